@@ -1,0 +1,56 @@
+#pragma once
+
+#include "catalogue/ArticleEntry.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace catalogue {
+
+// Every failure of a fill, with the message the user is shown.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Which fields a search looks in.
+struct SearchFields {
+    bool title = true;
+    bool authors = true;
+};
+
+class Connection;
+
+// The catalogue "data.mdb" of one program folder. The connection (the file opened read-only,
+// with writers shut out) is made by the first fill and held until the object is destroyed.
+class Catalogue {
+public:
+    // programFolder ends in a path separator, as the program derives it.
+    explicit Catalogue(std::string programFolder);
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    const std::string& programFolder() const { return m_programFolder; }
+
+    // The start-up load: every row in ascending id order, each built as a start-up listing
+    // entry and appended to out. On a failed read the entry under construction is appended
+    // with what it had, and Error is thrown.
+    void loadListing(std::vector<ArticleEntry>& out);
+
+    // One search: the rows whose chosen fields match "%" + text + "%", in storage order, each
+    // built as a search-result entry and appended to out; failures as for loadListing. The
+    // text is only ever data for the comparison. With no field chosen nothing matches.
+    void search(std::u16string_view text, SearchFields fields, std::vector<ArticleEntry>& out);
+
+private:
+    Connection& connection();
+
+    std::string m_programFolder;
+    std::unique_ptr<Connection> m_connection;
+};
+
+} // namespace catalogue

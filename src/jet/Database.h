@@ -1,0 +1,111 @@
+#pragma once
+
+#include "jet/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jet {
+
+class PageSource;
+class Table;
+
+// A Jet 3 or Jet 4 database opened for reading. Every structure read from the file is checked
+// before use; a damaged or foreign file throws jet::Error with a message that names the problem.
+class Database {
+public:
+    // Reads the file at path (UTF-8 on every platform). The file is not kept open by the
+    // library beyond what the source needs; locking is the caller's business.
+    static Database open(const std::string& path);
+    // A database over bytes already in memory (tests, fuzzing).
+    static Database fromBytes(std::vector<std::uint8_t> bytes);
+    // A database over a source the caller supplies (a mapped file held with a lock, say).
+    static Database fromSource(std::shared_ptr<const PageSource> source);
+
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    ~Database();
+
+    int jetVersion() const;          // 3 or 4
+    std::uint16_t codePage() const;  // the code page of Jet 3 text
+
+    // The user tables in catalogue order.
+    std::vector<std::u16string> tableNames() const;
+    // The table of that name, matched regardless of letter case; throws when there is none.
+    Table table(std::u16string_view name) const;
+    std::optional<Table> findTable(std::u16string_view name) const;
+
+private:
+    struct Impl;
+    explicit Database(std::shared_ptr<const Impl> impl);
+    std::shared_ptr<const Impl> m_impl;
+    friend class Table;
+};
+
+class RowCursor;
+
+// A user (or system) table: its definition, read once, and cursors over its rows.
+class Table {
+public:
+    const std::u16string& name() const;
+    const std::vector<Column>& columns() const;
+    // Index into columns() of the column of that name, regardless of letter case.
+    std::optional<std::size_t> findColumn(std::u16string_view name) const;
+    // The row count stored in the table definition (may disagree with a damaged file).
+    std::uint32_t storedRowCount() const;
+
+    // A cursor before the first row, in storage order (data pages in page order, rows in slot
+    // order, deleted rows skipped, moved rows read where they live now).
+    RowCursor rows() const;
+
+    struct Impl;
+
+private:
+    explicit Table(std::shared_ptr<const Impl> impl);
+    std::shared_ptr<const Impl> m_impl;
+    friend class Database;
+    friend class RowCursor;
+};
+
+class RowCursor {
+public:
+    RowCursor(RowCursor&&) noexcept;
+    RowCursor& operator=(RowCursor&&) noexcept;
+    ~RowCursor();
+
+    // Moves to the next row; false past the last. Throws jet::Error on a damaged page.
+    bool next();
+    // The value of column index (into Table::columns()) in the current row, decoded now.
+    // Throws jet::Error when that value is damaged (a bad long-value pointer, say).
+    Value value(std::size_t column) const;
+    // True when the column is null in the current row (cheaper than value()).
+    bool isNull(std::size_t column) const;
+    // All values of the current row.
+    std::vector<Value> values() const;
+
+private:
+    struct State;
+    explicit RowCursor(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+    friend class Table;
+};
+
+// Where the pages come from. Implementations: whole file in memory, a mapped file.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    // All bytes of the file. The span stays valid for the life of the source.
+    virtual std::span<const std::uint8_t> bytes() const = 0;
+};
+
+// A source that owns its bytes.
+std::shared_ptr<const PageSource> memorySource(std::vector<std::uint8_t> bytes);
+// A read-only memory-mapped file (falls back to reading it whole where mapping fails).
+std::shared_ptr<const PageSource> mappedFileSource(const std::string& path);
+
+} // namespace jet

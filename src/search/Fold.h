@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace search {
+
+// The comparison form of a text: simple case folding, the Persian/Arabic letter variants to
+// one letter, Persian and Arabic-Indic digits to ASCII, presentation forms to their base
+// letters, and zero-width non-joiner, tatweel and harakat removed. One table, applied alike to
+// stored text and search text.
+std::u32string fold(std::u16string_view text);
+
+} // namespace search
