@@ -1,0 +1,33 @@
+# Sourced by ./test and ./run: installs the Debian packages a task needs, saying what it installs.
+# Usage: paperdesk_install PACKAGE...
+
+paperdesk_install() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing with apt-get: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building and running the program needs.
+PAPERDESK_BUILD_PACKAGES=(
+    build-essential cmake ninja-build pkg-config python3 unicode-data nlohmann-json3-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libvulkan-dev
+    fonts-noto-ui-core fonts-noto-core
+)
+# What the tests add: test frameworks, the format oracles, an X server for end-to-end tests,
+# clang for the fuzzer, the validators of the desktop files.
+PAPERDESK_TEST_PACKAGES=(
+    libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
+    mdbtools nodejs npm xvfb xauth xdotool x11-utils imagemagick
+    desktop-file-utils appstream dpkg-dev
+)
