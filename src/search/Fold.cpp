@@ -1,0 +1,26 @@
+#include "search/Fold.h"
+
+#include "search/FoldTable.h"
+
+namespace search {
+
+std::u32string fold(std::u16string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    detail::foldUtf16(text, [&out](char32_t c) {
+        out.push_back(c);
+        return true;
+    });
+    return out;
+}
+
+std::u32string fold(char32_t c) {
+    std::u32string out;
+    detail::foldCodePoint(c, [&out](char32_t f) {
+        out.push_back(f);
+        return true;
+    });
+    return out;
+}
+
+} // namespace search

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Writes the fold tables of the search comparison rules as plain C++ arrays.
+
+Usage: generate_fold_table.py CaseFolding.txt UnicodeData.txt OUTPUT.cpp
+
+Everything Unicode-defined (case folding, presentation-form decompositions) comes from the
+Unicode Character Database files given, so every platform folds alike. The project's own
+Persian/Arabic rules are the one hand-written table below.
+"""
+
+import sys
+
+# The project's Persian/Arabic rules: each code point and what it compares as (None: ignored).
+LETTER_RULES = {
+    0x064A: 0x06CC,  # ARABIC LETTER YEH -> FARSI YEH
+    0x0649: 0x06CC,  # ARABIC LETTER ALEF MAKSURA -> FARSI YEH
+    0x0643: 0x06A9,  # ARABIC LETTER KAF -> KEHEH
+    0x0622: 0x0627,  # ALEF WITH MADDA ABOVE -> ALEF
+    0x0623: 0x0627,  # ALEF WITH HAMZA ABOVE -> ALEF
+    0x0625: 0x0627,  # ALEF WITH HAMZA BELOW -> ALEF
+    0x0671: 0x0627,  # ALEF WASLA -> ALEF
+    0x0629: 0x0647,  # TEH MARBUTA -> HEH
+    0x06C0: 0x0647,  # HEH WITH YEH ABOVE -> HEH
+    0x0624: 0x0648,  # WAW WITH HAMZA ABOVE -> WAW
+    0x200C: None,    # ZERO WIDTH NON-JOINER
+    0x0640: None,    # TATWEEL
+}
+# Arabic-Indic and Extended Arabic-Indic (Persian) digits compare as ASCII digits.
+for d in range(10):
+    LETTER_RULES[0x0660 + d] = 0x30 + d
+    LETTER_RULES[0x06F0 + d] = 0x30 + d
+# Harakat: the Arabic vowel and diacritic marks (tanwin, fatha, damma, kasra, shadda, sukun,
+# the combining madda and hamza, the later vowel signs) and the superscript alef.
+for c in list(range(0x064B, 0x0660)) + [0x0670]:
+    LETTER_RULES[c] = None
+
+PRESENTATION_RANGES = ((0xFB50, 0xFDFF), (0xFE70, 0xFEFF))
+PRESENTATION_TAGS = ("<isolated>", "<initial>", "<medial>", "<final>")
+DROPPED = 0xFFFFFFFF
+
+
+def read_case_folding(path):
+    folds = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            code, status, mapping = (x.strip() for x in line.split(";")[:3])
+            if status in ("C", "S"):  # simple case folding
+                target = [int(x, 16) for x in mapping.split()]
+                assert len(target) == 1, line
+                folds[int(code, 16)] = target[0]
+    return folds
+
+
+def read_presentation_forms(path):
+    forms = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split(";")
+            code = int(fields[0], 16)
+            decomposition = fields[5].split()
+            if not any(lo <= code <= hi for lo, hi in PRESENTATION_RANGES) or not decomposition:
+                continue
+            if decomposition[0] in PRESENTATION_TAGS:
+                forms[code] = [int(x, 16) for x in decomposition[1:]]
+    return forms
+
+
+def build_map(case_folds, presentation_forms):
+    def fold_base(c):
+        c = case_folds.get(c, c)
+        if c in LETTER_RULES:
+            r = LETTER_RULES[c]
+            return [] if r is None else [r]
+        return [c]
+
+    result = {}
+    for c in set(case_folds) | set(LETTER_RULES):
+        result[c] = fold_base(c)
+    for c, parts in presentation_forms.items():
+        folded = [x for p in parts for x in fold_base(p)]
+        # The isolated forms of the harakat are a space plus the mark: they are ignored too.
+        if parts[0] == 0x20 and folded == [0x20] and len(parts) > 1:
+            folded = []
+        result[c] = folded
+    result = {c: v for c, v in result.items() if v != [c]}
+    # Folding a folded text must change nothing, or pattern and text could disagree.
+    for c, v in result.items():
+        for x in v:
+            assert x not in result, (hex(c), hex(x))
+    return result
+
+
+def write_cpp(fold_map, out):
+    results = [0]  # index 0: the code point stands for itself
+    result_index = {}
+    sequences = []
+    bmp = [0] * 0x10000
+    astral = []
+    for c in sorted(fold_map):
+        v = fold_map[c]
+        if c >= 0x10000:
+            assert len(v) == 1 and v[0] >= 0x10000, hex(c)
+            astral.append((c, v[0]))
+            continue
+        key = tuple(v)
+        if key not in result_index:
+            if len(v) == 0:
+                value = DROPPED
+            elif len(v) == 1:
+                value = v[0]
+            else:
+                assert len(v) < 256 and len(sequences) < (1 << 23)
+                value = 0x80000000 | (len(sequences) << 8) | len(v)
+                sequences.extend(v)
+            result_index[key] = len(results)
+            results.append(value)
+        bmp[c] = result_index[key]
+    assert len(results) < 0x10000
+
+    blocks = []
+    block_index = {}
+    stage1 = []
+    for hi in range(256):
+        block = tuple(bmp[hi * 256:(hi + 1) * 256])
+        if block not in block_index:
+            block_index[block] = len(blocks)
+            blocks.append(block)
+        stage1.append(block_index[block])
+    assert len(blocks) < 256
+
+    def rows(values, per_line, fmt):
+        return "\n".join(
+            "    " + " ".join(fmt(v) + "," for v in values[i:i + per_line])
+            for i in range(0, len(values), per_line))
+
+    w = out.write
+    w("// Generated by generate_fold_table.py from the Unicode Character Database; do not edit.\n")
+    w('#include "search/FoldTable.h"\n\nnamespace search::detail {\n\n')
+    w("const std::uint8_t kFoldStage1[256] = {\n%s\n};\n\n" % rows(stage1, 16, str))
+    w("const std::uint16_t kFoldBlocks[][256] = {\n")
+    for block in blocks:
+        w("    {\n%s\n    },\n" % rows(list(block), 16, str))
+    w("};\n\n")
+    w("const std::uint32_t kFoldResults[] = {\n%s\n};\n\n" % rows(results, 8, lambda v: "0x%X" % v))
+    w("const char32_t kFoldSequences[] = {\n%s\n};\n\n"
+      % rows(sequences or [0], 8, lambda v: "0x%X" % v))
+    w("const AstralFold kAstralFolds[] = {\n%s\n};\n"
+      % rows(astral, 4, lambda p: "{0x%X, 0x%X}" % p))
+    w("const std::size_t kAstralFoldCount = %d;\n\n} // namespace search::detail\n" % len(astral))
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    fold_map = build_map(read_case_folding(sys.argv[1]), read_presentation_forms(sys.argv[2]))
+    with open(sys.argv[3], "w", encoding="utf-8", newline="\n") as out:
+        write_cpp(fold_map, out)
+
+
+if __name__ == "__main__":
+    main()
