@@ -1,0 +1,428 @@
+#include "papers/SafeCopy.h"
+
+#include "papers/PaperError.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
+namespace papers {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr int kTemporaryNameAttempts = 100;
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// A name that no other copy in the same folder is likely to pick; creation is exclusive, so a
+// clash only costs another attempt.
+std::filesystem::path temporaryName(const std::filesystem::path& folder) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::uint64_t value = generator();
+    std::string name = ".paperdesk-";
+    for (int i = 0; i < 16; ++i, value >>= 4) {
+        name.push_back(kHex[value & 0xF]);
+    }
+    name += ".part";
+    return folder / name;
+}
+
+[[noreturn]] void fail(const std::string& message, const std::filesystem::path& file) {
+    throw PaperError(message, file);
+}
+
+std::string quoted(const std::filesystem::path& path) {
+    return "\"" + displayPath(path) + "\"";
+}
+
+#ifdef _WIN32
+
+std::string windowsMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text;
+    if (length != 0 && buffer != nullptr) {
+        text.assign(buffer, length);
+    }
+    if (buffer != nullptr) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return "error " + std::to_string(code);
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                            size, nullptr, nullptr);
+    }
+    return utf8;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+    void reset(HANDLE handle) {
+        close();
+        m_handle = handle;
+    }
+    bool close() {
+        const bool closed = !valid() || CloseHandle(m_handle) != 0;
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// Removes the temporary file unless the copy got as far as renaming it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : m_path(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!m_kept) {
+            SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(m_path.c_str());
+        }
+    }
+    void keep() { m_kept = true; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_kept = false;
+};
+
+constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+    Handle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in.valid()) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            fail("The paper file " + quoted(source) + " does not exist.", source);
+        }
+        fail("The paper file " + quoted(source) + " cannot be read: " + windowsMessage(code) + ".",
+             source);
+    }
+    BY_HANDLE_FILE_INFORMATION sourceInfo{};
+    if (GetFileInformationByHandle(in.get(), &sourceInfo) == 0) {
+        fail("The paper file " + quoted(source) +
+                 " cannot be read: " + windowsMessage(GetLastError()) + ".",
+             source);
+    }
+    if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        fail("The paper " + quoted(source) + " is not a file.", source);
+    }
+
+    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+    if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
+        if ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            fail(quoted(target) + " is a folder; the copy is not saved.", target);
+        }
+        Handle existing(CreateFileW(target.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        BY_HANDLE_FILE_INFORMATION targetInfo{};
+        if (existing.valid() && GetFileInformationByHandle(existing.get(), &targetInfo) != 0 &&
+            targetInfo.dwVolumeSerialNumber == sourceInfo.dwVolumeSerialNumber &&
+            targetInfo.nFileIndexHigh == sourceInfo.nFileIndexHigh &&
+            targetInfo.nFileIndexLow == sourceInfo.nFileIndexLow) {
+            return; // the paper itself: it already is its copy
+        }
+        if ((targetAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            fail("The file " + quoted(target) + " is read-only; it is not replaced.", target);
+        }
+    } else {
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND) {
+            fail("The copy cannot be saved in the folder " + quoted(folderOf(target)) + ": " +
+                     windowsMessage(code) + ".",
+                 target);
+        }
+    }
+
+    const std::filesystem::path folder = folderOf(target);
+    std::filesystem::path temporary;
+    Handle out(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && !out.valid(); ++attempt) {
+        temporary = temporaryName(folder);
+        out.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out.valid()) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+                fail("The copy cannot be saved in the folder " + quoted(folder) + ": " +
+                         windowsMessage(code) + ".",
+                     target);
+            }
+        }
+    }
+    if (!out.valid()) {
+        fail("The copy cannot be saved in the folder " + quoted(folder) +
+                 ": no temporary file could be created.",
+             target);
+    }
+    TemporaryFile cleanup(temporary);
+
+    const auto writeFailed = [&](DWORD code) {
+        fail("The copy " + quoted(target) + " could not be written: " + windowsMessage(code) + ".",
+             target);
+    };
+    std::string buffer(kBufferSize, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ==
+            0) {
+            const DWORD code = GetLastError();
+            fail("The paper file " + quoted(source) + " cannot be read: " + windowsMessage(code) +
+                     ".",
+                 source);
+        }
+        if (got == 0) {
+            break;
+        }
+        DWORD done = 0;
+        while (done < got) {
+            DWORD written = 0;
+            if (WriteFile(out.get(), buffer.data() + done, got - done, &written, nullptr) == 0) {
+                writeFailed(GetLastError());
+            }
+            if (written == 0) {
+                writeFailed(ERROR_DISK_FULL);
+            }
+            done += written;
+        }
+    }
+    if (SetFileTime(out.get(), nullptr, nullptr, &sourceInfo.ftLastWriteTime) == 0 ||
+        FlushFileBuffers(out.get()) == 0) {
+        writeFailed(GetLastError());
+    }
+    if (!out.close()) {
+        writeFailed(GetLastError());
+    }
+    const DWORD attributes = sourceInfo.dwFileAttributes & kCopiedAttributes;
+    if (SetFileAttributesW(temporary.c_str(),
+                           attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL) == 0) {
+        writeFailed(GetLastError());
+    }
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        const DWORD code = GetLastError();
+        fail("The copy " + quoted(target) + " could not be saved: " + windowsMessage(code) + ".",
+             target);
+    }
+    cleanup.keep();
+}
+
+#else
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+
+    int get() const { return m_fd; }
+    // Whether the descriptor was closed without an error (a late write error shows here).
+    bool close() {
+        const bool closed = m_fd < 0 || ::close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes the temporary file unless the copy got as far as renaming it.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!m_path.empty()) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    void set(std::filesystem::path path) { m_path = std::move(path); }
+    void keep() { m_path.clear(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Read-only where it lies: no write permission for anyone, or a read-only medium.
+bool readOnlyWhereItLies(int fd, const struct stat& info) {
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return true;
+    }
+    struct statvfs medium {};
+    return ::fstatvfs(fd, &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0;
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const std::filesystem::path& target) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("The copy " + quoted(target) + " could not be written: " + reason(errno) + ".",
+                 target);
+        }
+        if (written == 0) {
+            fail("The copy " + quoted(target) + " could not be written: " + reason(ENOSPC) + ".",
+                 target);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            fail("The paper file " + quoted(source) + " does not exist.", source);
+        }
+        fail("The paper file " + quoted(source) + " cannot be read: " + reason(error) + ".",
+             source);
+    }
+    struct stat sourceInfo {};
+    if (::fstat(in.get(), &sourceInfo) != 0) {
+        fail("The paper file " + quoted(source) + " cannot be read: " + reason(errno) + ".",
+             source);
+    }
+    if (!S_ISREG(sourceInfo.st_mode)) {
+        fail("The paper " + quoted(source) + " is not a file.", source);
+    }
+    const bool readOnly = readOnlyWhereItLies(in.get(), sourceInfo);
+
+    const std::filesystem::path folder = folderOf(target);
+    struct stat targetInfo {};
+    if (::stat(target.c_str(), &targetInfo) == 0) {
+        if (S_ISDIR(targetInfo.st_mode)) {
+            fail(quoted(target) + " is a folder; the copy is not saved.", target);
+        }
+        if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
+            return; // the paper itself: it already is its copy
+        }
+        if ((targetInfo.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::access(target.c_str(), W_OK) != 0) {
+            fail("The file " + quoted(target) + " is read-only; it is not replaced.", target);
+        }
+    } else if (errno != ENOENT) {
+        fail("The copy cannot be saved in the folder " + quoted(folder) + ": " + reason(errno) +
+                 ".",
+             target);
+    }
+
+    TemporaryFile cleanup;
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
+        temporary = temporaryName(folder);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            fail("The copy cannot be saved in the folder " + quoted(folder) + ": " + reason(errno) +
+                     ".",
+                 target);
+        }
+    }
+    if (fd < 0) {
+        fail("The copy cannot be saved in the folder " + quoted(folder) +
+                 ": no temporary file could be created.",
+             target);
+    }
+    Descriptor out(fd);
+    cleanup.set(temporary);
+
+    std::string buffer(kBufferSize, '\0');
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("The paper file " + quoted(source) + " cannot be read: " + reason(errno) + ".",
+                 source);
+        }
+        if (got == 0) {
+            break;
+        }
+        writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got), target);
+    }
+    if (readOnly) {
+        struct stat copyInfo {};
+        if (::fstat(out.get(), &copyInfo) != 0 ||
+            ::fchmod(out.get(), copyInfo.st_mode & 0777 & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+            fail("The copy " + quoted(target) + " could not be made read-only: " + reason(errno) +
+                     ".",
+                 target);
+        }
+    }
+    if (::fsync(out.get()) != 0 || !out.close()) {
+        fail("The copy " + quoted(target) + " could not be written: " + reason(errno) + ".",
+             target);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        fail("The copy " + quoted(target) + " could not be saved: " + reason(errno) + ".", target);
+    }
+    cleanup.keep();
+}
+
+#endif
+
+} // namespace
+
+void safeCopy(const std::filesystem::path& source, const std::filesystem::path& target) {
+    copyFile(source, target);
+}
+
+} // namespace papers
