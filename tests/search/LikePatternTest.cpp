@@ -1,0 +1,207 @@
+#include "search/LikePattern.h"
+
+#include "Shown.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+struct MatchCase {
+    std::u16string_view pattern;
+    std::u16string_view text;
+    bool matches;
+};
+
+void expectAll(std::initializer_list<MatchCase> cases) {
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE("pattern '" + search::test::shown(c.pattern) + "' text '" +
+                     search::test::shown(c.text) + "'");
+        const search::LikePattern pattern(c.pattern);
+        EXPECT_EQ(pattern.matches(c.text), c.matches);
+        // A compiled pattern keeps no state from one text to the next.
+        EXPECT_EQ(pattern.matches(c.text), c.matches);
+    }
+}
+
+TEST(LikePattern, WildcardsAndLiterals) {
+    expectAll({
+        {u"", u"", true},
+        {u"", u"a", false},
+        {u"abc", u"abc", true},
+        {u"abc", u"abcd", false},
+        {u"abc", u"xabc", false},
+        {u"%", u"", true},
+        {u"%", u"anything at all", true},
+        {u"%%%", u"", true},  // a lone '%' typed as the search text
+        {u"%_%", u"", false}, // a lone '_' needs one character
+        {u"%_%", u"x", true},
+        {u"_", u"", false},
+        {u"_", u"\U00010437", true}, // a surrogate pair is one character
+        {u"__", u"\U00010437", false},
+        {u"a_c", u"abc", true},
+        {u"a_c", u"ac", false},
+        {u"a_c", u"abbc", false},
+        {u"a%c", u"ac", true},
+        {u"a%c", u"abbbc", true},
+        {u"a%c", u"abcd", false},
+        {u"abc%", u"abcdef", true},
+        {u"abc%", u"xabc", false},
+        {u"%abc", u"xxabc", true},
+        {u"%abc", u"abcx", false},
+        {u"ab%ba", u"aba", false}, // prefix and suffix may not share a character
+        {u"ab%ba", u"abba", true},
+        {u"%abc%", u"xxabcxx", true},
+        {u"%abc%", u"xxabxcx", false},
+        {u"%aab%", u"aaab", true},
+        {u"%abab%", u"abaabab", true},
+        {u"%abac%", u"ababac", true},
+        {u"%a%b%c%", u"axbxc", true},
+        {u"%a%b%c%", u"cba", false},
+        {u"%ab%cd%", u"cdab", false},
+        {u"%ab%cd%", u"abab cd", true},
+        {u"%a_c%", u"xxabcxx", true},
+        {u"%a_c%", u"xxacxx", false},
+        {u"x%a_c%y", u"xaacacy", true},
+        {u"x%a_c%y", u"xacy", false},
+        {u"%ab%b", u"abab", true},
+        {u"%ab%b", u"ab", false},
+    });
+}
+
+TEST(LikePattern, EveryOtherCharacterStandsForItself) {
+    expectAll({
+        {u"%\"%", u"a \"b\"", true}, // a double quote in the search text
+        {u"%\"%", u"ab", false},
+        {u"%'%", u"O'Neil", true},
+        {u"%[a]%", u"x[a]y", true},
+        {u"%[a]%", u"a", false},
+        {u"[!a]", u"b", false},
+        {u"%*%", u"a*b", true},
+        {u"%*%", u"ab", false},
+        {u"%?%", u"ab", false},
+        {u"%#%", u"1", false},
+        {u"%\\_%", u"x\\yz", true}, // no escape character: '\' is literal, '_' a wildcard
+        {u"%\\_%", u"x_", false},
+        {u"%\\%%", u"a\\", true},
+        {u"% %", u"a b", true}, // spaces only
+        {u"% %", u"ab", false},
+        {u"%  %", u"a b", false},
+        {u"%.%", u"ab", false},
+        {u"%^a$%", u"a", false},
+    });
+}
+
+TEST(LikePattern, ComparisonRulesApplyToPatternAndTextAlike) {
+    expectAll({
+        {u"%abc%", u"xABCx", true},
+        {u"%ABC%", u"xabcx", true},
+        {u"ΣΑΣ", u"σας", true}, // final sigma
+        {u"%ẞ%", u"ß", true},
+        {u"%\U00010400%", u"\U00010428", true}, // case outside the BMP
+        {u"%علي%", u"علی", true},
+        {u"%علی%", u"علي", true},
+        {u"%موسى%", u"موسی", true},
+        {u"%كتاب%", u"کتاب", true},
+        {u"%کتاب%", u"كتاب", true},
+        {u"%آب%", u"اب", true},
+        {u"%اب%", u"آب", true},
+        {u"%أمير%", u"إمیر", true},
+        {u"%ٱلله%", u"الله", true},
+        {u"%مدرسة%", u"مدرسه", true},
+        {u"%خانۀ%", u"خانه", true},
+        {u"%مسؤول%", u"مسوول", true},
+        {u"%۱۴۰۲%", u"1402", true},
+        {u"%1402%", u"سال ۱۴۰۲", true},
+        {u"%2014%", u"٢٠١٤", true},
+        {u"%۲۰۱۴%", u"٢٠١٤", true},
+        {u"%1402%", u"٢٠١٤", false},
+        {u"%می\u200Cشود%", u"میشود", true}, // zero-width non-joiner
+        {u"%میشود%", u"می\u200Cشود", true},
+        {u"%کتاب%", u"کتـــاب", true}, // tatweel
+        {u"%مُحَمَّد%", u"محمد", true},    // harakat
+        {u"%محمد%", u"مُحَمَّدٌ", true},
+        {u"%لا%", u"\uFEFB", true},                      // lam-alef ligature, isolated form
+        {u"%لا%", u"\uFEF5", true},                      // the same with madda
+        {u"%کتاب%", u"\uFEDB\uFE98\uFE8E\uFE8F", true},  // initial kaf, medial teh, alef, beh
+        {u"%کتاب%", u"\uFEDB\uFEF4\uFE8E\uFE8F", false}, // medial yeh for the teh
+        {u"%الله%", u"\uFDF2", true},
+        {u"%ریال%", u"\uFDFC", true},
+        {u"%کتاب%", u"کت\uFE70اب", true}, // isolated fathatan
+        {u"%پ%", u"ب", false},            // different letters stay different
+        {u"%ک%", u"گ", false},
+        {u"%\u200C%", u"ab", true}, // a pattern that folds to nothing but '%'
+        {u"\u0640", u"", true},
+        {u"\u0640", u"a", false},
+        {u"_", u"\u200C", false}, // an ignored character is no character
+        {u"%2%", u"²", false},    // other compatibility forms are not folded
+    });
+}
+
+TEST(LikePattern, EveryTextMatchesItselfAndNeverBreaks) {
+    std::u16string controls;
+    for (char16_t c = 0; c < 0x20; ++c) {
+        controls += c;
+    }
+    std::u16string persian;
+    while (persian.size() < 10'000) {
+        persian += u"مقاله‌ای دربارهٔ كامپيوتر ۱۴۰۲ Ω_%\"[]\\ ";
+    }
+    persian.resize(10'000);
+    const std::u16string texts[] = {
+        u"",
+        u"%",
+        u"_",
+        u"%%__%%",
+        u"\"quoted\" and 'single'",
+        u"[a-z]\\*?^$.(|)",
+        controls,
+        std::u16string(u"a\0b", 3),
+        u"\xD800",          // lone high surrogate
+        u"x\xDC00y",        // lone low surrogate
+        u"\xDC00\xD800",    // a pair in the wrong order
+        u"\xD800%\xDC00",   // a pair cut by a wildcard
+        u"ـــ\u200C\u064E", // only ignored characters
+        std::u16string(10'000, u'%'),
+        std::u16string(10'000, u'_'),
+        persian,
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(search::test::shown(text));
+        EXPECT_TRUE(search::LikePattern(text).matches(text));
+        const search::LikePattern contains(u"%" + text + u"%");
+        EXPECT_TRUE(contains.matches(text));
+        EXPECT_TRUE(contains.matches(u"before " + text + u" after"));
+        for (const std::u16string& other : texts) {
+            contains.matches(other); // any answer, but no error
+        }
+    }
+}
+
+TEST(LikePattern, ManyWildcardsStayFastOnLongTexts) {
+    const std::u16string longText(20'000, u'a');
+    std::u16string runs;  // %a%a%a...%b
+    std::u16string ones;  // %a_a_a..._b%
+    std::u16string mixed; // a%a_%a_%...b
+    for (int i = 0; i < 2'000; ++i) {
+        runs += u"%a";
+        ones += u"a_";
+        mixed += u"%a_";
+    }
+    runs += u"%b";
+    ones = u"%" + ones + u"b%";
+    mixed = u"a" + mixed + u"b";
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::u16string& p : {runs, ones, mixed}) {
+        SCOPED_TRACE(search::test::shown(p));
+        const search::LikePattern pattern(p);
+        EXPECT_FALSE(pattern.matches(longText));
+        EXPECT_TRUE(pattern.matches(longText + u"b"));
+    }
+    // Backtracking would take ages; text length times pattern length takes a fraction of this.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+} // namespace
