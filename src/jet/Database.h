@@ -31,8 +31,8 @@ public:
     Database& operator=(Database&&) noexcept;
     ~Database();
 
-    int jetVersion() const;          // 3 or 4
-    std::uint16_t codePage() const;  // the code page of Jet 3 text
+    int jetVersion() const;         // 3 or 4
+    std::uint16_t codePage() const; // the code page of Jet 3 text
 
     // The user tables in catalogue order.
     std::vector<std::u16string> tableNames() const;
@@ -87,6 +87,10 @@ public:
     bool isNull(std::size_t column) const;
     // All values of the current row.
     std::vector<Value> values() const;
+    // The text of a Text or Memo column of the current row, written into out (whose capacity
+    // is reused, so a loop over rows allocates nothing once out has grown); false, with out
+    // emptied, when the value is null. Throws jet::Error for other column types and damage.
+    bool readText(std::size_t column, std::u16string& out) const;
 
 private:
     struct State;
