@@ -36,6 +36,12 @@ struct TableSpec {
 class Writer {
 public:
     void addTable(TableSpec table);
+    // The creation time stored in the header and the catalogue; the current time when unset.
+    // Set it to make two builds of the same tables byte for byte equal.
+    void setCreationTime(DateTime when) {
+        m_created = when;
+        m_hasCreated = true;
+    }
     // The whole file.
     std::vector<std::uint8_t> build() const;
     // Builds and writes to path through a temporary file renamed into place, so a failure
@@ -44,6 +50,8 @@ public:
 
 private:
     std::vector<TableSpec> m_tables;
+    DateTime m_created;
+    bool m_hasCreated = false;
 };
 
 } // namespace jet
