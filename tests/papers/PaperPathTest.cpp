@@ -1,0 +1,156 @@
+#include "papers/PaperPath.h"
+#include "papers/PaperError.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PathCase {
+    const char* folder;
+    std::u16string_view key;
+    const char* expected;
+};
+
+#ifndef _WIN32
+
+TEST(PaperPath, JoinsFolderArticlesKeyAndPdfWithNativeSeparators) {
+    const PathCase cases[] = {
+        {"/opt/conf/", u"oral\\p12", "/opt/conf/articles/oral/p12.pdf"},
+        {"/", u"oral\\p12", "/articles/oral/p12.pdf"},
+        {"/opt/conf", u"poster\\p3", "/opt/conf/articles/poster/p3.pdf"},
+        {"/opt/conf/", u"oral\\p12.pdf", "/opt/conf/articles/oral/p12.pdf.pdf"},
+        {"/opt/conf/", u"oral\\ p 12 ", "/opt/conf/articles/oral/ p 12 .pdf"},
+        {"/opt/conf/", u"poster\\مقاله یک", "/opt/conf/articles/poster/مقاله یک.pdf"},
+        {"/opt/conf/", u"oral\\2024\\session 1\\p1",
+         "/opt/conf/articles/oral/2024/session 1/p1.pdf"},
+        {"/opt/conf/", u"Oral\\P12", "/opt/conf/articles/Oral/P12.pdf"},
+        {"/opt/conf/", u"oral\\v1.2\\.p", "/opt/conf/articles/oral/v1.2/.p.pdf"},
+        {"/opt/conf/", u"oral\\", "/opt/conf/articles/oral/.pdf"},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(papers::paperPath(c.folder, c.key).native(), c.expected) << c.expected;
+    }
+}
+
+#else
+
+TEST(PaperPath, JoinsFolderArticlesKeyAndPdfCharacterForCharacter) {
+    struct WindowsCase {
+        const wchar_t* folder;
+        std::u16string_view key;
+        const wchar_t* expected;
+    };
+    const WindowsCase cases[] = {
+        {L"E:\\", u"oral\\p12", L"E:\\articles\\oral\\p12.pdf"},
+        {L"C:\\Program Files\\Conf\\", u"poster\\p3",
+         L"C:\\Program Files\\Conf\\articles\\poster\\p3.pdf"},
+        {L"C:\\Conf", u"oral\\p12", L"C:\\Conf\\articles\\oral\\p12.pdf"},
+        {L"E:\\", u"oral\\p12.pdf", L"E:\\articles\\oral\\p12.pdf.pdf"},
+        {L"E:\\", u"poster\\مقاله یک", L"E:\\articles\\poster\\مقاله یک.pdf"},
+        {L"E:\\", u"oral/p12", L"E:\\articles\\oral/p12.pdf"},
+    };
+    for (const WindowsCase& c : cases) {
+        EXPECT_EQ(papers::paperPath(c.folder, c.key).native(), c.expected);
+    }
+}
+
+#endif
+
+TEST(PaperPath, RefusesKeysThatLeaveTheArticlesFolder) {
+    const std::u16string_view refused[] = {
+        u"..\\..\\x",
+        u"oral\\..\\..\\x",
+        u"..",
+        u"oral/../../x",
+        u"\\etc\\passwd",
+        u"/etc/passwd",
+        u"C:\\x",
+        u"c:x",
+        u"oral\\...\\x",
+        u"oral\\. .\\x",
+        u"oral\\..  ",
+        std::u16string_view(u"oral\\p\0/x", 9),
+#ifdef _WIN32
+        u"oral\\p12:stream",
+#endif
+    };
+    for (const std::u16string_view key : refused) {
+        EXPECT_FALSE(papers::isSafePaperKey(key));
+        try {
+            papers::paperPath("/opt/conf/", key);
+            ADD_FAILURE() << "accepted a key that leaves the articles folder";
+        } catch (const papers::PaperError& error) {
+            EXPECT_NE(std::string(error.what()).find("leads outside the articles folder"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    for (const std::u16string_view key :
+         {u"oral\\p..12", u"oral\\.\\p12", u"oral\\..p", u"oral\\...p", u"oral\\p12."}) {
+        EXPECT_TRUE(papers::isSafePaperKey(key));
+    }
+}
+
+#ifndef _WIN32
+
+class PaperLookup : public ::testing::Test {
+protected:
+    ScratchFolder m_scratch;
+    std::filesystem::path folder() const { return m_scratch.path() / ""; }
+    void addPaper(const std::string& relative) { writeFile(m_scratch.path() / relative, relative); }
+};
+
+TEST_F(PaperLookup, MatchesEachComponentRegardlessOfLetterCase) {
+    addPaper("Articles/Oral/P12.PDF");
+    addPaper("Articles/poster/Étude.pdf");
+    addPaper("Articles/poster/مقاله.Pdf");
+    addPaper("Articles/both/exact.pdf");
+    addPaper("Articles/both/EXACT.pdf");
+    struct LookupCase {
+        std::u16string_view key;
+        const char* found; // relative to the program folder
+    } const cases[] = {
+        {u"oral\\p12", "Articles/Oral/P12.PDF"},
+        {u"ORAL\\p12", "Articles/Oral/P12.PDF"},
+        {u"oral\\\\p12", "Articles/Oral/P12.PDF"},
+        {u"poster\\étude", "Articles/poster/Étude.pdf"},
+        {u"POSTER\\مقاله", "Articles/poster/مقاله.Pdf"},
+        {u"both\\exact", "Articles/both/exact.pdf"}, // an exact component wins
+        {u"both\\Exact", "Articles/both/EXACT.pdf"}, // else the smallest name
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(papers::locatePaper(folder(), c.key), m_scratch.path() / c.found) << c.found;
+    }
+}
+
+TEST_F(PaperLookup, GivesTheExactPathWhenNothingMatches) {
+    addPaper("articles/oral/p12.pdf");
+    for (const std::u16string_view key :
+         {u"oral\\p13", u"poster\\p12", u"oral\\p12\\x", u"oral\\p1", u"oral\\p12.pdf"}) {
+        EXPECT_EQ(papers::locatePaper(folder(), key), papers::paperPath(folder(), key));
+    }
+    EXPECT_THROW(papers::locatePaper(folder(), u"..\\..\\oral\\p12"), papers::PaperError);
+}
+
+TEST_F(PaperLookup, MissingPaperIsReportedNamingTheFile) {
+    addPaper("articles/oral/p12.pdf");
+    std::filesystem::create_directories(m_scratch.path() / "articles/oral/folder.pdf");
+    EXPECT_NO_THROW(papers::requirePaperFile(papers::locatePaper(folder(), u"oral\\P12")));
+    for (const std::u16string_view key : {u"oral\\p13", u"oral\\folder", u"oral\\p12.pdf\\x"}) {
+        const std::filesystem::path paper = papers::locatePaper(folder(), key);
+        try {
+            papers::requirePaperFile(paper);
+            ADD_FAILURE() << "no report for " << paper;
+        } catch (const papers::PaperError& error) {
+            EXPECT_NE(std::string(error.what()).find(paper.string()), std::string::npos)
+                << error.what();
+            EXPECT_EQ(error.file(), paper);
+        }
+    }
+}
+
+#endif
+
+} // namespace
