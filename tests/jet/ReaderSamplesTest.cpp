@@ -137,17 +137,23 @@ TEST(ReaderSampleDetails, MovedRowsAreReadWhereTheyStand) {
         GTEST_SKIP() << "shared samples absent";
     }
     const auto table = jet::Database::open(file.string()).table(u"Table1");
-    const auto col = table.findColumn(u"data1");
-    ASSERT_TRUE(col);
-    // Rows 3 and 5 were moved to overflow pages; the slots that point there keep their place.
-    std::vector<std::string> firstCells;
+    // Each row's cells start with its name ("row3col3"). Rows 3 and 5 were moved to overflow
+    // pages; the slots that point there keep their place in the order.
+    std::vector<std::string> order;
     auto rows = table.rows();
+    std::u16string text;
     while (rows.next()) {
-        std::u16string text;
-        rows.readText(*col, text);
-        firstCells.push_back(jet::toUtf8(text));
+        std::string name = "?";
+        for (std::size_t c = 0; c < table.columns().size(); ++c) {
+            if (rows.readText(c, text)) {
+                name = jet::toUtf8(text.substr(0, 4));
+                break;
+            }
+        }
+        order.push_back(name);
     }
-    EXPECT_EQ(firstCells.size(), 7u);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"row1", "row2", "row3", "row4", "row5", "row6", "row7"}));
 }
 
 } // namespace

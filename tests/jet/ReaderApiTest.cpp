@@ -1,0 +1,237 @@
+// What the reader's callers rely on: finding tables and columns, the kinds of values, null
+// against empty, and the paths of the format (code pages, masked pages, large usage maps).
+
+#include "ReaderTestSupport.h"
+
+#include "jet/CodePages.h"
+#include "jet/Rc4.h"
+
+#include <cstring>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ReaderApi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_file = readertest::minimalFile(7); }
+    void SetUp() override {
+        if (s_file.empty()) {
+            GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        }
+    }
+    static Bytes s_file;
+};
+Bytes ReaderApi::s_file;
+
+// minjet4's demo rows, as its script makes them.
+std::u16string longAbstract(int i) {
+    std::u16string one = u"Long abstract " + jet::fromUtf8(std::to_string(i)) + u". ";
+    std::u16string all;
+    for (int k = 0; k < 300; ++k) {
+        all += one;
+    }
+    return all;
+}
+
+TEST_F(ReaderApi, FindsTablesAndColumnsRegardlessOfCase) {
+    const auto db = jet::Database::fromBytes(s_file);
+    EXPECT_EQ(db.jetVersion(), 4);
+    EXPECT_EQ(db.tableNames(), std::vector<std::u16string>{u"articles"});
+    const auto table = db.table(u"ARTICLES");
+    EXPECT_EQ(table.name(), u"articles");
+    EXPECT_EQ(table.storedRowCount(), 7u);
+    EXPECT_EQ(table.findColumn(u"TiTlE"), std::optional<std::size_t>(1));
+    EXPECT_EQ(table.findColumn(u"missing"), std::nullopt);
+    EXPECT_FALSE(db.findTable(u"papers"));
+    EXPECT_THROW(db.table(u"papers"), jet::Error);
+    // The catalogue itself is a table too, though not a user table.
+    EXPECT_TRUE(db.findTable(u"msysobjects"));
+
+    struct Expected {
+        const char16_t* name;
+        jet::ColumnType type;
+        std::uint16_t size;
+    };
+    const Expected expected[] = {
+        {u"id", jet::ColumnType::Long, 4},          {u"title", jet::ColumnType::Text, 510},
+        {u"authors", jet::ColumnType::Text, 510},   {u"abstract", jet::ColumnType::Memo, 0},
+        {u"accepted", jet::ColumnType::Boolean, 1}, {u"pages", jet::ColumnType::Integer, 2},
+        {u"score", jet::ColumnType::Double, 8},     {u"submitted", jet::ColumnType::DateTime, 8},
+    };
+    ASSERT_EQ(table.columns().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table.columns()[i].name, expected[i].name);
+        EXPECT_EQ(table.columns()[i].type, expected[i].type);
+        EXPECT_EQ(table.columns()[i].size, expected[i].size);
+    }
+}
+
+TEST_F(ReaderApi, ReadsEveryKindOfValueAndKeepsNullApartFromEmpty) {
+    const auto table = jet::Database::fromBytes(s_file).table(u"articles");
+    auto rows = table.rows();
+    std::vector<std::vector<jet::Value>> all;
+    while (rows.next()) {
+        all.push_back(rows.values());
+    }
+    ASSERT_EQ(all.size(), 7u);
+    using V = jet::Value;
+    EXPECT_EQ(all[0][0], V(std::int64_t{1}));
+    EXPECT_EQ(all[1][1], V(u"Ünïcödé Überschrift — “quotes”"));
+    EXPECT_EQ(all[2][1], V(u"漢字 タイトル \U0001F642"));
+    EXPECT_EQ(all[3][1], V(std::u16string())) << "empty text is not null";
+    EXPECT_TRUE(jet::isNull(all[4][1]));
+    EXPECT_TRUE(jet::isNull(all[0][2]));
+    EXPECT_EQ(all[1][2], V(u"Author 1"));
+    // The abstract: null, inline, one LVAL row, a chain of LVAL pages, empty.
+    EXPECT_TRUE(jet::isNull(all[0][3]));
+    EXPECT_EQ(all[1][3], V(u"short memo"));
+    EXPECT_EQ(all[2][3], V(std::u16string(300, u'x')));
+    EXPECT_EQ(all[3][3], V(longAbstract(3)));
+    EXPECT_EQ(all[4][3], V(std::u16string()));
+    // Yes/No lives in the null mask and is never null.
+    EXPECT_EQ(all[0][4], V(true));
+    EXPECT_EQ(all[1][4], V(false));
+    EXPECT_TRUE(jet::isNull(all[0][5]));
+    EXPECT_EQ(all[1][5], V(std::int64_t{7}));
+    EXPECT_EQ(all[1][6], V(1 / 3.0));
+    EXPECT_EQ(all[1][7], V(jet::DateTime{45414.395833333336}));
+}
+
+TEST_F(ReaderApi, ReadTextReusesTheBufferAndRefusesOtherTypes) {
+    const auto table = jet::Database::fromBytes(s_file).table(u"articles");
+    auto rows = table.rows();
+    EXPECT_THROW(rows.value(0), jet::Error) << "no current row yet";
+    ASSERT_TRUE(rows.next());
+    std::u16string text = u"left over";
+    EXPECT_FALSE(rows.readText(2, text));
+    EXPECT_EQ(text, u"");
+    EXPECT_TRUE(rows.readText(1, text));
+    EXPECT_EQ(text, u"Plain ASCII title");
+    EXPECT_TRUE(rows.isNull(3));
+    EXPECT_FALSE(rows.isNull(4)) << "a Yes/No is never null";
+    EXPECT_THROW(rows.readText(0, text), jet::Error);
+    EXPECT_THROW(rows.value(99), jet::Error);
+    EXPECT_THROW(rows.isNull(99), jet::Error);
+}
+
+// The same rows through every kind of source and every layout the format allows.
+std::vector<std::vector<jet::Value>> allRows(const jet::Database& db) {
+    std::vector<std::vector<jet::Value>> out;
+    auto rows = db.table(u"articles").rows();
+    while (rows.next()) {
+        out.push_back(rows.values());
+    }
+    return out;
+}
+
+TEST_F(ReaderApi, MappedFileReadsAsBytesInMemory) {
+    const auto path = std::filesystem::temp_directory_path() / "paperdesk-reader-mapped.mdb";
+    readertest::writeFile(path, s_file);
+    const auto mapped = allRows(jet::Database::open(path.string()));
+    std::filesystem::remove(path);
+    EXPECT_EQ(mapped, allRows(jet::Database::fromBytes(s_file)));
+}
+
+TEST_F(ReaderApi, UncompressedTextReadsAsCompressed) {
+    const Bytes plain = readertest::minimalFile(7, R"({"compress": false})");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(allRows(jet::Database::fromBytes(plain)), allRows(jet::Database::fromBytes(s_file)));
+}
+
+TEST_F(ReaderApi, PagesMaskedWithTheDatabaseKey) {
+    Bytes masked = s_file;
+    // Set a database key in the header's masked region, then mask every later page with the
+    // key mixed with the page number.
+    const std::uint32_t key = 0x1234ABCD;
+    std::uint8_t header[128];
+    std::memcpy(header, &masked[0x18], 128);
+    jet::rc4Apply(jet::kHeaderMaskKey, header);
+    for (int i = 0; i < 4; ++i) {
+        header[0x3E - 0x18 + i] = static_cast<std::uint8_t>(key >> (8 * i));
+    }
+    jet::rc4Apply(jet::kHeaderMaskKey, header);
+    std::memcpy(&masked[0x18], header, 128);
+    for (std::uint32_t p = 1; p < masked.size() / 4096; ++p) {
+        const std::uint32_t k = key ^ p;
+        const std::uint8_t pageKey[4] = {
+            static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
+            static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
+        jet::rc4Apply(pageKey, {masked.data() + std::size_t{p} * 4096, 4096});
+    }
+    EXPECT_EQ(allRows(jet::Database::fromBytes(masked)), allRows(jet::Database::fromBytes(s_file)));
+}
+
+TEST(ReaderLayouts, DataPagesListedByAUsageMapOfMapPages) {
+    // Enough long abstracts to push the data page past page 512, where minjet4 switches to a
+    // usage map that lists map pages.
+    const Bytes big = readertest::minimalFile(1400);
+    if (big.empty()) {
+        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+    }
+    ASSERT_GT(big.size(), 512u * 4096u);
+    const auto table = jet::Database::fromBytes(big).table(u"articles");
+    auto rows = table.rows();
+    std::int64_t count = 0;
+    while (rows.next()) {
+        ++count;
+        EXPECT_EQ(rows.value(0), jet::Value(count));
+    }
+    EXPECT_EQ(count, 1400);
+}
+
+TEST(ReaderCodePages, SingleByteTextOfJet3) {
+    struct Case {
+        std::uint16_t codePage;
+        std::uint8_t byte;
+        char16_t expected;
+    };
+    const Case cases[] = {
+        {1252, 0x80, u'€'},
+        {1252, 0xE4, u'ä'},
+        {1256, 0xC7, u'ا'},
+        {1256, 0x81, u'پ'},
+        {1256, 0x98, u'ک'},
+        {1256, 0xED, u'ي'},
+        {1251, 0xC0, u'А'},
+        {1253, 0xE1, u'α'},
+        {1252, 0x41, u'A'},
+        {1252, 0x81, u'\uFFFD'},
+        {4321, 0x80, u'€'} /* unknown: read as 1252 */,
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + " byte " + std::to_string(c.byte));
+        std::u16string out = u">";
+        const std::uint8_t bytes[] = {c.byte};
+        jet::appendCodePageText(c.codePage, bytes, out);
+        EXPECT_EQ(out, std::u16string(u">") + c.expected);
+    }
+}
+
+TEST(ReaderCodePages, Jet3FileReadInItsCodePage) {
+    const auto file = readertest::samplesDir() / "jet3" / "nwind.mdb";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "shared samples absent";
+    }
+    Bytes bytes = readertest::readFile(file);
+    {
+        const auto db = jet::Database::fromBytes(bytes);
+        EXPECT_EQ(db.jetVersion(), 3);
+        EXPECT_EQ(db.codePage(), 1252);
+        EXPECT_TRUE(db.findTable(u"Umsätze"));
+    }
+    // The same file said to be in Windows-1256: the byte E4 of "Umsätze" reads as ن.
+    std::uint8_t header[126];
+    std::memcpy(header, &bytes[0x18], 126);
+    jet::rc4Apply(jet::kHeaderMaskKey, header);
+    header[0x3C - 0x18] = 1256 & 0xFF;
+    header[0x3C - 0x18 + 1] = 1256 >> 8;
+    jet::rc4Apply(jet::kHeaderMaskKey, header);
+    std::memcpy(&bytes[0x18], header, 126);
+    const auto db = jet::Database::fromBytes(bytes);
+    EXPECT_EQ(db.codePage(), 1256);
+    EXPECT_TRUE(db.findTable(u"Umsنtze"));
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// Damaged and foreign files: each gives a jet::Error that names what is wrong, never a crash
+// or a hang. The fixtures are good files with a few bytes changed.
+
+#include "ReaderTestSupport.h"
+
+#include "jet/Rc4.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kPage = 4096;
+
+std::uint16_t get16(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+    return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
+}
+void put16(Bytes& b, std::size_t at, std::uint16_t v) {
+    b.at(at) = static_cast<std::uint8_t>(v);
+    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, static_cast<std::uint16_t>(v));
+    put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+// Opens the bytes and reads every value of every table, as the catalogue and dump do.
+void readEverything(Bytes bytes) {
+    const jet::Database db = jet::Database::fromBytes(std::move(bytes));
+    for (const auto& name : db.tableNames()) {
+        const jet::Table table = db.table(name);
+        auto rows = table.rows();
+        while (rows.next()) {
+            (void)rows.values();
+        }
+    }
+}
+
+// The message of the jet::Error that reading the bytes gives; "" when it gives none.
+std::string errorOf(Bytes bytes) {
+    try {
+        readEverything(std::move(bytes));
+    } catch (const jet::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// The start of row `slot` of the Jet 4 data page `page`.
+std::size_t rowStart(const Bytes& b, std::size_t page, std::size_t slot) {
+    return page * kPage + (get16(b, page * kPage + 14 + 2 * slot) & 0x1FFF);
+}
+
+// The first offset in page `page` at which `pattern` occurs.
+std::size_t find(const Bytes& b, std::size_t page, const Bytes& pattern) {
+    const auto begin = b.begin() + static_cast<std::ptrdiff_t>(page * kPage);
+    const auto it = std::search(begin, begin + kPage, pattern.begin(), pattern.end());
+    if (it == begin + kPage) {
+        ADD_FAILURE() << "pattern not found on page " << page;
+        return page * kPage;
+    }
+    return static_cast<std::size_t>(it - b.begin());
+}
+
+// The page that holds the rows of `articles` (its definition is on page 5).
+std::size_t dataPage(const Bytes& b) {
+    for (std::size_t p = 6; p < b.size() / kPage; ++p) {
+        if (b[p * kPage] == 1 && get32(b, p * kPage + 4) == 5) {
+            return p;
+        }
+    }
+    ADD_FAILURE() << "no data page of articles in the fixture";
+    return 0;
+}
+
+// The page of the first link of row 3's abstract: "Long abstract 3. " 300 times, compressed
+// into 5102 bytes, longer than one page holds.
+std::size_t firstChainPage(const Bytes& b) {
+    const std::size_t at = find(b, dataPage(b), {0xEE, 0x13, 0x00, 0x00});
+    return get32(b, at + 4) >> 8;
+}
+
+// minjet4's pages: 2 MSysObjects definition, 3 usage maps, 4 MSysObjects rows, 5 the
+// definition of `articles`, then LVAL pages and its data page. "{page}" in an expected message
+// stands for the number of the data page.
+struct DamageCase {
+    const char* name;
+    std::function<void(Bytes&)> patch;
+    const char* expected; // a part of the message
+};
+
+const DamageCase kDamage[] = {
+    {"BadMagic", [](Bytes& b) { b[1] = 0x02; }, "not a Jet database"},
+    {"ForeignEngineName", [](Bytes& b) { std::memcpy(&b[4], "Standard XYZ DB", 15); },
+     "not a Jet database"},
+    {"AccessTwentyTenFormat", [](Bytes& b) { b[0x14] = 3; }, "Access 2007 or later"},
+    {"CatalogueNotATableDefinition", [](Bytes& b) { b[2 * kPage] = 0x01; },
+     "damaged object catalogue: no table definition on page 2"},
+    {"ColumnCountPastTheDefinition", [](Bytes& b) { put16(b, 5 * kPage + 45, 0xFFFF); },
+     "damaged table definition on page 5"},
+    {"RealIndexCountPastTheDefinition", [](Bytes& b) { put32(b, 5 * kPage + 51, 0x7FFFFFFF); },
+     "damaged table definition on page 5"},
+    {"DefinitionContinuesBeyondTheFile", [](Bytes& b) { put32(b, 5 * kPage + 4, 0x00FFFFFF); },
+     "beyond the end of the file"},
+    {"DefinitionPagesLoop", [](Bytes& b) { put32(b, 5 * kPage + 4, 5); }, "loop"},
+    {"ColumnNamePastTheDefinition",
+     [](Bytes& b) {
+         // The first name's length: just after the column blocks.
+         const std::size_t names = 5 * kPage + 63 + 25 * get16(b, 5 * kPage + 45);
+         put16(b, names, 0xFFF0);
+     },
+     "the name of column 0 lies past its end"},
+    {"UsageMapOnAPageBeyondTheFile",
+     [](Bytes& b) { put32(b, 5 * kPage + 55, (0x00FFFFFFu << 8) | 2); },
+     "beyond the end of the file"},
+    {"UsageMapListsAPageBeyondTheFile",
+     [](Bytes& b) {
+         // The `articles` map is row 2 of page 3: type 0, start page, bitmap.
+         put32(b, rowStart(b, 3, 2) + 1, 0x00F00000);
+     },
+     "beyond the end of the file"},
+    {"UsageMapListsAForeignPage",
+     [](Bytes& b) {
+         b[rowStart(b, 3, 2) + 5] |= 0x01; /* page 0 */
+     },
+     "not one of its data pages"},
+    {"RowCountPastThePage", [](Bytes& b) { put16(b, dataPage(b) * kPage + 12, 0x7FFF); },
+     "damaged data page {page}: its row count"},
+    {"RowOffsetPastThePage", [](Bytes& b) { put16(b, dataPage(b) * kPage + 14 + 2, 0x1FFF); },
+     "damaged data page {page}: row 1 lies outside the page"},
+    {"RowOffsetInsideTheSlotTable", [](Bytes& b) { put16(b, dataPage(b) * kPage + 14, 16); },
+     "damaged data page {page}: row 0 lies outside the page"},
+    {"RowColumnCountPastTheRow", [](Bytes& b) { put16(b, rowStart(b, dataPage(b), 0), 0xFFFF); },
+     "damaged row 0 on page {page} of table articles: its null mask does not fit"},
+    {"VariableOffsetsPastTheRow",
+     [](Bytes& b) {
+         // The variable column count sits just before the one-byte null mask.
+         const std::size_t end = dataPage(b) * kPage + kPage;
+         put16(b, end - 1 - 2, 0x0FFF);
+     },
+     "damaged row 0 on page {page} of table articles: its 4095 variable column offsets"},
+    {"VariableOffsetOutsideTheRow",
+     [](Bytes& b) {
+         const std::size_t end = dataPage(b) * kPage + kPage;
+         put16(b, end - 1 - 2 - 2, 0x0FFF); // offset of the first variable column
+     },
+     "variable column offsets run outside the row"},
+    {"InlineMemoLongerThanItsField",
+     [](Bytes& b) {
+         // Row 1's abstract "short memo": 12 bytes (FF FE + 10) inline.
+         const std::size_t at = find(b, dataPage(b), {0x0C, 0x00, 0x00, 0x80});
+         put32(b, at, 0x80000FFF);
+     },
+     "4095 bytes said to follow inline"},
+    {"MemoRowBeyondItsPage",
+     [](Bytes& b) {
+         // Row 2's abstract, 300 x's compressed into 302 bytes, lies in one LVAL row.
+         const std::size_t at = find(b, dataPage(b), {0x2E, 0x01, 0x00, 0x40});
+         b[at + 4] = 0x50;
+     },
+     "refers to row 80 of page"},
+    {"MemoOnAPageBeyondTheFile",
+     [](Bytes& b) {
+         const std::size_t at = find(b, dataPage(b), {0x2E, 0x01, 0x00, 0x40});
+         put32(b, at + 4, 0x7FFFFF00);
+     },
+     "beyond the end of the file"},
+    {"MemoChainLoops",
+     [](Bytes& b) {
+         const std::size_t p = firstChainPage(b);
+         put32(b, rowStart(b, p, 0), static_cast<std::uint32_t>(p << 8));
+     },
+     "its chain of pages loops"},
+    {"MemoChainEndsEarly", [](Bytes& b) { put32(b, rowStart(b, firstChainPage(b), 0), 0); },
+     "its chain of pages ends after"},
+    {"MemoChainRunsBeyondTheFile",
+     [](Bytes& b) { put32(b, rowStart(b, firstChainPage(b), 0), 0x7FFFFF00); },
+     "beyond the end of the file"},
+    {"MovedRowPointsToItself",
+     [](Bytes& b) {
+         put16(b, dataPage(b) * kPage + 14,
+               static_cast<std::uint16_t>(get16(b, dataPage(b) * kPage + 14) | 0x4000));
+         put32(b, rowStart(b, dataPage(b), 0), static_cast<std::uint32_t>(dataPage(b) << 8));
+     },
+     "moved-row pointers loop"},
+    {"MovedRowBeyondTheFile",
+     [](Bytes& b) {
+         put16(b, dataPage(b) * kPage + 14,
+               static_cast<std::uint16_t>(get16(b, dataPage(b) * kPage + 14) | 0x4000));
+         put32(b, rowStart(b, dataPage(b), 0), 0x7FFFFF00);
+     },
+     "beyond the end of the file"},
+    {"MovedRowToAnotherTablesPage",
+     [](Bytes& b) {
+         put16(b, dataPage(b) * kPage + 14,
+               static_cast<std::uint16_t>(get16(b, dataPage(b) * kPage + 14) | 0x4000));
+         put32(b, rowStart(b, dataPage(b), 0), 4u << 8); // MSysObjects' rows
+     },
+     "which is no data page of its table"},
+};
+
+class ReaderDamage : public ::testing::TestWithParam<DamageCase> {
+protected:
+    static void SetUpTestSuite() { s_good = readertest::minimalFile(5); }
+    static Bytes s_good;
+};
+Bytes ReaderDamage::s_good;
+
+TEST_P(ReaderDamage, GivesAnErrorThatNamesTheDamage) {
+    if (s_good.empty()) {
+        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+    }
+    ASSERT_EQ(errorOf(s_good), "") << "the undamaged fixture must read";
+    Bytes bytes = s_good;
+    GetParam().patch(bytes);
+    const std::string message = errorOf(bytes);
+    std::string expected = GetParam().expected;
+    if (const auto at = expected.find("{page}"); at != std::string::npos) {
+        expected.replace(at, 6, std::to_string(dataPage(s_good)));
+    }
+    EXPECT_NE(message.find(expected), std::string::npos)
+        << "message: " << message << "\nexpected a part: " << expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Minjet4, ReaderDamage, ::testing::ValuesIn(kDamage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReaderForeignFiles, AreNotJetDatabases) {
+    const std::vector<Bytes> files = {
+        {},
+        Bytes(100, 0),
+        Bytes(8192, 0),
+        Bytes{'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'},
+    };
+    for (const auto& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_EQ(errorOf(bytes), "not a Jet database");
+    }
+}
+
+TEST(ReaderForeignFiles, MissingFileNamesThePath) {
+    try {
+        jet::Database::open("/nonexistent/dir/data.mdb");
+        FAIL() << "no error";
+    } catch (const jet::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/data.mdb"), std::string::npos);
+    }
+}
+
+// Every truncation of a file at a page boundary: an error, never a crash.
+void expectEveryTruncationFails(const Bytes& good, std::size_t pageSize, std::size_t step,
+                                bool mustFail) {
+    for (std::size_t pages = 0; pages * pageSize < good.size(); pages += step) {
+        SCOPED_TRACE("truncated to " + std::to_string(pages) + " pages");
+        Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(pages * pageSize));
+        const std::string message = errorOf(cut);
+        if (mustFail) {
+            EXPECT_NE(message, "");
+        }
+    }
+}
+
+TEST(ReaderTruncated, EveryPageOfAMinimalFile) {
+    const Bytes good = readertest::minimalFile(12);
+    if (good.empty()) {
+        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+    }
+    // Every page of this file is needed to read it whole.
+    expectEveryTruncationFails(good, kPage, 1, true);
+}
+
+TEST(ReaderTruncated, EveryPageOfRealFiles) {
+    const auto jet4 = readertest::samplesDir() / "tika_testAccess2_2000.mdb";
+    const auto jet3 = readertest::samplesDir() / "jet3" / "nwind.mdb";
+    if (!std::filesystem::exists(jet4) || !std::filesystem::exists(jet3)) {
+        GTEST_SKIP() << "shared samples absent";
+    }
+    expectEveryTruncationFails(readertest::readFile(jet4), 4096, 1, false);
+    expectEveryTruncationFails(readertest::readFile(jet3), 2048, 23, false);
+}
+
+} // namespace
