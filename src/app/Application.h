@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+namespace app {
+
+// The program: start-up, the run loop and shut-down.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    // The folder of the running executable, ending in a separator.
+    static QString programFolder();
+
+    // Creates the main window for the program folder (which runs the start-up load while it is
+    // hidden), shows it centred and runs until it is closed: 0. A failed start-up shows the
+    // start-up error box instead, and the window is never shown: 1.
+    int run(const QString& programFolder);
+
+    // An error that escapes a handler is shown in the plain box, and the program goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace app

@@ -1,0 +1,205 @@
+#include "app/ArticleDelegate.h"
+
+#include "style/EntryLook.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+// A picture's size in device-independent pixels.
+QSizeF logicalSize(const QPixmap& picture) {
+    return picture.deviceIndependentSize();
+}
+
+// A picture centred in its box, scaled down to fit when it is larger, keeping its proportions.
+QRectF fitCentred(const QSizeF& picture, const QRectF& box) {
+    QSizeF size = picture;
+    if (size.width() > box.width() || size.height() > box.height()) {
+        size = size.scaled(box.size(), Qt::KeepAspectRatio);
+    }
+    return QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
+                  size.width(), size.height());
+}
+
+void drawLine(QPainter* painter, const QRectF& box, const QString& text, const QColor& color,
+              Qt::Alignment align, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    // The line holds one line of text; what does not fit is cut at the text's end.
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+    QTextLayout layout(shown, font);
+    QTextOption option(align);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(box.width());
+    layout.endLayout();
+    qreal y = box.top();
+    if (align & Qt::AlignVCenter) {
+        y += (box.height() - line.height()) / 2;
+    } else if (align & Qt::AlignBottom) {
+        y += box.height() - line.height();
+    }
+    // Persian glyphs may reach above and below the line's box: they are drawn uncut.
+    painter->setPen(color);
+    line.draw(painter, QPointF(box.left(), y));
+}
+
+} // namespace
+
+ArticleDelegate::ArticleDelegate(EntryTemplate entryTemplate, QObject* parent)
+    : QAbstractItemDelegate(parent), m_template(std::move(entryTemplate)) {}
+
+QFont ArticleDelegate::lineFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(11);
+    // The Persian face has no Latin letters, so those still come from the default face.
+    font.setFamilies({QStringLiteral("Noto Sans Arabic UI"), base.family()});
+    return font;
+}
+
+QSize ArticleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // Entries take the list's full width, whatever it is.
+    return QSize(1, static_cast<int>(std::lround(m_template.height())));
+}
+
+const std::vector<QRectF>& ArticleDelegate::layoutFor(qreal width) const {
+    if (width != m_layoutWidth) {
+        m_layout = m_template.layout(QRectF(0, 0, width, m_template.height()));
+        m_layoutWidth = width;
+    }
+    return m_layout;
+}
+
+const std::vector<ArticleDelegate::Roles>&
+ArticleDelegate::rolesFor(const QAbstractItemModel* model) const {
+    if (model != m_rolesModel || m_roles.empty()) {
+        const QHash<int, QByteArray> names = model->roleNames();
+        const auto roleNamed = [&names](const QString& name) {
+            for (auto it = names.cbegin(); it != names.cend(); ++it) {
+                if (QString::fromUtf8(it.value()).compare(name, Qt::CaseInsensitive) == 0) {
+                    return it.key();
+                }
+            }
+            return -1;
+        };
+        m_roles.assign(m_template.objects().size(), Roles{});
+        for (std::size_t i = 0; i < m_roles.size(); ++i) {
+            const EntryTemplate::Object& obj = m_template.objects()[i];
+            if (obj.styleName.isEmpty()) {
+                continue;
+            }
+            m_roles[i].data = roleNamed(obj.styleName);
+            m_roles[i].bitmap = roleNamed(obj.styleName + ".Bitmap");
+            m_roles[i].onClick = roleNamed(obj.styleName + ".OnClick");
+            if (obj.styleName.compare(QLatin1String("icon"), Qt::CaseInsensitive) == 0) {
+                m_roles[i].bitmap = roleNamed(QStringLiteral("Bitmap"));
+            }
+        }
+        m_rolesModel = model;
+    }
+    return m_roles;
+}
+
+void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    QStyle* platform = widget != nullptr ? widget->style() : QApplication::style();
+
+    // The band of every second entry, then the selection.
+    platform->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, painter, widget);
+    if (option.state & QStyle::State_Selected) {
+        style::paintSelection(*painter, QRectF(option.rect),
+                              widget != nullptr && widget->hasFocus());
+    }
+
+    const std::vector<QRectF>& layout = layoutFor(option.rect.width());
+    const std::vector<Roles>& roles = rolesFor(index.model());
+    const QPointF origin = option.rect.topLeft();
+    const QFont font = lineFont(option.font);
+
+    painter->save();
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const EntryTemplate::Object& obj = m_template.objects()[i];
+        if (!obj.place.visible) {
+            continue;
+        }
+        const QRectF box = layout[i].translated(origin);
+        if (obj.kind == EntryTemplate::Kind::Text) {
+            const QVariant value = roles[i].data >= 0 ? index.data(roles[i].data) : QVariant();
+            drawLine(painter, box, value.isValid() ? value.toString() : obj.text, obj.color,
+                     obj.textAlign, font);
+        } else if (obj.kind == EntryTemplate::Kind::Image) {
+            const QVariant value = roles[i].bitmap >= 0 ? index.data(roles[i].bitmap) : QVariant();
+            QPixmap picture;
+            if (value.isValid()) {
+                picture = value.value<QPixmap>();
+            } else if (!obj.picture.isNull()) {
+                picture = QPixmap::fromImage(obj.picture);
+            }
+            if (picture.isNull() || picture.width() <= 0) {
+                continue;
+            }
+            const QRectF target = fitCentred(logicalSize(picture), box);
+            if (obj.glow && m_hoveredObject == static_cast<int>(i) && m_hoveredIndex == index) {
+                style::paintGlow(*painter, target, picture);
+            }
+            painter->setRenderHint(QPainter::SmoothPixmapTransform,
+                                   target.size() != logicalSize(picture));
+            painter->drawPixmap(target, picture, picture.rect());
+        }
+    }
+    painter->restore();
+}
+
+int ArticleDelegate::objectAt(const QRect& itemRect, const QPoint& pos) const {
+    const std::vector<QRectF>& layout = layoutFor(itemRect.width());
+    const QPointF local = QPointF(pos) - QPointF(itemRect.topLeft());
+    // The topmost object wins: the later in drawing order.
+    for (std::size_t i = layout.size(); i-- > 0;) {
+        const EntryTemplate::Object& obj = m_template.objects()[i];
+        if (obj.hitTest && obj.place.visible && layout[i].contains(local)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QRect ArticleDelegate::objectRect(const QRect& itemRect, int object) const {
+    const std::vector<QRectF>& layout = layoutFor(itemRect.width());
+    if (object < 0 || static_cast<std::size_t>(object) >= layout.size()) {
+        return {};
+    }
+    return layout[static_cast<std::size_t>(object)].translated(itemRect.topLeft()).toAlignedRect();
+}
+
+EntryAction ArticleDelegate::actionOf(const QModelIndex& index, int object) const {
+    if (!index.isValid() || object < 0 ||
+        static_cast<std::size_t>(object) >= m_template.objects().size()) {
+        return {};
+    }
+    const int role = rolesFor(index.model())[static_cast<std::size_t>(object)].onClick;
+    if (role < 0) {
+        return {};
+    }
+    return index.data(role).value<EntryAction>();
+}
+
+void ArticleDelegate::setHovered(const QModelIndex& index, int object) {
+    m_hoveredIndex = index;
+    m_hoveredObject = index.isValid() ? object : -1;
+}
+
+} // namespace app

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/ArticleListModel.h"
+#include "app/EntryTemplate.h"
+
+#include <QAbstractItemDelegate>
+#include <QFont>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+
+#include <vector>
+
+namespace app {
+
+// Draws an article entry as its template lays it out, filling each template object from the
+// model role named after it: the role "Text1st" gives the text of the object "Text1st",
+// "Key1.Bitmap" the picture of "key1", "Key1.OnClick" its click action. The object "icon"
+// shows the entry picture (role "Bitmap"). Objects that no role reaches keep their design
+// values.
+class ArticleDelegate : public QAbstractItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit ArticleDelegate(EntryTemplate entryTemplate, QObject* parent = nullptr);
+
+    const EntryTemplate& entryTemplate() const { return m_template; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The template object that takes mouse input at `pos` in an entry drawn in `itemRect`,
+    // or -1.
+    int objectAt(const QRect& itemRect, const QPoint& pos) const;
+    // The rectangle of a template object in an entry drawn in `itemRect`.
+    QRect objectRect(const QRect& itemRect, int object) const;
+    // The click action that an entry's slots give an object; empty when there is none.
+    EntryAction actionOf(const QModelIndex& index, int object) const;
+
+    // The object under the pointer, which glows if its template says so.
+    void setHovered(const QModelIndex& index, int object);
+    const QPersistentModelIndex& hoveredIndex() const { return m_hoveredIndex; }
+    int hoveredObject() const { return m_hoveredObject; }
+
+    // The font of the entry lines: the default face at 11 points, with a Persian face whose
+    // height fits the lines.
+    static QFont lineFont(const QFont& base);
+
+private:
+    struct Roles {
+        int data = -1;
+        int bitmap = -1;
+        int onClick = -1;
+    };
+
+    const std::vector<QRectF>& layoutFor(qreal width) const;
+    const std::vector<Roles>& rolesFor(const QAbstractItemModel* model) const;
+
+    EntryTemplate m_template;
+    QPersistentModelIndex m_hoveredIndex;
+    int m_hoveredObject = -1;
+
+    // Caches: every entry has the same width and the same model, so these are built once.
+    mutable qreal m_layoutWidth = -1;
+    mutable std::vector<QRectF> m_layout;
+    mutable const QAbstractItemModel* m_rolesModel = nullptr;
+    mutable std::vector<Roles> m_roles;
+};
+
+} // namespace app

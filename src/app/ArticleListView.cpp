@@ -1,0 +1,108 @@
+#include "app/ArticleListView.h"
+
+#include "app/ArticleDelegate.h"
+
+#include <QMouseEvent>
+
+namespace app {
+
+ArticleListView::ArticleListView(QWidget* parent) : QListView(parent) {
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setMouseTracking(true);
+}
+
+void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
+    m_delegate = delegate;
+    setItemDelegate(delegate);
+}
+
+ArticleListView::Hit ArticleListView::buttonAt(const QPoint& pos) const {
+    if (m_delegate == nullptr) {
+        return {};
+    }
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) {
+        return {};
+    }
+    const int object = m_delegate->objectAt(visualRect(index), pos);
+    return object >= 0 ? Hit{index, object} : Hit{};
+}
+
+void ArticleListView::setHover(const Hit& hit) {
+    if (m_delegate == nullptr ||
+        (m_delegate->hoveredIndex() == hit.index && m_delegate->hoveredObject() == hit.object)) {
+        return;
+    }
+    const QPersistentModelIndex before = m_delegate->hoveredIndex();
+    m_delegate->setHovered(hit.index, hit.object);
+    if (before.isValid()) {
+        viewport()->update(visualRect(before));
+    }
+    if (hit.index.isValid()) {
+        viewport()->update(visualRect(hit.index));
+    }
+}
+
+void ArticleListView::mousePressEvent(QMouseEvent* event) {
+    const Hit hit = buttonAt(event->position().toPoint());
+    if (hit.isButton()) {
+        m_pressed = event->button() == Qt::LeftButton ? hit : Hit{};
+        event->accept();
+        return;
+    }
+    m_pressed = {};
+    QListView::mousePressEvent(event);
+}
+
+void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_pressed.isButton()) {
+        const Hit pressed = m_pressed;
+        m_pressed = {};
+        event->accept();
+        const Hit hit = buttonAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && hit.index == pressed.index &&
+            hit.object == pressed.object) {
+            if (const EntryAction action = m_delegate->actionOf(pressed.index, pressed.object)) {
+                action(pressed.index);
+            }
+        }
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (buttonAt(event->position().toPoint()).isButton()) {
+        // The second press of a double click on a button: the button has no double-click
+        // action and its release clicks nothing.
+        m_pressed = {};
+        event->accept();
+        return;
+    }
+    m_pressed = {};
+    if (event->button() == Qt::LeftButton) {
+        Q_EMIT listDoubleClicked();
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void ArticleListView::mouseMoveEvent(QMouseEvent* event) {
+    setHover(buttonAt(event->position().toPoint()));
+    if (m_pressed.isButton()) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void ArticleListView::leaveEvent(QEvent* event) {
+    setHover({});
+    QListView::leaveEvent(event);
+}
+
+} // namespace app

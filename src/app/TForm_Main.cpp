@@ -1,0 +1,231 @@
+#include "app/TForm_Main.h"
+
+#include "app/ArticleDelegate.h"
+#include "app/ArticleListModel.h"
+#include "app/ArticleListView.h"
+#include "app/EntryTemplate.h"
+#include "app/MessageBoxes.h"
+#include "app/PictureBox.h"
+#include "catalogue/Catalogue.h"
+#include "style/DarkStyle.h"
+#include "style/Pictures.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScreen>
+
+#include <cmath>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Velmora| مقالههای  پذیرفته شده");
+constexpr int kClientWidth = 1000;
+constexpr int kClientHeight = 600;
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QCheckBox* fieldBox(QWidget* parent, const char* name, const QString& caption, bool checked,
+                    bool visible) {
+    auto* box = named(new QCheckBox(caption, parent), name);
+    box->setChecked(checked);
+    box->setVisible(visible);
+    box->setProperty("styleLookup", QStringLiteral("CheckBox1Style1"));
+    return box;
+}
+
+} // namespace
+
+TForm_Main::TForm_Main(QString programFolder, QWidget* parent)
+    : QWidget(parent), m_programFolder(std::move(programFolder)) {
+    buildDesign();
+    connectHandlers();
+    FormCreate(this);
+}
+
+TForm_Main::~TForm_Main() = default;
+
+void TForm_Main::buildDesign() {
+    setObjectName(QStringLiteral("TForm_Main"));
+    setWindowTitle(kCaption);
+    setAttribute(Qt::WA_StyledBackground);
+    const qreal dpr = devicePixelRatioF();
+    setWindowIcon(style::programIcon());
+
+    // Stored order: the list area, the banner strip, the search bar. Later siblings are drawn
+    // above earlier ones, and the focus chain follows this order.
+    m_Layout1 = named(new LayoutWidget(this), "Layout1");
+    m_Image2 = named(new PictureBox(m_Layout1), "Image2");
+    m_Image2->setPicture(style::renderPicture(style::documentPicture, style::documentSize, dpr));
+    m_Image2->hide();
+    m_ListBox_Articles = named(new ArticleListView(m_Layout1), "ListBox_Articles");
+    m_ListBox_Articles->setProperty("styleLookup", QStringLiteral("transparentlistboxstyle"));
+    m_ListBox_Articles->setAlternatingRowColors(true);
+    {
+        // The band behind every second entry, unless the style gives one of its own.
+        QPalette palette = m_ListBox_Articles->palette();
+        palette.setColor(QPalette::AlternateBase, QColor::fromRgba(0x20000000));
+        m_ListBox_Articles->setPalette(palette);
+    }
+    // Kept apart from the entries, so clearing the list never touches it.
+    m_Image5 = named(new PictureBox(m_ListBox_Articles), "Image5");
+    m_Image5->setPicture(style::renderPicture(style::savePicture, style::buttonPictureSize, dpr));
+    m_Image5->setGeometry(600, 112, 50, 50);
+    m_Image5->hide();
+    m_Image4 = named(new PictureBox(m_Layout1), "Image4");
+    m_Image4->setPicture(style::renderPicture(style::openPicture, style::buttonPictureSize, dpr));
+    m_Image4->hide();
+    m_Layout1->aligner().add(m_Image2, Align::None, QRect(304, 352, 50, 50));
+    m_Layout1->aligner().add(m_ListBox_Articles, Align::Client, QRect());
+    m_Layout1->aligner().add(m_Image4, Align::None, QRect(544, 112, 50, 50));
+
+    m_Layout2 = named(new LayoutWidget(this), "Layout2");
+    m_Image1 = named(new PictureBox(m_Layout2), "Image1");
+    m_Image1->setPicture(style::renderPicture(style::bannerPicture, style::bannerSize, dpr));
+    m_Layout2->aligner().add(m_Image1, Align::MostRight, QRect(0, 0, 651, 60));
+
+    m_Layout3 = named(new LayoutWidget(this), "Layout3");
+    m_CheckBox_Tags =
+        fieldBox(m_Layout3, "CheckBox_Tags", QStringLiteral("کلمات کلیدی"), false, false);
+    m_CheckBox_Authors =
+        fieldBox(m_Layout3, "CheckBox_Authors", QStringLiteral("مولفین"), false, true);
+    m_CheckBox_Title = fieldBox(m_Layout3, "CheckBox_Title", QStringLiteral("عنوان"), true, true);
+    m_ClearingEdit1 = named(new QLineEdit(m_Layout3), "ClearingEdit1");
+    m_ClearingEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    m_Text3 = named(new QLabel(QStringLiteral("جستجو"), m_Layout3), "Text3");
+    m_Text3->setAlignment(Qt::AlignCenter);
+    m_Text3->setWordWrap(true);
+    {
+        QPalette palette = m_Text3->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_Text3->setPalette(palette);
+    }
+    // From the right edge inwards: the label, the field, the title box, the authors box, and
+    // the keywords box, which is never shown and takes no room.
+    ChildAligner& bar = m_Layout3->aligner();
+    bar.add(m_Text3, Align::Right, QRect(0, 0, 50, 40));
+    bar.add(m_ClearingEdit1, Align::Right, QRect(0, 0, 273, 24), QMargins(0, 8, 0, 8));
+    bar.add(m_CheckBox_Title, Align::Right, QRect(0, 0, 64, 40), QMargins(0, 0, 10, 0));
+    bar.add(m_CheckBox_Authors, Align::Right, QRect(0, 0, 64, 40));
+    bar.add(m_CheckBox_Tags, Align::Right, QRect(0, 0, 96, 40));
+
+    m_aligner.add(m_Layout1, Align::Client, QRect());
+    m_aligner.add(m_Layout2, Align::MostTop, QRect(0, 0, kClientWidth, 60));
+    m_aligner.add(m_Layout3, Align::Top, QRect(0, 0, kClientWidth, 40));
+
+    QWidget::setTabOrder(m_ListBox_Articles, m_CheckBox_Authors);
+    QWidget::setTabOrder(m_CheckBox_Authors, m_CheckBox_Title);
+    QWidget::setTabOrder(m_CheckBox_Title, m_ClearingEdit1);
+
+    m_articles = new ArticleListModel(this);
+    m_articles->setPictures(
+        ArticleListModel::Pictures{m_Image2->picture(), m_Image4->picture(), m_Image5->picture()});
+    m_delegate = new ArticleDelegate(EntryTemplate::fromFile(style::entryTemplateResource), this);
+    m_ListBox_Articles->setArticleDelegate(m_delegate);
+    m_ListBox_Articles->setModel(m_articles);
+
+    style::applyDarkStyle(this);
+    resize(kClientWidth, kClientHeight);
+}
+
+void TForm_Main::connectHandlers() {
+    m_articles->setActions(
+        [this](const QModelIndex& entry) { runHandler([&] { OpenPDF(entry); }); },
+        [this](const QModelIndex& entry) { runHandler([&] { SavePDF(entry); }); });
+    connect(m_ListBox_Articles, &ArticleListView::listDoubleClicked, this,
+            [this] { runHandler([&] { ListBox_ArticlesDblClick(m_ListBox_Articles); }); });
+    for (QCheckBox* box : {m_CheckBox_Tags, m_CheckBox_Authors, m_CheckBox_Title}) {
+        connect(box, &QCheckBox::toggled, this,
+                [this, box] { runHandler([&] { CheckBox_TitleChange(box); }); });
+    }
+    connect(m_ClearingEdit1, &QLineEdit::editingFinished, this,
+            [this] { runHandler([&] { ClearingEdit1Change(m_ClearingEdit1); }); });
+}
+
+void TForm_Main::FormCreate(QObject*) {
+    m_catalogue = std::make_unique<catalogue::Catalogue>(m_programFolder.toStdString());
+    const QString separator = QLocale().decimalPoint();
+    if (separator.size() == 1) {
+        m_catalogue->setDecimalSeparator(separator.front().unicode());
+    }
+    std::vector<catalogue::ArticleEntry> entries;
+    try {
+        m_catalogue->loadListing(entries);
+    } catch (...) {
+        // The entries built so far, the failed one included, stay in the list.
+        m_articles->setEntries(std::move(entries));
+        throw;
+    }
+    m_articles->setEntries(std::move(entries));
+}
+
+// --- Search: the search work fills these in. ---
+
+void TForm_Main::CheckBox_TitleChange(QObject*) {}
+
+void TForm_Main::ClearingEdit1Change(QObject*) {}
+
+// --- Paper actions: the paper work fills these in. ---
+
+void TForm_Main::ListBox_ArticlesDblClick(QObject*) {}
+
+void TForm_Main::Open(const QString&) {}
+
+void TForm_Main::OpenPDF(const QModelIndex&) {}
+
+void TForm_Main::SavePDF(const QModelIndex&) {}
+
+// --- The window. ---
+
+void TForm_Main::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_aligner.apply(rect());
+}
+
+QPoint TForm_Main::centredPosition(const QSize& outerSize) const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return pos();
+    }
+    const QRect area = screen->geometry();
+    return QPoint(
+        area.x() + static_cast<int>(std::lround((area.width() - outerSize.width()) / 2.0)),
+        area.y() + static_cast<int>(std::lround((area.height() - outerSize.height()) / 2.0)));
+}
+
+void TForm_Main::showCentred() {
+    // Until the window manager has framed the window its outer size is its client size; once
+    // the frame is known the window is centred again by its outer size. A Wayland compositor
+    // places windows itself.
+    const bool placeable = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (placeable) {
+        move(centredPosition(size()));
+    }
+    m_centringPending = placeable;
+    show();
+}
+
+bool TForm_Main::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    if (m_centringPending && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Show || event->type() == QEvent::UpdateRequest)) {
+        const QRect frame = frameGeometry();
+        if (frame.size() != size()) {
+            m_centringPending = false;
+            move(centredPosition(frame.size()));
+        }
+    }
+    return result;
+}
+
+} // namespace app

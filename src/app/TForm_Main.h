@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/ChildAligner.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace catalogue {
+class Catalogue;
+}
+
+namespace app {
+
+class ArticleDelegate;
+class ArticleListModel;
+class ArticleListView;
+class PictureBox;
+
+// The main window. Its components carry their design names as object names. Constructing it
+// builds the window and runs the start-up load while it is still hidden; an error of the load
+// escapes the constructor, and the window is never shown.
+class TForm_Main : public QWidget {
+    Q_OBJECT
+
+public:
+    // programFolder ends in a path separator; everything the window reads is named from it.
+    explicit TForm_Main(QString programFolder, QWidget* parent = nullptr);
+    ~TForm_Main() override;
+
+    const QString& programFolder() const { return m_programFolder; }
+    ArticleListModel& articles() const { return *m_articles; }
+    ArticleListView& articleList() const { return *m_ListBox_Articles; }
+    // The catalogue opened by the start-up load; its connection stays open with the window.
+    catalogue::Catalogue& catalogue() const { return *m_catalogue; }
+
+    // Shows the window for the first time, centred on the primary screen by its outer size.
+    void showCentred();
+
+    // Handlers of the window's events.
+    void FormCreate(QObject* sender);
+    void CheckBox_TitleChange(QObject* sender);
+    void ClearingEdit1Change(QObject* sender);
+    void ListBox_ArticlesDblClick(QObject* sender);
+
+    // Actions. `sender` is the entry whose button was clicked.
+    void Open(const QString& command);
+    void OpenPDF(const QModelIndex& sender);
+    void SavePDF(const QModelIndex& sender);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildDesign();
+    void connectHandlers();
+    QPoint centredPosition(const QSize& outerSize) const;
+
+    QString m_programFolder;
+    std::unique_ptr<catalogue::Catalogue> m_catalogue;
+    ChildAligner m_aligner;
+    bool m_centringPending = false;
+
+    // Components, by their design names.
+    LayoutWidget* m_Layout1 = nullptr;
+    PictureBox* m_Image2 = nullptr;
+    ArticleListView* m_ListBox_Articles = nullptr;
+    PictureBox* m_Image5 = nullptr;
+    PictureBox* m_Image4 = nullptr;
+    LayoutWidget* m_Layout2 = nullptr;
+    PictureBox* m_Image1 = nullptr;
+    LayoutWidget* m_Layout3 = nullptr;
+    QCheckBox* m_CheckBox_Tags = nullptr;
+    QCheckBox* m_CheckBox_Authors = nullptr;
+    QCheckBox* m_CheckBox_Title = nullptr;
+    QLineEdit* m_ClearingEdit1 = nullptr;
+    QLabel* m_Text3 = nullptr;
+
+    ArticleListModel* m_articles = nullptr;
+    ArticleDelegate* m_delegate = nullptr;
+};
+
+} // namespace app
