@@ -6,14 +6,22 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace catalogue {
 
-// Every failure of a fill, with the message the user is shown.
+// Every failure of a fill, with the message the user is shown and the kind of error it is
+// ("EOleException" for the database file, "EDatabaseError" for a field, "EConvertError" for a
+// text that is no number), which the start-up error box names.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    Error(const std::string& message, std::string kind)
+        : std::runtime_error(message), m_kind(std::move(kind)) {}
+    const std::string& kind() const { return m_kind; }
+
+private:
+    std::string m_kind;
 };
 
 // Which fields a search looks in.
@@ -36,6 +44,9 @@ public:
 
     const std::string& programFolder() const { return m_programFolder; }
 
+    // The user's decimal separator, used when a floating column is read as text.
+    void setDecimalSeparator(char16_t separator) { m_decimalSeparator = separator; }
+
     // The start-up load: every row in ascending id order, each built as a start-up listing
     // entry and appended to out. On a failed read the entry under construction is appended
     // with what it had, and Error is thrown.
@@ -50,6 +61,7 @@ private:
     Connection& connection();
 
     std::string m_programFolder;
+    char16_t m_decimalSeparator = u'.';
     std::unique_ptr<Connection> m_connection;
 };
 

@@ -1,0 +1,246 @@
+#include "catalogue/Catalogue.h"
+#include "catalogue/EntryTexts.h"
+
+#include "ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::ArticleRowSpec;
+using testsupport::ProgramFolder;
+namespace texts = catalogue::texts;
+
+std::u16string operator""_u(const char16_t* text, std::size_t size) {
+    return {text, size};
+}
+
+std::vector<catalogue::ArticleEntry> listing(const ProgramFolder& folder) {
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    cat.loadListing(entries);
+    return entries;
+}
+
+// The message of the catalogue error that a fill throws, or "" when it throws none.
+std::string fillError(const std::function<void()>& fill) {
+    try {
+        fill();
+    } catch (const catalogue::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<std::int32_t> tags(const std::vector<catalogue::ArticleEntry>& entries) {
+    std::vector<std::int32_t> out;
+    for (const auto& e : entries) {
+        out.push_back(e.tag);
+    }
+    return out;
+}
+
+TEST(Listing, BuildsEveryEntryInIdOrderKeepingStorageOrderForEqualIds) {
+    ProgramFolder folder;
+    folder.writeArticles({
+        {std::int64_t{3}, u"سوم"_u, u"الف، ب"_u, std::int64_t{12}, true, u"p3"_u},
+        {std::int64_t{1}, u"First"_u, u"A. Author"_u, std::int64_t{8}, false, u"p1"_u},
+        {std::int64_t{3}, u"Third again"_u, u"C"_u, std::int64_t{5}, false, u"p3b"_u},
+        {std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, false,
+         std::monostate{}},
+    });
+    const auto entries = listing(folder);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{0, 1, 3, 3}));
+    EXPECT_EQ(entries[2].text1st, u"سوم");
+    EXPECT_EQ(entries[3].text1st, u"Third again");
+
+    // Nulls: empty title, the bare prefixes, a poster without number, the bare folder.
+    EXPECT_EQ(entries[0].text1st, u"");
+    EXPECT_EQ(entries[0].text2nd, texts::kAuthorsPrefix);
+    EXPECT_EQ(entries[0].text3rd, texts::kPosterDetails);
+    EXPECT_EQ(entries[0].tagString, u"poster\\");
+
+    EXPECT_EQ(entries[2].text2nd, std::u16string(texts::kAuthorsPrefix) + u"الف، ب");
+    EXPECT_EQ(entries[2].text3rd, std::u16string(texts::kOralDetails) + u"12");
+    EXPECT_EQ(entries[2].tagString, u"oral\\p3");
+    EXPECT_EQ(entries[1].text3rd, std::u16string(texts::kPosterDetails) + u"8");
+    for (const auto& e : entries) {
+        EXPECT_TRUE(e.complete());
+    }
+}
+
+TEST(Listing, FindsColumnsRegardlessOfCaseAndIgnoresOthers) {
+    ProgramFolder folder;
+    jet::TableSpec table;
+    table.name = u"Articles";
+    table.columns = {{u"Extra", jet::ColumnType::Double}, {u"ID", jet::ColumnType::Text},
+                     {u"Title", jet::ColumnType::Memo},   {u"AUT", jet::ColumnType::Text},
+                     {u"Pages", jet::ColumnType::Text},   {u"ExData", jet::ColumnType::Text},
+                     {u"FileName", jet::ColumnType::Text}};
+    table.rows = {{1.5, u"7"_u, u"T"_u, u"A"_u, u"3-4"_u, u"yes"_u, u"x y.z"_u},
+                  {1.5, u"8"_u, u"U"_u, u"B"_u, u"1"_u, std::monostate{}, u"q"_u}};
+    folder.writeCatalogue({table});
+    const auto entries = listing(folder);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].tagString, u"poster\\q"); // a null exdata is a poster
+    EXPECT_EQ(entries[0].tag, 7);
+    EXPECT_EQ(entries[0].tagString, u"oral\\x y.z");
+    EXPECT_EQ(entries[0].text3rd, std::u16string(texts::kOralDetails) + u"3-4");
+}
+
+TEST(Listing, AnEmptyTableListsNothing) {
+    ProgramFolder folder;
+    folder.writeArticles({});
+    EXPECT_TRUE(listing(folder).empty());
+}
+
+// A failed read stops the fill: the entries before stay, the one being built keeps what was
+// set before the failing step, and the error carries the message the user sees.
+TEST(Listing, AFailedReadKeepsTheEntriesBuiltAndThePartialOne) {
+    ProgramFolder folder;
+    jet::TableSpec table = testsupport::articlesTable({});
+    table.columns[4].type = jet::ColumnType::Long; // exdata as a number
+    table.rows = {{std::int64_t{2}, u"B"_u, u"b"_u, std::int64_t{1}, std::int64_t{1}, u"f"_u},
+                  {std::int64_t{1}, u"A"_u, u"a"_u, std::int64_t{1}, std::int64_t{0}, u"f"_u}};
+    folder.writeCatalogue({table});
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    EXPECT_EQ(fillError([&] { cat.loadListing(entries); }),
+              "Cannot access field 'exdata' as type Boolean");
+    ASSERT_EQ(entries.size(), 1u); // the first in id order, under construction
+    EXPECT_EQ(entries[0].text1st, u"A");
+    EXPECT_EQ(entries[0].parts,
+              catalogue::PartText1st | catalogue::PartPicture | catalogue::PartText2nd);
+}
+
+// Each variant reads its columns in its own order, so the first unreadable value differs.
+TEST(Fills, EachVariantReportsItsFirstUnreadableValue) {
+    ProgramFolder folder;
+    jet::TableSpec table;
+    table.name = u"articles";
+    table.columns = {{u"id", jet::ColumnType::Text},
+                     {u"title", jet::ColumnType::Text},
+                     {u"aut", jet::ColumnType::Text},
+                     {u"exdata", jet::ColumnType::Double},
+                     {u"filename", jet::ColumnType::Text}};
+    table.rows = {{u"x1"_u, u"T"_u, u"A"_u, 1.0, u"f"_u}};
+    folder.writeCatalogue({table});
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    EXPECT_EQ(fillError([&] { cat.loadListing(entries); }),
+              "Cannot access field 'exdata' as type Boolean");
+    entries.clear();
+    EXPECT_EQ(fillError([&] {
+                  cat.search(u"T", {true, false}, entries);
+              }),
+              "ADOQuery1: Field 'pages' not found");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].has(catalogue::PartText3rd));
+}
+
+TEST(Search, MatchesTheChosenFieldsInStorageOrderEachRowOnce) {
+    ProgramFolder folder;
+    folder.writeArticles({
+        {std::int64_t{5}, u"Deep نور networks"_u, u"Noor"_u, std::int64_t{3}, true, u"a"_u},
+        {std::int64_t{2}, u"Other"_u, u"Smith, نور"_u, std::int64_t{4}, false, u"b"_u},
+        {std::int64_t{1}, u"نور and نور"_u, u"نور"_u, std::monostate{}, false, u"c"_u},
+        {std::int64_t{9}, std::monostate{}, std::monostate{}, std::int64_t{1}, false, u"d"_u},
+    });
+    catalogue::Catalogue cat(folder.path());
+    const auto run = [&](std::u16string_view text, catalogue::SearchFields fields) {
+        std::vector<catalogue::ArticleEntry> entries;
+        cat.search(text, fields, entries);
+        return tags(entries);
+    };
+    EXPECT_EQ(run(u"نور", {true, true}), (std::vector<std::int32_t>{5, 2, 1}));
+    EXPECT_EQ(run(u"نور", {true, false}), (std::vector<std::int32_t>{5, 1}));
+    EXPECT_EQ(run(u"نور", {false, true}), (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(run(u"", {true, false}), (std::vector<std::int32_t>{5, 2, 1})); // null never
+    EXPECT_EQ(run(u"%", {false, true}), (std::vector<std::int32_t>{5, 2, 1}));
+    EXPECT_EQ(run(u"' or 1=1 --", {true, true}), (std::vector<std::int32_t>{}));
+
+    std::vector<catalogue::ArticleEntry> entries;
+    cat.search(u"and", {true, false}, entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text3rd, texts::kPagesLabel); // null pages
+    EXPECT_EQ(entries[0].tagString, u"poster\\c");
+    EXPECT_TRUE(entries[0].complete());
+}
+
+struct OpenFailure {
+    const char* label;
+    std::function<void(const ProgramFolder&)> prepare;
+    const char* expected; // part of the message
+};
+
+TEST(Connection, ReportsWhyTheCatalogueCannotBeOpened) {
+    const OpenFailure cases[] = {
+        {"missing", [](const ProgramFolder&) {}, "data.mdb: the file does not exist"},
+        {"not jet", [](const ProgramFolder& f) { f.writeFile("data.mdb", "hello, world"); },
+         "data.mdb cannot be read"},
+        {"empty file", [](const ProgramFolder& f) { f.writeFile("data.mdb", ""); },
+         "data.mdb cannot be read"},
+        {"no articles",
+         [](const ProgramFolder& f) {
+             jet::TableSpec other = testsupport::articlesTable({});
+             other.name = u"papers";
+             f.writeCatalogue({other});
+         },
+         "has no table 'articles'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProgramFolder folder;
+        c.prepare(folder);
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        const std::string message = fillError([&] { cat.loadListing(entries); });
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        EXPECT_NE(message.find(folder.path()), std::string::npos) << message;
+    }
+}
+
+TEST(Connection, AcceptsACatalogueNamedInOtherLetterCase) {
+    ProgramFolder folder;
+    folder.writeCatalogue({testsupport::articlesTable({{std::int64_t{4}}})}, "DATA.MDB");
+    EXPECT_EQ(tags(listing(folder)), (std::vector<std::int32_t>{4}));
+}
+
+#ifndef _WIN32
+TEST(Connection, ShutsOutWritersWhileHeldAndFailsWhenAWriterHoldsIt) {
+    ProgramFolder folder;
+    folder.writeArticles({{std::int64_t{1}}});
+    const std::string file = folder.path() + "data.mdb";
+    {
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        cat.loadListing(entries);
+        const int other = ::open(file.c_str(), O_RDWR);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0); // a writer is refused
+        EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0); // a reader is not
+        ::close(other);
+    }
+    const int writer = ::open(file.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    EXPECT_NE(fillError([&] {
+                  cat.loadListing(entries);
+              }).find("another program holds the file open for writing"),
+              std::string::npos);
+    ::close(writer);
+    entries.clear();
+    cat.loadListing(entries); // the next fill works once the writer is gone
+    EXPECT_EQ(entries.size(), 1u);
+}
+#endif
+
+} // namespace
