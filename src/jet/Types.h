@@ -34,14 +34,14 @@ const char* columnTypeName(ColumnType type);
 struct Column {
     std::u16string name;
     ColumnType type = ColumnType::Text;
-    std::uint16_t number = 0;        // column number; tables with deleted columns have gaps
-    std::uint16_t size = 0;          // bytes as stored (Text(255) = 510 in Jet 4)
-    bool fixed = false;              // stored in the fixed area of a row
+    std::uint16_t number = 0; // column number; tables with deleted columns have gaps
+    std::uint16_t size = 0;   // bytes as stored (Text(255) = 510 in Jet 4)
+    bool fixed = false;       // stored in the fixed area of a row
     bool nullable = true;
     bool autoNumber = false;
-    bool compressedUnicode = false;  // Jet 4 text compression allowed
-    std::uint8_t precision = 0;      // Numeric only
-    std::uint8_t scale = 0;          // Numeric only
+    bool compressedUnicode = false; // Jet 4 text compression allowed
+    std::uint8_t precision = 0;     // Numeric only
+    std::uint8_t scale = 0;         // Numeric only
 };
 
 // A Decimal value: 96-bit unsigned magnitude, sign and scale (the number of digits after the
@@ -76,7 +76,16 @@ using Bytes = std::vector<std::uint8_t>;
 using Value = std::variant<std::monostate, bool, std::int64_t, double, Currency, DateTime,
                            std::u16string, Bytes, Decimal>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+// The exact decimal text of a Decimal ("-12.5"; no exponent, no trailing zeros after the point).
+std::string decimalText(const Decimal& value);
+
+// The registry form of a 16-byte GUID, "{00112233-4455-6677-8899-AABBCCDDEEFF}", whose first
+// three groups are stored little-endian; empty for any other length.
+std::string guidText(const Bytes& bytes);
+
+inline bool isNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // Every failure of the library: a damaged or foreign file, a missing table, bad writer input.
 // The message names what is wrong and, where it can, the page.

@@ -1,0 +1,185 @@
+#include "Arguments.h"
+#include "CatalogueTool.h"
+
+#include "catalogue/ArticleRow.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Connection.h"
+#include "catalogue/EntryTexts.h"
+#include "jet/Text.h"
+#include "papers/PaperError.h"
+#include "papers/PaperPath.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace cataloguetool {
+
+namespace {
+
+const char* const kCheckHelp =
+    "usage: paperdesk-catalogue check FOLDER\n"
+    "\n"
+    "Checks a program folder as PaperDesk will read it: FOLDER/data.mdb, its table articles\n"
+    "and the columns id, title, aut, pages, exdata and filename. Reports every row that would\n"
+    "fail to read, duplicate ids, rows whose paper (articles/oral/... or articles/poster/...,\n"
+    "with .pdf) is missing, and PDF files under FOLDER/articles that no row names.\n"
+    "Exit status 0 when it finds nothing, 1 when it finds problems.\n";
+
+// Bounds the walk of the articles folder, which may be a whole disc.
+constexpr std::size_t kMaxFilesWalked = 1'000'000;
+
+std::string lowerExtension(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    for (auto& c : ext) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return ext;
+}
+
+std::string shownBelow(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto rel = std::filesystem::relative(file, folder, ec);
+    return papers::displayPath(ec || rel.empty() ? file : rel);
+}
+
+} // namespace
+
+int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    int exitCode = kExitOk;
+    const auto parsed = parseCommand({"check", kCheckHelp, {}, 1}, args, out, err, exitCode);
+    if (!parsed) {
+        return exitCode;
+    }
+    std::string folder = parsed->positional[0];
+    if (folder.empty()) {
+        folder = ".";
+    }
+    if (folder.back() != '/' && folder.back() != std::filesystem::path::preferred_separator) {
+        folder.push_back(static_cast<char>(std::filesystem::path::preferred_separator));
+    }
+    const auto folderPath = std::filesystem::u8path(folder);
+
+    std::size_t problems = 0;
+    std::size_t rows = 0;
+    const auto report = [&](const std::string& line) {
+        std::fprintf(out, "%s\n", line.c_str());
+        ++problems;
+    };
+
+    std::set<std::filesystem::path> named;
+    try {
+        catalogue::Connection connection(folder);
+        const jet::Database database = connection.database();
+        const auto table = database.findTable(u"articles");
+        if (!table) {
+            std::fprintf(err, "paperdesk-catalogue: %s: no table 'articles'\n",
+                         connection.path().c_str());
+            return kExitProblems;
+        }
+        catalogue::ArticleRow row(*table, u'.');
+        using catalogue::ArticleColumn;
+        const ArticleColumn all[] = {ArticleColumn::Id,     ArticleColumn::Title,
+                                     ArticleColumn::Aut,    ArticleColumn::Pages,
+                                     ArticleColumn::Exdata, ArticleColumn::Filename};
+        for (const auto column : all) {
+            if (!row.index(column)) {
+                report(std::string("table articles has no column '") +
+                       catalogue::ArticleRow::name(column) + "'");
+            }
+        }
+        std::map<std::int32_t, std::vector<std::size_t>> rowsById;
+        jet::RowCursor cursor = table->rows();
+        row.setCursor(&cursor);
+        while (cursor.next()) {
+            ++rows;
+            const std::string where = "row " + std::to_string(rows);
+            std::optional<std::int32_t> id;
+            std::optional<bool> oral;
+            std::optional<std::u16string> filename;
+            const auto attempt = [&](auto&& read) {
+                try {
+                    read();
+                } catch (const catalogue::Error& e) {
+                    report(where + ": " + e.what());
+                } catch (const jet::Error& e) {
+                    report(where + ": damaged value: " + e.what());
+                }
+            };
+            attempt([&] { id = row.asInteger(ArticleColumn::Id); });
+            attempt([&] { (void)row.asString(ArticleColumn::Title); });
+            attempt([&] { (void)row.asString(ArticleColumn::Aut); });
+            attempt([&] { (void)row.asString(ArticleColumn::Pages); });
+            attempt([&] { oral = row.asBoolean(ArticleColumn::Exdata); });
+            attempt([&] { filename = row.asString(ArticleColumn::Filename); });
+            if (id) {
+                rowsById[*id].push_back(rows);
+            }
+            if (!oral || !filename) {
+                continue;
+            }
+            std::u16string key(*oral ? catalogue::texts::kOralFolder
+                                     : catalogue::texts::kPosterFolder);
+            key += *filename;
+            const std::string label = where + (id ? " (id " + std::to_string(*id) + ")" : "");
+            try {
+                const auto paper = papers::locatePaper(folderPath, key);
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(paper, ec)) {
+                    report(label + ": the paper " + shownBelow(paper, folderPath) + " is missing");
+                } else {
+                    named.insert(std::filesystem::weakly_canonical(paper, ec));
+                }
+            } catch (const papers::PaperError& e) {
+                report(label + ": " + e.what());
+            }
+        }
+        for (const auto& [id, where] : rowsById) {
+            if (where.size() > 1) {
+                std::string line = "id " + std::to_string(id) + " is used by rows";
+                for (std::size_t i = 0; i < where.size(); ++i) {
+                    line += (i == 0 ? " " : ", ") + std::to_string(where[i]);
+                }
+                report(line);
+            }
+        }
+    } catch (const catalogue::Error& e) {
+        std::fprintf(err, "paperdesk-catalogue: %s\n", e.what());
+        return kExitProblems;
+    } catch (const jet::Error& e) {
+        std::fprintf(err, "paperdesk-catalogue: %sdata.mdb: %s\n", folder.c_str(), e.what());
+        return kExitProblems;
+    }
+
+    // Papers that no row names.
+    std::error_code ec;
+    const auto articles = folderPath / "articles";
+    std::size_t walked = 0;
+    if (std::filesystem::is_directory(articles, ec)) {
+        std::filesystem::recursive_directory_iterator it(
+            articles, std::filesystem::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (++walked > kMaxFilesWalked) {
+                report("articles holds more than " + std::to_string(kMaxFilesWalked) +
+                       " files; the rest was not checked");
+                break;
+            }
+            std::error_code fileError;
+            if (!it->is_regular_file(fileError) || lowerExtension(it->path()) != ".pdf") {
+                continue;
+            }
+            if (named.count(std::filesystem::weakly_canonical(it->path(), fileError)) == 0) {
+                report(shownBelow(it->path(), folderPath) + ": no row names this paper");
+            }
+        }
+    } else {
+        report("there is no folder " + shownBelow(articles, folderPath));
+    }
+    std::fprintf(out, "%zu rows checked, %zu problem%s\n", rows, problems,
+                 problems == 1 ? "" : "s");
+    return problems == 0 ? kExitOk : kExitProblems;
+}
+
+} // namespace cataloguetool

@@ -1,0 +1,204 @@
+#include "ValueText.h"
+
+#include "jet/Calendar.h"
+#include "jet/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace cataloguetool {
+
+namespace {
+
+template <typename T> void appendNumber(std::string& out, T value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendFloating(std::string& out, const jet::Column& column, double value, bool json) {
+    if (!std::isfinite(value)) {
+        // JSON has no NaN or infinity; CSV readers expect these spellings.
+        const char* text = std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity";
+        if (json) {
+            out.push_back('"');
+            out += text;
+            out.push_back('"');
+        } else {
+            out += text;
+        }
+        return;
+    }
+    if (column.type == jet::ColumnType::Single) {
+        appendNumber(out, static_cast<float>(value));
+    } else {
+        appendNumber(out, value);
+    }
+}
+
+// Appends one value; json selects quoting of strings.
+void appendValue(std::string& out, const jet::Column& column, const jet::Value& value, bool json) {
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                if (json) {
+                    out += "null";
+                }
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                appendNumber(out, v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                appendFloating(out, column, v, json);
+            } else if constexpr (std::is_same_v<T, jet::Currency>) {
+                appendCurrency(out, v.scaled);
+            } else if constexpr (std::is_same_v<T, jet::Decimal>) {
+                if (json) {
+                    out.push_back('"');
+                }
+                out += jet::decimalText(v);
+                if (json) {
+                    out.push_back('"');
+                }
+            } else if constexpr (std::is_same_v<T, jet::DateTime>) {
+                if (json) {
+                    out.push_back('"');
+                }
+                appendIsoDateTime(out, v.days);
+                if (json) {
+                    out.push_back('"');
+                }
+            } else if constexpr (std::is_same_v<T, std::u16string>) {
+                if (json) {
+                    appendJsonString(out, jet::toUtf8(v));
+                } else {
+                    appendCsvText(out, v);
+                }
+            } else if constexpr (std::is_same_v<T, jet::Bytes>) {
+                if (json) {
+                    out.push_back('"');
+                }
+                if (column.type == jet::ColumnType::Guid && v.size() == 16) {
+                    out += jet::guidText(v);
+                } else {
+                    appendBase64(out, v);
+                }
+                if (json) {
+                    out.push_back('"');
+                }
+            }
+        },
+        value);
+}
+
+} // namespace
+
+void appendCsvValue(std::string& out, const jet::Column& column, const jet::Value& value) {
+    appendValue(out, column, value, false);
+}
+
+void appendJsonValue(std::string& out, const jet::Column& column, const jet::Value& value) {
+    appendValue(out, column, value, true);
+}
+
+void appendCsvText(std::string& out, std::u16string_view text) {
+    bool quote = text.empty();
+    for (char16_t c : text) {
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote) {
+        jet::appendUtf8(out, text);
+        return;
+    }
+    out.push_back('"');
+    const std::size_t start = out.size();
+    jet::appendUtf8(out, text);
+    // Double the quotes in what was just appended.
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (out[i] == '"') {
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(i), '"');
+            ++i;
+        }
+    }
+    out.push_back('"');
+}
+
+void appendJsonString(std::string& out, std::string_view utf8) {
+    out += nlohmann::json(std::string(utf8)).dump();
+}
+
+void appendBase64(std::string& out, const jet::Bytes& bytes) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out.push_back(table[(v >> 18) & 63]);
+        out.push_back(table[(v >> 12) & 63]);
+        out.push_back(table[(v >> 6) & 63]);
+        out.push_back(table[v & 63]);
+    }
+    if (i + 1 == bytes.size()) {
+        const std::uint32_t v = bytes[i] << 16;
+        out.push_back(table[(v >> 18) & 63]);
+        out.push_back(table[(v >> 12) & 63]);
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
+        out.push_back(table[(v >> 18) & 63]);
+        out.push_back(table[(v >> 12) & 63]);
+        out.push_back(table[(v >> 6) & 63]);
+        out.push_back('=');
+    }
+}
+
+void appendIsoDateTime(std::string& out, double days) {
+    const auto t = jet::civilFromDays(days);
+    if (!t) {
+        // Out of any calendar: the raw day count, so nothing is lost.
+        appendNumber(out, days);
+        return;
+    }
+    char buffer[64];
+    int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d",
+                          static_cast<long long>(t->year), t->month, t->day, t->hour, t->minute,
+                          t->second);
+    if (t->millisecond != 0) {
+        n += std::snprintf(buffer + n, sizeof buffer - static_cast<std::size_t>(n), ".%03d",
+                           t->millisecond);
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+}
+
+void appendCurrency(std::string& out, std::int64_t scaled) {
+    const bool negative = scaled < 0;
+    // Work in unsigned so that the most negative value has a magnitude too.
+    const std::uint64_t magnitude =
+        negative ? ~static_cast<std::uint64_t>(scaled) + 1 : static_cast<std::uint64_t>(scaled);
+    if (negative) {
+        out.push_back('-');
+    }
+    appendNumber(out, magnitude / 10000);
+    std::uint64_t fraction = magnitude % 10000;
+    if (fraction != 0) {
+        char digits[5] = {};
+        for (int i = 3; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int len = 4;
+        while (len > 0 && digits[len - 1] == '0') {
+            --len;
+        }
+        out.push_back('.');
+        out.append(digits, static_cast<std::size_t>(len));
+    }
+}
+
+} // namespace cataloguetool
