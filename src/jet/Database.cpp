@@ -142,6 +142,10 @@ struct DatabaseCore {
         }
         if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
             // Compressed: each 00 byte switches between one-byte and two-byte characters.
+            // There are never more characters than bytes, so room is made once.
+            const std::size_t base = out.size();
+            out.resize(base + n - 2);
+            char16_t* dst = out.data() + base;
             bool compressed = true;
             std::size_t i = 2;
             while (i < n) {
@@ -149,15 +153,16 @@ struct DatabaseCore {
                     compressed = !compressed;
                     ++i;
                 } else if (compressed) {
-                    out.push_back(p[i]);
+                    *dst++ = p[i];
                     ++i;
                 } else if (i + 1 < n) {
-                    out.push_back(static_cast<char16_t>(le16(p + i)));
+                    *dst++ = static_cast<char16_t>(le16(p + i));
                     i += 2;
                 } else {
                     break;
                 }
             }
+            out.resize(static_cast<std::size_t>(dst - out.data()));
             return;
         }
         const std::size_t chars = n / 2;
