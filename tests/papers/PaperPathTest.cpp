@@ -93,14 +93,14 @@ TEST(PaperPath, RefusesKeysThatLeaveTheArticlesFolder) {
     }
 }
 
-#ifndef _WIN32
-
 class PaperLookup : public ::testing::Test {
 protected:
     ScratchFolder m_scratch;
     std::filesystem::path folder() const { return m_scratch.path() / ""; }
     void addPaper(const std::string& relative) { writeFile(m_scratch.path() / relative, relative); }
 };
+
+#ifndef _WIN32
 
 TEST_F(PaperLookup, MatchesEachComponentRegardlessOfLetterCase) {
     addPaper("Articles/Oral/P12.PDF");
@@ -134,6 +134,8 @@ TEST_F(PaperLookup, GivesTheExactPathWhenNothingMatches) {
     EXPECT_THROW(papers::locatePaper(folder(), u"..\\..\\oral\\p12"), papers::PaperError);
 }
 
+#endif
+
 TEST_F(PaperLookup, MissingPaperIsReportedNamingTheFile) {
     addPaper("articles/oral/p12.pdf");
     std::filesystem::create_directories(m_scratch.path() / "articles/oral/folder.pdf");
@@ -144,13 +146,11 @@ TEST_F(PaperLookup, MissingPaperIsReportedNamingTheFile) {
             papers::requirePaperFile(paper);
             ADD_FAILURE() << "no report for " << paper;
         } catch (const papers::PaperError& error) {
-            EXPECT_NE(std::string(error.what()).find(paper.string()), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find(papers::displayPath(paper)), std::string::npos)
                 << error.what();
             EXPECT_EQ(error.file(), paper);
         }
     }
 }
-
-#endif
 
 } // namespace

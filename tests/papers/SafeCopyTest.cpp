@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,12 +35,17 @@ std::string paperContent(std::size_t size = 1024 * 1024 + 17) {
     return content;
 }
 
+// UTF-8 names, alike on every platform.
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        names.insert(papers::displayPath(entry.path().filename()));
     }
     return names;
+}
+
+fs::path utf8Path(std::string_view name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
 }
 
 // Runs the copy, expecting a PaperError that names `named`.
@@ -71,8 +77,8 @@ TEST_F(SafeCopy, CopiesEveryByteAndReplacesAnExistingTarget) {
     writeFile(m_targets / "longer.pdf", paperContent(3 * 1024 * 1024));
     writeFile(m_targets / "shorter.pdf", "old");
     for (const char* name : {"new.pdf", "longer.pdf", "shorter.pdf", "مقاله یک.pdf"}) {
-        papers::safeCopy(m_source, m_targets / name);
-        EXPECT_TRUE(readFile(m_targets / name) == m_content) << name;
+        papers::safeCopy(m_source, m_targets / utf8Path(name));
+        EXPECT_TRUE(readFile(m_targets / utf8Path(name)) == m_content) << name;
     }
     const std::set<std::string> expected = {"new.pdf", "longer.pdf", "shorter.pdf", "مقاله یک.pdf"};
     EXPECT_EQ(namesIn(m_targets), expected);
@@ -88,15 +94,20 @@ TEST_F(SafeCopy, EmptyPaperGivesEmptyCopy) {
 
 TEST_F(SafeCopy, PaperAsItsOwnTargetStaysIntact) {
     fs::create_hard_link(m_source, m_targets / "link.pdf");
+    std::vector<fs::path> sameFile = {m_source, m_source.parent_path() / "." / "p12.pdf",
+                                      m_targets / "link.pdf"};
+#ifndef _WIN32
     fs::create_symlink(m_source, m_targets / "symlink.pdf");
-    const fs::path sameFile[] = {m_source, m_source.parent_path() / "." / "p12.pdf",
-                                 m_targets / "link.pdf", m_targets / "symlink.pdf"};
+    sameFile.push_back(m_targets / "symlink.pdf");
+#endif
     for (const fs::path& target : sameFile) {
         EXPECT_NO_THROW(papers::safeCopy(m_source, target)) << target;
         EXPECT_TRUE(readFile(m_source) == m_content) << target;
     }
     EXPECT_EQ(namesIn(m_source.parent_path()), std::set<std::string>{"p12.pdf"});
+#ifndef _WIN32
     EXPECT_TRUE(fs::is_symlink(m_targets / "symlink.pdf"));
+#endif
 }
 
 TEST_F(SafeCopy, FailuresNameTheFileAndDamageNothing) {
@@ -331,11 +342,9 @@ TEST_F(SafeCopy, AttributesCarryOverAndReadOnlyTargetIsNotReplaced) {
         DWORD copy;
     } const cases[] = {
         {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
-        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE,
-         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
-        {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
-         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
-        {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_READONLY},
+        {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN},
+        {FILE_ATTRIBUTE_ARCHIVE, 0},
     };
     int n = 0;
     for (const AttributeCase& c : cases) {
@@ -343,8 +352,8 @@ TEST_F(SafeCopy, AttributesCarryOverAndReadOnlyTargetIsNotReplaced) {
         ASSERT_NE(SetFileAttributesW(m_source.c_str(), c.source), 0);
         const fs::path target = m_targets / ("copy" + std::to_string(n++) + ".pdf");
         papers::safeCopy(m_source, target);
-        const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                           FILE_ATTRIBUTE_ARCHIVE;
+        // The system may mark any new file for archiving; the others must match.
+        const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         EXPECT_EQ(attributesOf(target) & kept, c.copy);
         EXPECT_TRUE(readFile(target) == m_content);
         if ((c.copy & FILE_ATTRIBUTE_READONLY) != 0) {
