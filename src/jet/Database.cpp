@@ -66,6 +66,10 @@ struct RowSpan {
 // re-points the original slot when a row moves again, so real files have chains of one.
 constexpr int kMaxMovedRowHops = 8;
 
+// 255 columns with names of 64 characters and 32 indexes take some 70 KB; a definition longer
+// than this is damage, and its pages are not all copied.
+constexpr int kMaxDefinitionPages = 64;
+
 } // namespace
 
 // What the whole reader shares about one open file.
@@ -266,7 +270,11 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
     std::vector<bool> seen(db->pageCount, false);
     std::uint32_t next = tdefPage;
     bool first = true;
+    int pages = 0;
     while (first || next != 0) {
+        if (++pages > kMaxDefinitionPages) {
+            damaged("it runs over more than " + num(kMaxDefinitionPages) + " pages");
+        }
         if (next >= db->pageCount) {
             damaged("it continues on page " + num(next) + ", beyond the end of the file");
         }

@@ -235,3 +235,121 @@ TEST(ReaderCodePages, Jet3FileReadInItsCodePage) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace readertest::patch;
+
+// A column of the minjet4 fixture given another fixed type in place (the bytes stay), so each
+// decoding of a fixed type is checked against the bytes it reads.
+struct RetypeCase {
+    const char* name;
+    std::size_t column; // in stored order: id 0, pages 5, score 6
+    jet::ColumnType type;
+    std::uint16_t size;
+    std::uint8_t scale;
+    Bytes overwrite; // written over the column's bytes in the second row, when not empty
+    jet::Value expected;
+};
+
+jet::Value floatFromBits(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return double{f};
+}
+
+jet::Value currencyFromDouble(double d) {
+    std::int64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return jet::Currency{bits};
+}
+
+Bytes iota16() {
+    Bytes b(16);
+    for (std::size_t i = 0; i < 16; ++i) {
+        b[i] = static_cast<std::uint8_t>(i);
+    }
+    return b;
+}
+
+const RetypeCase kRetype[] = {
+    {"Byte", 0, jet::ColumnType::Byte, 1, 0, {}, std::int64_t{2}},
+    {"Integer", 0, jet::ColumnType::Integer, 2, 0, {}, std::int64_t{2}},
+    {"Single", 0, jet::ColumnType::Single, 4, 0, {}, floatFromBits(2)},
+    {"Currency", 6, jet::ColumnType::Currency, 8, 0, {}, currencyFromDouble(1 / 3.0)},
+    {"Guid", 6, jet::ColumnType::Guid, 16, 0, iota16(), jet::Bytes(iota16())},
+    {"Decimal",
+     5,
+     jet::ColumnType::Numeric,
+     17,
+     2,
+     {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x39, 0x30, 0, 0},
+     jet::Decimal{true, 2, {12345, 0, 0}}},
+    {"DecimalOfThreeWords",
+     5,
+     jet::ColumnType::Numeric,
+     17,
+     0,
+     {0x00, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0},
+     jet::Decimal{false, 0, {1, 2, 3}}},
+};
+
+class ReaderTypes : public ::testing::TestWithParam<RetypeCase> {};
+
+TEST_P(ReaderTypes, FixedTypeDecodesItsBytes) {
+    Bytes bytes = readertest::minimalFile(3);
+    if (bytes.empty()) {
+        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+    }
+    const auto& c = GetParam();
+    const std::size_t block = 5 * kPage + 63 + 25 * c.column;
+    bytes[block] = static_cast<std::uint8_t>(c.type);
+    bytes[block + 12] = c.scale;
+    put16(bytes, block + 23, c.size);
+    const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + 2 + get16(bytes, block + 21);
+    std::copy(c.overwrite.begin(), c.overwrite.end(), bytes.begin() + static_cast<long>(at));
+
+    const auto table = jet::Database::fromBytes(bytes).table(u"articles");
+    const char16_t* names[] = {u"id",       u"title", u"authors", u"abstract",
+                               u"accepted", u"pages", u"score",   u"submitted"};
+    const auto column = table.findColumn(names[c.column]);
+    ASSERT_TRUE(column);
+    EXPECT_EQ(table.columns()[*column].type, c.type);
+    auto rows = table.rows();
+    ASSERT_TRUE(rows.next());
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(*column), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Minjet4, ReaderTypes, ::testing::ValuesIn(kRetype),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReaderTypesDamage, DecimalBeyondNinetySixBits) {
+    Bytes bytes = readertest::minimalFile(3);
+    if (bytes.empty()) {
+        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+    }
+    const std::size_t block = 5 * kPage + 63 + 25 * 5;
+    bytes[block] = static_cast<std::uint8_t>(jet::ColumnType::Numeric);
+    put16(bytes, block + 23, 17);
+    const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + 2 + get16(bytes, block + 21);
+    bytes[at + 1] = 1; // the most significant word, which Jet leaves 0
+    const auto table = jet::Database::fromBytes(bytes).table(u"articles");
+    auto rows = table.rows();
+    ASSERT_TRUE(rows.next());
+    ASSERT_TRUE(rows.next());
+    EXPECT_THROW(rows.value(5), jet::Error);
+}
+
+TEST(ReaderLayouts, UsageMapOfSizeZeroIsATableWithoutRows) {
+    Bytes bytes = readertest::minimalFile(3);
+    if (bytes.empty()) {
+        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+    }
+    // The map of `articles` is row 2 of page 3; giving it the start of row 1 empties it.
+    put16(bytes, 3 * kPage + 14 + 4, get16(bytes, 3 * kPage + 14 + 2));
+    const auto table = jet::Database::fromBytes(bytes).table(u"articles");
+    EXPECT_FALSE(table.rows().next());
+}
+
+} // namespace

@@ -12,22 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kPage = 4096;
-
-std::uint16_t get16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
-}
-std::uint32_t get32(const Bytes& b, std::size_t at) {
-    return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
-}
-void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, static_cast<std::uint16_t>(v));
-    put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
+using namespace readertest::patch;
 
 // Opens the bytes and reads every value of every table, as the catalogue and dump do.
 void readEverything(Bytes bytes) {
@@ -51,11 +36,6 @@ std::string errorOf(Bytes bytes) {
     return "";
 }
 
-// The start of row `slot` of the Jet 4 data page `page`.
-std::size_t rowStart(const Bytes& b, std::size_t page, std::size_t slot) {
-    return page * kPage + (get16(b, page * kPage + 14 + 2 * slot) & 0x1FFF);
-}
-
 // The first offset in page `page` at which `pattern` occurs.
 std::size_t find(const Bytes& b, std::size_t page, const Bytes& pattern) {
     const auto begin = b.begin() + static_cast<std::ptrdiff_t>(page * kPage);
@@ -65,17 +45,6 @@ std::size_t find(const Bytes& b, std::size_t page, const Bytes& pattern) {
         return page * kPage;
     }
     return static_cast<std::size_t>(it - b.begin());
-}
-
-// The page that holds the rows of `articles` (its definition is on page 5).
-std::size_t dataPage(const Bytes& b) {
-    for (std::size_t p = 6; p < b.size() / kPage; ++p) {
-        if (b[p * kPage] == 1 && get32(b, p * kPage + 4) == 5) {
-            return p;
-        }
-    }
-    ADD_FAILURE() << "no data page of articles in the fixture";
-    return 0;
 }
 
 // The page of the first link of row 3's abstract: "Long abstract 3. " 300 times, compressed

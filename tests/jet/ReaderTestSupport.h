@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ inline std::string shellQuote(const std::string& s) {
 // abstracts of rows 4, 9, ... span a chain of LVAL pages. Empty when python3 or the tool is
 // missing.
 inline std::vector<std::uint8_t> minimalFile(int rows, const std::string& options = "") {
+    static std::map<std::pair<int, std::string>, std::vector<std::uint8_t>> made;
+    if (const auto it = made.find({rows, options}); it != made.end()) {
+        return it->second;
+    }
     const auto tool = std::filesystem::path(PAPERDESK_SHARED_DIR) / "tools" / "minjet4.py";
     if (!std::filesystem::exists(tool)) {
         return {};
@@ -86,6 +91,7 @@ inline std::vector<std::uint8_t> minimalFile(int rows, const std::string& option
     }
     auto bytes = readFile(path);
     std::filesystem::remove(path);
+    made[{rows, options}] = bytes;
     return bytes;
 }
 
@@ -251,5 +257,45 @@ inline std::string compareCell(const jet::Column& column, const jet::Value& valu
     }
     return ours == cell.text ? "" : "'" + ours + "', mdb-export '" + cell.text + "'";
 }
+
+// Reading and patching the bytes of a Jet 4 fixture.
+namespace patch {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::size_t kPage = 4096;
+
+inline std::uint16_t get16(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
+inline std::uint32_t get32(const Bytes& b, std::size_t at) {
+    return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
+}
+inline void put16(Bytes& b, std::size_t at, std::uint16_t v) {
+    b.at(at) = static_cast<std::uint8_t>(v);
+    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, static_cast<std::uint16_t>(v));
+    put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+// The start of row `slot` of the Jet 4 data page `page`.
+inline std::size_t rowStart(const Bytes& b, std::size_t page, std::size_t slot) {
+    return page * kPage + (get16(b, page * kPage + 14 + 2 * slot) & 0x1FFF);
+}
+
+// The page that holds the rows of `articles` (its definition is on page 5).
+inline std::size_t dataPage(const Bytes& b) {
+    for (std::size_t p = 6; p < b.size() / kPage; ++p) {
+        if (b[p * kPage] == 1 && get32(b, p * kPage + 4) == 5) {
+            return p;
+        }
+    }
+    ADD_FAILURE() << "no data page of articles in the fixture";
+    return 0;
+}
+
+} // namespace patch
 
 } // namespace readertest
