@@ -6,20 +6,13 @@ namespace search {
 
 std::u32string fold(std::u16string_view text) {
     std::u32string out;
-    out.reserve(text.size());
-    detail::foldUtf16(text, [&out](char32_t c) {
-        out.push_back(c);
-        return true;
-    });
+    out.resize(detail::foldInto(text, out));
     return out;
 }
 
 std::u32string fold(char32_t c) {
     std::u32string out;
-    detail::foldCodePoint(c, [&out](char32_t f) {
-        out.push_back(f);
-        return true;
-    });
+    detail::foldCodePoint(c, [&out](char32_t f) { out.push_back(f); });
     return out;
 }
 

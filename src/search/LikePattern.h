@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,23 +28,39 @@ private:
         std::size_t begin = 0;
         std::size_t length = 0;
         bool hasAnyOne = false;
+        // Into m_shifts: 256 Horspool shifts, by the low byte of a text character.
+        std::size_t shifts = 0;
     };
 
-    bool matchesStreaming(std::u16string_view text) const;
-    bool matchesAt(const Segment& segment, std::size_t pos) const;
-    std::size_t find(const Segment& segment, std::size_t from, std::size_t limit) const;
+    void prepareSearch(Segment& segment);
+    void prepareContaining();
+    bool matchesFolded(std::u16string_view text) const;
+    bool matchesContaining(std::u16string_view text) const;
+    bool continuesAt(const char32_t* head, std::size_t headLength, const char16_t* next,
+                     const char16_t* end, std::size_t& compared) const;
+    std::size_t matchedLength(const Segment& segment, const char32_t* text) const;
+    bool matchesAt(const Segment& segment, const char32_t* text) const {
+        return matchedLength(segment, text) == segment.length;
+    }
+    std::size_t find(const Segment& segment, std::u32string_view text, std::size_t from) const;
+    std::size_t findLinear(const Segment& segment, std::u32string_view text,
+                           std::size_t from) const;
 
     // Folded pattern characters, '_' as kAnyOne.
     std::u32string m_units;
     // Knuth-Morris-Pratt failure links, parallel to m_units, for segments without '_'.
     std::vector<std::size_t> m_failure;
+    std::vector<std::uint8_t> m_shifts;
     // Without '%', the one segment must cover the whole text; with '%', the first segment is
     // anchored at the start, the last at the end (either may be empty), and the others are
     // found in order in between.
     std::vector<Segment> m_segments;
     bool m_hasAnyRun = false;
-    // Starts and ends with '%' and has no '_': matched while folding, without the buffer.
-    bool m_streaming = false;
+    // For patterns that only ask for a literal somewhere ("%literal%"): its segment, and a mark
+    // for each UTF-16 code unit that may fold to a run holding the literal's first character.
+    // Only there can a match start, so the text is folded only around those units.
+    std::size_t m_containing = 0;
+    std::vector<std::uint8_t> m_startUnits;
     mutable std::u32string m_text;
 };
 

@@ -36,7 +36,8 @@ for c in list(range(0x064B, 0x0660)) + [0x0670]:
 
 PRESENTATION_RANGES = ((0xFB50, 0xFDFF), (0xFE70, 0xFEFF))
 PRESENTATION_TAGS = ("<isolated>", "<initial>", "<medial>", "<final>")
-DROPPED = 0xFFFFFFFF
+SEQUENCE_DELTA = 0xFFFE  # keep in step with FoldTable.h
+DROPPED_DELTA = 0xFFFF
 
 
 def read_case_folding(path):
@@ -94,37 +95,33 @@ def build_map(case_folds, presentation_forms):
 
 
 def write_cpp(fold_map, out):
-    results = [0]  # index 0: the code point stands for itself
-    result_index = {}
+    # BMP entries hold (folded - code point) mod 2**16, so that the blocks that change nothing
+    # are all zero and shared; two delta values no mapping uses mark the other cases.
+    deltas = [0] * 0x10000
     sequences = []
-    bmp = [0] * 0x10000
+    sequence_index = []
     astral = []
     for c in sorted(fold_map):
         v = fold_map[c]
         if c >= 0x10000:
             assert len(v) == 1 and v[0] >= 0x10000, hex(c)
             astral.append((c, v[0]))
-            continue
-        key = tuple(v)
-        if key not in result_index:
-            if len(v) == 0:
-                value = DROPPED
-            elif len(v) == 1:
-                value = v[0]
-            else:
-                assert len(v) < 256 and len(sequences) < (1 << 23)
-                value = 0x80000000 | (len(sequences) << 8) | len(v)
-                sequences.extend(v)
-            result_index[key] = len(results)
-            results.append(value)
-        bmp[c] = result_index[key]
-    assert len(results) < 0x10000
+        elif len(v) == 0:
+            deltas[c] = DROPPED_DELTA
+        elif len(v) == 1:
+            deltas[c] = (v[0] - c) & 0xFFFF
+            assert deltas[c] not in (DROPPED_DELTA, SEQUENCE_DELTA), hex(c)
+        else:
+            assert len(v) < 256
+            deltas[c] = SEQUENCE_DELTA
+            sequence_index.append((c, len(sequences), len(v)))
+            sequences.extend(v)
 
     blocks = []
     block_index = {}
     stage1 = []
     for hi in range(256):
-        block = tuple(bmp[hi * 256:(hi + 1) * 256])
+        block = tuple(deltas[hi * 256:(hi + 1) * 256])
         if block not in block_index:
             block_index[block] = len(blocks)
             blocks.append(block)
@@ -142,13 +139,15 @@ def write_cpp(fold_map, out):
     w("const std::uint8_t kFoldStage1[256] = {\n%s\n};\n\n" % rows(stage1, 16, str))
     w("const std::uint16_t kFoldBlocks[][256] = {\n")
     for block in blocks:
-        w("    {\n%s\n    },\n" % rows(list(block), 16, str))
+        w("    {\n%s\n    },\n" % rows(list(block), 12, lambda v: "0x%04X" % v))
     w("};\n\n")
-    w("const std::uint32_t kFoldResults[] = {\n%s\n};\n\n" % rows(results, 8, lambda v: "0x%X" % v))
     w("const char32_t kFoldSequences[] = {\n%s\n};\n\n"
       % rows(sequences or [0], 8, lambda v: "0x%X" % v))
+    w("const FoldSequence kFoldSequenceIndex[] = {\n%s\n};\n"
+      % rows(sequence_index or [(0, 0, 0)], 4, lambda t: "{0x%X, %d, %d}" % t))
+    w("const std::size_t kFoldSequenceCount = %d;\n\n" % len(sequence_index))
     w("const AstralFold kAstralFolds[] = {\n%s\n};\n"
-      % rows(astral, 4, lambda p: "{0x%X, 0x%X}" % p))
+      % rows(astral or [(0, 0)], 4, lambda p: "{0x%X, 0x%X}" % p))
     w("const std::size_t kAstralFoldCount = %d;\n\n} // namespace search::detail\n" % len(astral))
 
 

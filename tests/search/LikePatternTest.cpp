@@ -66,6 +66,13 @@ TEST(LikePattern, WildcardsAndLiterals) {
         {u"%a_c%", u"xxacxx", false},
         {u"x%a_c%y", u"xaacacy", true},
         {u"x%a_c%y", u"xacy", false},
+        {u"%a%", u"xa", true},
+        {u"%ab%", u"xa", false},
+        {u"%ab%", u"a", false},
+        {u"%_b%", u"b", false},
+        {u"%_b%", u"ab", true},
+        {u"%a_%", u"xa", false},
+        {u"%a_%", u"xab", true},
         {u"%ab%b", u"abab", true},
         {u"%ab%b", u"ab", false},
     });
@@ -130,7 +137,13 @@ TEST(LikePattern, ComparisonRulesApplyToPatternAndTextAlike) {
         {u"%الله%", u"\uFDF2", true},
         {u"%ریال%", u"\uFDFC", true},
         {u"%کتاب%", u"کت\uFE70اب", true}, // isolated fathatan
-        {u"%پ%", u"ب", false},            // different letters stay different
+        {u"%کتاب%", u"ک\u200Cتاب", true},
+        {u"%کتاب%", u"کـتاب", true},
+        {u"%اب%", u"\uFEFBب", true}, // the first character inside a ligature
+        {u"%\U00010428b%", u"x\U00010400B", true},
+        {u"%\xD800x%", u"a\xD800X", true},
+        {u"%\xD800x%", u"a\xD801X", false},
+        {u"%پ%", u"ب", false}, // different letters stay different
         {u"%ک%", u"گ", false},
         {u"%\u200C%", u"ab", true}, // a pattern that folds to nothing but '%'
         {u"\u0640", u"", true},
@@ -185,6 +198,7 @@ TEST(LikePattern, ManyWildcardsStayFastOnLongTexts) {
     std::u16string runs;  // %a%a%a...%b
     std::u16string ones;  // %a_a_a..._b%
     std::u16string mixed; // a%a_%a_%...b
+    std::u16string block = u"%" + std::u16string(2'000, u'a') + u"b%";
     for (int i = 0; i < 2'000; ++i) {
         runs += u"%a";
         ones += u"a_";
@@ -194,7 +208,7 @@ TEST(LikePattern, ManyWildcardsStayFastOnLongTexts) {
     ones = u"%" + ones + u"b%";
     mixed = u"a" + mixed + u"b";
     const auto start = std::chrono::steady_clock::now();
-    for (const std::u16string& p : {runs, ones, mixed}) {
+    for (const std::u16string& p : {runs, ones, mixed, block}) {
         SCOPED_TRACE(search::test::shown(p));
         const search::LikePattern pattern(p);
         EXPECT_FALSE(pattern.matches(longText));
