@@ -55,6 +55,39 @@ std::string quoted(const std::filesystem::path& path) {
     return "\"" + displayPath(path) + "\"";
 }
 
+[[noreturn]] void failMissing(const std::filesystem::path& source) {
+    fail("The paper file " + quoted(source) + " does not exist.", source);
+}
+
+[[noreturn]] void failUnreadable(const std::filesystem::path& source, const std::string& why) {
+    fail("The paper file " + quoted(source) + " cannot be read: " + why + ".", source);
+}
+
+[[noreturn]] void failNotAFile(const std::filesystem::path& source) {
+    fail("The paper " + quoted(source) + " is not a file.", source);
+}
+
+[[noreturn]] void failFolder(const std::filesystem::path& target, const std::string& why) {
+    fail("The copy cannot be saved in the folder " + quoted(folderOf(target)) + ": " + why + ".",
+         target);
+}
+
+[[noreturn]] void failTargetIsFolder(const std::filesystem::path& target) {
+    fail(quoted(target) + " is a folder; the copy is not saved.", target);
+}
+
+[[noreturn]] void failReadOnlyTarget(const std::filesystem::path& target) {
+    fail("The file " + quoted(target) + " is read-only; it is not replaced.", target);
+}
+
+[[noreturn]] void failUnwritable(const std::filesystem::path& target, const std::string& why) {
+    fail("The copy " + quoted(target) + " could not be written: " + why + ".", target);
+}
+
+[[noreturn]] void failRename(const std::filesystem::path& target, const std::string& why) {
+    fail("The copy " + quoted(target) + " could not be saved: " + why + ".", target);
+}
+
 #ifdef _WIN32
 
 std::string windowsMessage(DWORD code) {
@@ -109,14 +142,17 @@ private:
     HANDLE m_handle;
 };
 
-// Removes the temporary file unless the copy got as far as renaming it.
+// Removes the temporary file unless the copy got as far as renaming it. Its handle is closed
+// first: a file open without sharing cannot be deleted.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::filesystem::path path) : m_path(std::move(path)) {}
+    TemporaryFile(std::filesystem::path path, Handle& handle)
+        : m_path(std::move(path)), m_handle(handle) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (!m_kept) {
+            m_handle.close();
             SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(m_path.c_str());
         }
@@ -125,6 +161,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    Handle& m_handle;
     bool m_kept = false;
 };
 
@@ -138,25 +175,22 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     if (!in.valid()) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-            fail("The paper file " + quoted(source) + " does not exist.", source);
+            failMissing(source);
         }
-        fail("The paper file " + quoted(source) + " cannot be read: " + windowsMessage(code) + ".",
-             source);
+        failUnreadable(source, windowsMessage(code));
     }
     BY_HANDLE_FILE_INFORMATION sourceInfo{};
     if (GetFileInformationByHandle(in.get(), &sourceInfo) == 0) {
-        fail("The paper file " + quoted(source) +
-                 " cannot be read: " + windowsMessage(GetLastError()) + ".",
-             source);
+        failUnreadable(source, windowsMessage(GetLastError()));
     }
     if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        fail("The paper " + quoted(source) + " is not a file.", source);
+        failNotAFile(source);
     }
 
     const DWORD targetAttributes = GetFileAttributesW(target.c_str());
     if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
         if ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            fail(quoted(target) + " is a folder; the copy is not saved.", target);
+            failTargetIsFolder(target);
         }
         Handle existing(CreateFileW(target.c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -169,14 +203,12 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
             return; // the paper itself: it already is its copy
         }
         if ((targetAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            fail("The file " + quoted(target) + " is read-only; it is not replaced.", target);
+            failReadOnlyTarget(target);
         }
     } else {
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_NOT_FOUND) {
-            fail("The copy cannot be saved in the folder " + quoted(folderOf(target)) + ": " +
-                     windowsMessage(code) + ".",
-                 target);
+            failFolder(target, windowsMessage(code));
         }
     }
 
@@ -190,32 +222,23 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         if (!out.valid()) {
             const DWORD code = GetLastError();
             if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-                fail("The copy cannot be saved in the folder " + quoted(folder) + ": " +
-                         windowsMessage(code) + ".",
-                     target);
+                failFolder(target, windowsMessage(code));
             }
         }
     }
     if (!out.valid()) {
-        fail("The copy cannot be saved in the folder " + quoted(folder) +
-                 ": no temporary file could be created.",
-             target);
+        failFolder(target, "no temporary file could be created");
     }
-    TemporaryFile cleanup(temporary);
+    TemporaryFile cleanup(temporary, out);
 
-    const auto writeFailed = [&](DWORD code) {
-        fail("The copy " + quoted(target) + " could not be written: " + windowsMessage(code) + ".",
-             target);
-    };
+    const auto writeFailed = [&](DWORD code) { failUnwritable(target, windowsMessage(code)); };
     std::string buffer(kBufferSize, '\0');
     for (;;) {
         DWORD got = 0;
         if (ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ==
             0) {
             const DWORD code = GetLastError();
-            fail("The paper file " + quoted(source) + " cannot be read: " + windowsMessage(code) +
-                     ".",
-                 source);
+            failUnreadable(source, windowsMessage(code));
         }
         if (got == 0) {
             break;
@@ -247,8 +270,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     if (MoveFileExW(temporary.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         const DWORD code = GetLastError();
-        fail("The copy " + quoted(target) + " could not be saved: " + windowsMessage(code) + ".",
-             target);
+        failRename(target, windowsMessage(code));
     }
     cleanup.keep();
 }
@@ -312,12 +334,10 @@ void writeAll(int fd, const char* data, std::size_t size, const std::filesystem:
             if (errno == EINTR) {
                 continue;
             }
-            fail("The copy " + quoted(target) + " could not be written: " + reason(errno) + ".",
-                 target);
+            failUnwritable(target, reason(errno));
         }
         if (written == 0) {
-            fail("The copy " + quoted(target) + " could not be written: " + reason(ENOSPC) + ".",
-                 target);
+            failUnwritable(target, reason(ENOSPC));
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -329,18 +349,16 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     if (in.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            fail("The paper file " + quoted(source) + " does not exist.", source);
+            failMissing(source);
         }
-        fail("The paper file " + quoted(source) + " cannot be read: " + reason(error) + ".",
-             source);
+        failUnreadable(source, reason(error));
     }
     struct stat sourceInfo {};
     if (::fstat(in.get(), &sourceInfo) != 0) {
-        fail("The paper file " + quoted(source) + " cannot be read: " + reason(errno) + ".",
-             source);
+        failUnreadable(source, reason(errno));
     }
     if (!S_ISREG(sourceInfo.st_mode)) {
-        fail("The paper " + quoted(source) + " is not a file.", source);
+        failNotAFile(source);
     }
     const bool readOnly = readOnlyWhereItLies(in.get(), sourceInfo);
 
@@ -348,19 +366,17 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     struct stat targetInfo {};
     if (::stat(target.c_str(), &targetInfo) == 0) {
         if (S_ISDIR(targetInfo.st_mode)) {
-            fail(quoted(target) + " is a folder; the copy is not saved.", target);
+            failTargetIsFolder(target);
         }
         if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
             return; // the paper itself: it already is its copy
         }
         if ((targetInfo.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
             ::access(target.c_str(), W_OK) != 0) {
-            fail("The file " + quoted(target) + " is read-only; it is not replaced.", target);
+            failReadOnlyTarget(target);
         }
     } else if (errno != ENOENT) {
-        fail("The copy cannot be saved in the folder " + quoted(folder) + ": " + reason(errno) +
-                 ".",
-             target);
+        failFolder(target, reason(errno));
     }
 
     TemporaryFile cleanup;
@@ -370,15 +386,11 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         temporary = temporaryName(folder);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
-            fail("The copy cannot be saved in the folder " + quoted(folder) + ": " + reason(errno) +
-                     ".",
-                 target);
+            failFolder(target, reason(errno));
         }
     }
     if (fd < 0) {
-        fail("The copy cannot be saved in the folder " + quoted(folder) +
-                 ": no temporary file could be created.",
-             target);
+        failFolder(target, "no temporary file could be created");
     }
     Descriptor out(fd);
     cleanup.set(temporary);
@@ -390,8 +402,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
             if (errno == EINTR) {
                 continue;
             }
-            fail("The paper file " + quoted(source) + " cannot be read: " + reason(errno) + ".",
-                 source);
+            failUnreadable(source, reason(errno));
         }
         if (got == 0) {
             break;
@@ -408,11 +419,10 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         }
     }
     if (::fsync(out.get()) != 0 || !out.close()) {
-        fail("The copy " + quoted(target) + " could not be written: " + reason(errno) + ".",
-             target);
+        failUnwritable(target, reason(errno));
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        fail("The copy " + quoted(target) + " could not be saved: " + reason(errno) + ".", target);
+        failRename(target, reason(errno));
     }
     cleanup.keep();
 }
