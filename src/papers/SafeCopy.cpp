@@ -345,7 +345,9 @@ void writeAll(int fd, const char* data, std::size_t size, const std::filesystem:
 }
 
 void copyFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe in the paper's place is refused below instead of waiting for a
+    // writer; a regular file reads as usual.
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {

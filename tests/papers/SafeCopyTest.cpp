@@ -126,6 +126,13 @@ TEST_F(SafeCopy, FailuresNameTheFileAndDamageNothing) {
         {"missing paper, existing target", none, missing, existing, missing},
         {"paper path through a file", none, m_source / "x.pdf", existing, m_source / "x.pdf"},
         {"paper is a folder", none, m_source.parent_path(), existing, m_source.parent_path()},
+#ifndef _WIN32
+        {"paper is a pipe",
+         [this](const fs::path&) {
+             ASSERT_EQ(::mkfifo((m_scratch.path() / "pipe.pdf").c_str(), 0644), 0);
+         },
+         m_scratch.path() / "pipe.pdf", existing, m_scratch.path() / "pipe.pdf"},
+#endif
         {"target is a folder",
          [](const fs::path& targets) { fs::create_directory(targets / "folder.pdf"); }, m_source,
          m_targets / "folder.pdf", m_targets / "folder.pdf"},
