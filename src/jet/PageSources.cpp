@@ -43,6 +43,28 @@ std::wstring widen(const std::string& utf8) {
     return wide;
 }
 
+std::string windowsErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out;
+    if (n > 0 && text) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0,
+                                             nullptr, nullptr);
+        out.resize(static_cast<std::size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), out.data(), size, nullptr,
+                            nullptr);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
+                                out.back() == '.')) {
+            out.pop_back();
+        }
+    }
+    if (text) {
+        LocalFree(text);
+    }
+    return out.empty() ? "Windows error " + std::to_string(code) : out;
+}
 #endif
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path) {
@@ -88,7 +110,7 @@ std::shared_ptr<const PageSource> tryMap(const std::string& path) {
     HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw Error("cannot open " + path + ": Windows error " + std::to_string(GetLastError()));
+        throw Error("cannot open " + path + ": " + windowsErrorText(GetLastError()));
     }
     LARGE_INTEGER size{};
     std::shared_ptr<const PageSource> result;
