@@ -107,24 +107,29 @@ void appendJsonValue(std::string& out, const jet::Column& column, const jet::Val
 
 void appendCsvText(std::string& out, std::u16string_view text) {
     bool quote = text.empty();
+    std::size_t quotes = 0;
     for (char16_t c : text) {
-        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {
-            quote = true;
-            break;
-        }
+        quote = quote || c == u',' || c == u'\n' || c == u'\r';
+        quotes += c == u'"' ? 1 : 0;
     }
-    if (!quote) {
+    if (!quote && quotes == 0) {
         jet::appendUtf8(out, text);
         return;
     }
     out.push_back('"');
-    const std::size_t start = out.size();
-    jet::appendUtf8(out, text);
-    // Double the quotes in what was just appended.
-    for (std::size_t i = start; i < out.size(); ++i) {
-        if (out[i] == '"') {
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(i), '"');
-            ++i;
+    if (quotes == 0) {
+        jet::appendUtf8(out, text);
+    } else {
+        // Each quote doubled: the text converted in runs between quotes.
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == u'"') {
+                jet::appendUtf8(out, text.substr(from, i - from));
+                if (i < text.size()) {
+                    out += "\"\"";
+                }
+                from = i + 1;
+            }
         }
     }
     out.push_back('"');

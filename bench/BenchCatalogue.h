@@ -1,0 +1,14 @@
+#pragma once
+
+#include "jet/Writer.h"
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// A catalogue of count papers with realistic texts: mostly Persian titles of 60 to 120
+// characters, 2 to 6 authors, oral and poster. The same seed gives the same catalogue.
+jet::TableSpec benchCatalogue(std::size_t count, std::uint32_t seed = 1);
+
+} // namespace bench
