@@ -226,8 +226,11 @@ bool LikePattern::matchesFolded(std::u16string_view text) const {
     // The leftmost place of each inner segment leaves the most room for the ones after it.
     const std::u32string_view inner = t.substr(0, n - suffix.length);
     std::size_t pos = prefix.length;
+    // Comparisons that Horspool may spend on places that fail, over all segments, before the
+    // linear search takes over, so that repetitive texts cannot make it quadratic.
+    std::size_t budget = 2 * n + 2 * m_units.size();
     for (std::size_t i = 1; i + 1 < m_segments.size(); ++i) {
-        const std::size_t found = find(m_segments[i], inner, pos);
+        const std::size_t found = find(m_segments[i], inner, pos, budget);
         if (found == kNotFound) {
             return false;
         }
@@ -245,8 +248,8 @@ std::size_t LikePattern::matchedLength(const Segment& segment, const char32_t* t
     return i;
 }
 
-std::size_t LikePattern::find(const Segment& segment, std::u32string_view text,
-                              std::size_t from) const {
+std::size_t LikePattern::find(const Segment& segment, std::u32string_view text, std::size_t from,
+                              std::size_t& budget) const {
     const std::size_t m = segment.length;
     if (from > text.size() || text.size() - from < m) {
         return kNotFound;
@@ -264,9 +267,9 @@ std::size_t LikePattern::find(const Segment& segment, std::u32string_view text,
     }
     const std::uint8_t* shifts = m_shifts.data() + segment.shifts;
     const char32_t last = p[m - 1];
-    // Comparisons that Horspool may spend before the linear search takes over, so that
-    // repetitive texts cannot make it quadratic.
-    std::size_t budget = 2 * (text.size() - from) + 2 * m;
+    if (budget == 0 && !segment.hasAnyOne) {
+        return findLinear(segment, text, from);
+    }
     for (std::size_t pos = from; pos + m <= text.size();) {
         const char32_t c = text[pos + m - 1];
         if (c == last || last == kAnyOne) {
@@ -276,6 +279,7 @@ std::size_t LikePattern::find(const Segment& segment, std::u32string_view text,
             }
             if (!segment.hasAnyOne) {
                 if (budget < matched) {
+                    budget = 0;
                     return findLinear(segment, text, pos);
                 }
                 budget -= matched;

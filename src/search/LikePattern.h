@@ -42,7 +42,8 @@ private:
     bool matchesAt(const Segment& segment, const char32_t* text) const {
         return matchedLength(segment, text) == segment.length;
     }
-    std::size_t find(const Segment& segment, std::u32string_view text, std::size_t from) const;
+    std::size_t find(const Segment& segment, std::u32string_view text, std::size_t from,
+                     std::size_t& budget) const;
     std::size_t findLinear(const Segment& segment, std::u32string_view text,
                            std::size_t from) const;
 

@@ -1,11 +1,15 @@
 #include "search/LikePattern.h"
 
+#include "search/Fold.h"
+
 #include "Shown.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -193,12 +197,12 @@ TEST(LikePattern, EveryTextMatchesItselfAndNeverBreaks) {
     }
 }
 
-TEST(LikePattern, ManyWildcardsStayFastOnLongTexts) {
-    const std::u16string longText(20'000, u'a');
+TEST(LikePattern, ManyWildcardsAndRepeatsStayFastOnLongTexts) {
+    const std::u16string aaa(20'000, u'a');
+    const std::u16string thirty(30, u'a');
     std::u16string runs;  // %a%a%a...%b
     std::u16string ones;  // %a_a_a..._b%
     std::u16string mixed; // a%a_%a_%...b
-    std::u16string block = u"%" + std::u16string(2'000, u'a') + u"b%";
     for (int i = 0; i < 2'000; ++i) {
         runs += u"%a";
         ones += u"a_";
@@ -207,15 +211,107 @@ TEST(LikePattern, ManyWildcardsStayFastOnLongTexts) {
     runs += u"%b";
     ones = u"%" + ones + u"b%";
     mixed = u"a" + mixed + u"b";
+    // Long near misses at every place of a repetitive text.
+    const std::u16string block = u"%" + std::u16string(2'000, u'a') + u"b%";
+    const std::u16string nearMiss = u"%" + thirty + u"ba%";
+    const std::u16string anchoredNearMiss = u"a%" + thirty + u"ba%";
+    const std::u16string afterNearMisses = u"a%" + thirty + u"ba%b%";
+    const struct {
+        std::u16string pattern;
+        std::u16string text;
+        bool matches;
+    } cases[] = {
+        {runs, aaa, false},
+        {runs, aaa + u"b", true},
+        {ones, aaa, false},
+        {ones, aaa + u"b", true},
+        {mixed, aaa, false},
+        {mixed, aaa + u"b", true},
+        {block, aaa, false},
+        {block, aaa + u"b", true},
+        {nearMiss, aaa, false},
+        {nearMiss, aaa + u"ba", true},
+        {anchoredNearMiss, aaa, false},
+        {anchoredNearMiss, aaa + u"ba", true},
+        {afterNearMisses, aaa + u"ba", false},
+        {afterNearMisses, aaa + u"bab", true},
+    };
     const auto start = std::chrono::steady_clock::now();
-    for (const std::u16string& p : {runs, ones, mixed, block}) {
-        SCOPED_TRACE(search::test::shown(p));
-        const search::LikePattern pattern(p);
-        EXPECT_FALSE(pattern.matches(longText));
-        EXPECT_TRUE(pattern.matches(longText + u"b"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(search::test::shown(c.pattern));
+        EXPECT_EQ(search::LikePattern(c.pattern).matches(c.text), c.matches);
     }
     // Backtracking would take ages; text length times pattern length takes a fraction of this.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// The textbook answer: dynamic programming over the folded pattern and text.
+bool referenceMatch(std::u16string_view pattern, std::u16string_view text) {
+    constexpr char32_t anyRun = 0xFFFFFFFE;
+    constexpr char32_t anyOne = 0xFFFFFFFF;
+    std::u32string p;
+    std::size_t literalStart = 0;
+    for (std::size_t i = 0; i <= pattern.size(); ++i) {
+        if (i == pattern.size() || pattern[i] == u'%' || pattern[i] == u'_') {
+            p += search::fold(pattern.substr(literalStart, i - literalStart));
+            if (i < pattern.size()) {
+                p += pattern[i] == u'%' ? anyRun : anyOne;
+            }
+            literalStart = i + 1;
+        }
+    }
+    const std::u32string t = search::fold(text);
+    // row[j]: p[0, i) matches t[0, j)
+    std::vector<char> row(t.size() + 1, 0);
+    row[0] = 1;
+    for (const char32_t c : p) {
+        std::vector<char> next(t.size() + 1, 0);
+        for (std::size_t j = 0; j <= t.size(); ++j) {
+            if (c == anyRun) {
+                next[j] = row[j] || (j > 0 && next[j - 1]);
+            } else if (j > 0) {
+                next[j] = row[j - 1] && (c == anyOne || c == t[j - 1]);
+            }
+        }
+        row.swap(next);
+    }
+    return row[t.size()];
+}
+
+TEST(LikePattern, AgreesWithDynamicProgrammingOnRandomCases) {
+    // Few letters, so that near misses, repeats and overlaps are common, and the variants,
+    // ignored characters, a ligature, a surrogate pair and a lone surrogate among them.
+    const std::u16string_view pieces[] = {
+        u"a", u"a",          u"a",          u"b",      u"b",      u"A",      u"ي",
+        u"ی", u"ك",          u"ک",          u"\u200C", u"\u064E", u"\uFEFB", u"ل",
+        u"ا", u"\U00010400", u"\U00010428", u"\xD800", u" ",
+    };
+    std::uint32_t seed = 2024;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto randomText = [&](std::uint32_t maxPieces, bool wildcards) {
+        std::u16string s;
+        for (std::uint32_t i = next(maxPieces + 1); i > 0; --i) {
+            const std::uint32_t k = next(std::size(pieces) + (wildcards ? 4 : 0));
+            s += k < std::size(pieces) ? pieces[k] : (k % 2 ? u"%" : u"_");
+        }
+        return s;
+    };
+    for (int round = 0; round < 3'000; ++round) {
+        std::u16string pattern = randomText(6, true);
+        if (round % 2 == 0) {
+            pattern = u"%" + pattern + u"%";
+        }
+        const search::LikePattern compiled(pattern);
+        for (int i = 0; i < 8; ++i) {
+            const std::u16string text = randomText(i < 4 ? 8 : 60, false);
+            SCOPED_TRACE("pattern '" + search::test::shown(pattern) + "' text '" +
+                         search::test::shown(text) + "'");
+            ASSERT_EQ(compiled.matches(text), referenceMatch(pattern, text));
+        }
+    }
 }
 
 } // namespace
