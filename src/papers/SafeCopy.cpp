@@ -36,7 +36,7 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 // A name that no other copy in the same folder is likely to pick; creation is exclusive, so a
 // clash only costs another attempt.
 std::filesystem::path temporaryName(const std::filesystem::path& folder) {
-    static std::mt19937_64 generator{std::random_device{}()};
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kHex[] = "0123456789abcdef";
     std::uint64_t value = generator();
     std::string name = ".paperdesk-";

@@ -1,5 +1,6 @@
 #include "papers/SafeCopy.h"
 #include "papers/PaperError.h"
+#include "papers/SaveTarget.h"
 
 #include "ScratchFolder.h"
 
@@ -95,7 +96,8 @@ TEST_F(SafeCopy, EmptyPaperGivesEmptyCopy) {
 TEST_F(SafeCopy, PaperAsItsOwnTargetStaysIntact) {
     fs::create_hard_link(m_source, m_targets / "link.pdf");
     std::vector<fs::path> sameFile = {m_source, m_source.parent_path() / "." / "p12.pdf",
-                                      m_targets / "link.pdf"};
+                                      m_targets / "link.pdf",
+                                      papers::saveTarget(m_source.parent_path() / "p12")};
 #ifndef _WIN32
     fs::create_symlink(m_source, m_targets / "symlink.pdf");
     sameFile.push_back(m_targets / "symlink.pdf");
