@@ -403,6 +403,9 @@ std::filesystem::path oracleDir() {
 }
 
 TEST_P(WriterRoundTrip, MdbReaderReadsBackEveryValue) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the npm oracle runs on the build machine only";
+#endif
     if (!std::filesystem::exists(oracleDir() / "node_modules" / "mdb-reader")) {
         GTEST_SKIP() << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
     }

@@ -6,6 +6,7 @@
 #include "catalogue/Connection.h"
 #include "catalogue/EntryTexts.h"
 #include "jet/Text.h"
+#include "papers/CaseFold.h"
 #include "papers/PaperError.h"
 #include "papers/PaperPath.h"
 
@@ -39,10 +40,31 @@ std::string lowerExtension(const std::filesystem::path& path) {
     return ext;
 }
 
+// Paths below the folder are shown with '/' on every platform, so that a report reads the same
+// wherever it was made.
 std::string shownBelow(const std::filesystem::path& file, const std::filesystem::path& folder) {
     std::error_code ec;
     const auto rel = std::filesystem::relative(file, folder, ec);
-    return papers::displayPath(ec || rel.empty() ? file : rel);
+    if (ec || rel.empty()) {
+        return papers::displayPath(file);
+    }
+    const std::u8string text = rel.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// What identifies a paper file among those found: its full path, regardless of letter case on
+// Windows, whose file names ignore it (a row's p2 names the file p2.PDF there).
+std::filesystem::path::string_type paperIdentity(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto identity = std::filesystem::weakly_canonical(file, ec).native();
+#ifdef _WIN32
+    for (auto& c : identity) {
+        if (c < 0xD800 || c > 0xDFFF) {
+            c = static_cast<wchar_t>(papers::foldCase(static_cast<char32_t>(c)));
+        }
+    }
+#endif
+    return identity;
 }
 
 } // namespace
@@ -69,7 +91,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         ++problems;
     };
 
-    std::set<std::filesystem::path> named;
+    std::set<std::filesystem::path::string_type> named;
     try {
         catalogue::Connection connection(folder);
         const jet::Database database = connection.database();
@@ -130,7 +152,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 if (!std::filesystem::is_regular_file(paper, ec)) {
                     report(label + ": the paper " + shownBelow(paper, folderPath) + " is missing");
                 } else {
-                    named.insert(std::filesystem::weakly_canonical(paper, ec));
+                    named.insert(paperIdentity(paper));
                 }
             } catch (const papers::PaperError& e) {
                 report(label + ": " + e.what());
@@ -170,7 +192,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
             if (!it->is_regular_file(fileError) || lowerExtension(it->path()) != ".pdf") {
                 continue;
             }
-            if (named.count(std::filesystem::weakly_canonical(it->path(), fileError)) == 0) {
+            if (named.count(paperIdentity(it->path())) == 0) {
                 report(shownBelow(it->path(), folderPath) + ": no row names this paper");
             }
         }
