@@ -2,7 +2,6 @@
 
 #include "style/EntryLook.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -115,11 +114,8 @@ ArticleDelegate::rolesFor(const QAbstractItemModel* model) const {
 
 void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
+    // The list itself draws the band behind every second entry.
     const QWidget* widget = option.widget;
-    QStyle* platform = widget != nullptr ? widget->style() : QApplication::style();
-
-    // The band of every second entry, then the selection.
-    platform->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, painter, widget);
     if (option.state & QStyle::State_Selected) {
         style::paintSelection(*painter, QRectF(option.rect),
                               widget != nullptr && widget->hasFocus());

@@ -1,0 +1,332 @@
+// The article list as the user sees it: each entry drawn as its template lays it out from the
+// entry's slots, the band behind every second entry, and the entry buttons.
+
+#include "GuiTestSupport.h"
+
+#include "app/Application.h"
+#include "app/ArticleDelegate.h"
+#include "app/ArticleListModel.h"
+#include "app/ArticleListView.h"
+#include "app/EntryTemplate.h"
+#include "catalogue/ArticleEntry.h"
+#include "style/DarkStyle.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using app::ArticleListModel;
+using catalogue::ArticleEntry;
+
+namespace {
+
+constexpr QRgb kGround = 0xFF343434;
+constexpr QRgb kEntryPicture = 0xFFFF0000;
+constexpr QRgb kOpenPicture = 0xFF00FF00;
+constexpr QRgb kSavePicture = 0xFF0000FF;
+constexpr QRgb kLine1 = 0xFFF1BF00;
+constexpr QRgb kLine2 = 0xFFAFAFAF;
+constexpr QRgb kLine3 = 0xFF929292;
+
+ArticleEntry entry(const char16_t* title, std::uint16_t parts, std::int32_t id) {
+    ArticleEntry e;
+    e.text1st = title;
+    e.text2nd = u"نویسندگان: Ada";
+    e.text3rd = u" نوع ارائه : شفاهی  :تعداد صفحات7";
+    e.tagString = u"oral\\p" + std::u16string(title);
+    e.tag = id;
+    e.parts = parts;
+    return e;
+}
+
+// Entries complete but for one, whose building stopped after its authors line.
+std::vector<ArticleEntry> fixture() {
+    using namespace catalogue;
+    return {
+        entry(u"A", PartsComplete, 10),
+        entry(u"B", PartsComplete, 20),
+        entry(u"C", PartText1st | PartPicture | PartText2nd, 30),
+        entry(u"D", PartsComplete, 40),
+    };
+}
+
+// A list of the fixture with solid pictures, so each picture's place can be read off pixels.
+struct ListFixture {
+    ArticleListModel model;
+    std::unique_ptr<app::ArticleListView> view;
+    std::vector<QModelIndex> opened;
+    std::vector<QModelIndex> saved;
+
+    explicit ListFixture(int width = 420) {
+        model.setPictures({guitest::solidPicture(48, 57, kEntryPicture),
+                           guitest::solidPicture(48, 48, kOpenPicture),
+                           guitest::solidPicture(48, 48, kSavePicture)});
+        model.setActions([this](const QModelIndex& i) { opened.push_back(i); },
+                         [this](const QModelIndex& i) { saved.push_back(i); });
+        model.setEntries(fixture());
+        view = std::make_unique<app::ArticleListView>();
+        view->setArticleDelegate(new app::ArticleDelegate(
+            app::EntryTemplate::fromFile(style::entryTemplateResource), view.get()));
+        view->setModel(&model);
+        view->setAlternatingRowColors(true);
+        view->setFrameShape(QFrame::NoFrame);
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Base, QColor::fromRgba(kGround));
+        palette.setColor(QPalette::AlternateBase, QColor::fromRgba(0x20000000));
+        view->setPalette(palette);
+        view->resize(width, 300);
+        view->show();
+    }
+
+    QRect rowRect(int row) const { return view->visualRect(model.index(row)); }
+    QImage image() const { return view->viewport()->grab().toImage(); }
+    // A point of an entry, from the entry's top left corner.
+    QPoint at(int row, int x, int y) const { return rowRect(row).topLeft() + QPoint(x, y); }
+    // A point of an entry, x counted from its right end.
+    QPoint fromRight(int row, int x, int y) const {
+        return QPoint(rowRect(row).right() + 1 - x, rowRect(row).top() + y);
+    }
+};
+
+// A double click as the window system delivers it: press, release, double-click press, release.
+void doubleClickAt(QWidget* widget, const QPoint& pos) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, pos);
+    QMouseEvent press(QEvent::MouseButtonDblClick, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QApplication::sendEvent(widget, &release);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(catalogue::ArticleEntry)
+
+class EntryListTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void slotsAreRolesNamedAsTheSlots();
+    void unsetSlotsReadAsNothing();
+    void picturesSitInTheirBoxes_data();
+    void picturesSitInTheirBoxes();
+    void linesAreFlushRightInTheirColours_data();
+    void linesAreFlushRightInTheirColours();
+    void everySecondEntryLiesOnTheBand();
+    void buttonsActOnTheirEntryWithoutSelectingIt_data();
+    void buttonsActOnTheirEntryWithoutSelectingIt();
+    void doubleClickOnAnEntryReachesTheListAfterItIsSelected();
+};
+
+void EntryListTest::slotsAreRolesNamedAsTheSlots() {
+    ArticleListModel model;
+    const QHash<int, QByteArray> names = model.roleNames();
+    const QList<QByteArray> expected{"Text1st",      "Text2nd",     "Text3rd",      "Key1.Bitmap",
+                                     "Key1.OnClick", "Key2.Bitmap", "Key2.OnClick", "TagString",
+                                     "Tag",          "Bitmap"};
+    for (const QByteArray& name : expected) {
+        QVERIFY2(names.values().contains(name), name.constData());
+    }
+}
+
+void EntryListTest::unsetSlotsReadAsNothing() {
+    ListFixture f;
+    const QModelIndex complete = f.model.index(1);
+    const QModelIndex failed = f.model.index(2);
+    QCOMPARE(complete.data(ArticleListModel::Text1stRole).toString(), QStringLiteral("B"));
+    QCOMPARE(complete.data(ArticleListModel::TagStringRole).toString(), QStringLiteral("oral\\pB"));
+    QCOMPARE(complete.data(ArticleListModel::TagRole).toInt(), 20);
+    QVERIFY(complete.data(ArticleListModel::Key1OnClickRole).value<app::EntryAction>());
+    for (int role : {int(ArticleListModel::Text3rdRole), int(ArticleListModel::Key1BitmapRole),
+                     int(ArticleListModel::Key1OnClickRole), int(ArticleListModel::Key2BitmapRole),
+                     int(ArticleListModel::Key2OnClickRole)}) {
+        QVERIFY2(!failed.data(role).isValid(), f.model.roleNames().value(role).constData());
+    }
+    QCOMPARE(failed.data(ArticleListModel::Text2ndRole).toString(),
+             QStringLiteral("نویسندگان: Ada"));
+}
+
+void EntryListTest::picturesSitInTheirBoxes_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("fromRight"); // x counted from the entry's right end
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<bool>("shown");
+    // The 48 x 57 entry picture is scaled into the 48 x 48 icon at the right (margin 2), so it
+    // is 48 high and about 40 wide, centred: the icon's outer columns stay empty.
+    QTest::newRow("icon centre") << 0 << true << QPoint(26, 26) << kEntryPicture << true;
+    QTest::newRow("icon top edge") << 0 << true << QPoint(26, 2) << kEntryPicture << true;
+    QTest::newRow("icon left column empty")
+        << 0 << true << QPoint(49, 26) << kEntryPicture << false;
+    QTest::newRow("icon right column empty")
+        << 0 << true << QPoint(3, 26) << kEntryPicture << false;
+    // The 48 x 48 button pictures keep their size in their 50 x 50 boxes: save at x 2 and
+    // open at x 55 of the key holder, which starts at 2.
+    QTest::newRow("save top left") << 0 << false << QPoint(5, 3) << kSavePicture << true;
+    QTest::newRow("save bottom right") << 0 << false << QPoint(52, 50) << kSavePicture << true;
+    QTest::newRow("save box margin") << 0 << false << QPoint(4, 26) << kSavePicture << false;
+    QTest::newRow("open top left") << 0 << false << QPoint(58, 3) << kOpenPicture << true;
+    QTest::newRow("open bottom right") << 0 << false << QPoint(105, 50) << kOpenPicture << true;
+    QTest::newRow("open box margin") << 0 << false << QPoint(57, 26) << kOpenPicture << false;
+    QTest::newRow("open after save") << 0 << false << QPoint(54, 26) << kSavePicture << false;
+    // The entry whose building stopped early has its picture but buttons without pictures.
+    QTest::newRow("failed entry icon") << 2 << true << QPoint(26, 26) << kEntryPicture << true;
+    QTest::newRow("failed entry save") << 2 << false << QPoint(28, 26) << kSavePicture << false;
+    QTest::newRow("failed entry open") << 2 << false << QPoint(81, 26) << kOpenPicture << false;
+}
+
+void EntryListTest::picturesSitInTheirBoxes() {
+    QFETCH(int, row);
+    QFETCH(bool, fromRight);
+    QFETCH(QPoint, point);
+    QFETCH(QRgb, colour);
+    QFETCH(bool, shown);
+    ListFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QPoint p =
+        fromRight ? f.fromRight(row, point.x(), point.y()) : f.at(row, point.x(), point.y());
+    const QRgb pixel = f.image().pixel(p);
+    QVERIFY2(guitest::near(pixel, colour) == shown,
+             qPrintable(QStringLiteral("pixel %1 at (%2, %3)")
+                            .arg(QColor(pixel).name())
+                            .arg(p.x())
+                            .arg(p.y())));
+}
+
+void EntryListTest::linesAreFlushRightInTheirColours_data() {
+    using namespace catalogue;
+    QTest::addColumn<ArticleEntry>("entry"); // the lines it does not fill are set empty
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("top"); // the line's box within the entry
+    ArticleEntry title;
+    title.text1st = u"Title";
+    title.parts = PartsComplete;
+    ArticleEntry authors;
+    authors.text2nd = u"نویسندگان: Ada";
+    authors.parts = PartsComplete;
+    ArticleEntry details;
+    details.text3rd = u" نوع ارائه : پوستر  :تعداد صفحات12";
+    details.parts = PartsComplete;
+    ArticleEntry failed; // stopped before its details: the design text shows
+    failed.parts = PartText1st | PartText2nd | PartPicture;
+    QTest::newRow("title") << title << kLine1 << 2;
+    QTest::newRow("authors") << authors << kLine2 << 18;
+    QTest::newRow("details") << details << kLine3 << 34;
+    QTest::newRow("details never set") << failed << kLine3 << 34;
+}
+
+void EntryListTest::linesAreFlushRightInTheirColours() {
+    QFETCH(ArticleEntry, entry);
+    QFETCH(QRgb, colour);
+    QFETCH(int, top);
+    ListFixture f;
+    f.model.setEntries({entry});
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QImage image = f.image();
+    const QRect rect = f.rowRect(0);
+    // The lines run between the key holder (2 + 110 + margin 6) and the icon (48 + 3 + 2).
+    const int lineLeft = rect.left() + 118;
+    const int lineRight = rect.right() + 1 - 53;
+    QRect drawn;
+    bool full = false;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left() + 112; x < rect.right() - 50; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (!guitest::near(pixel, kGround, 2)) {
+                drawn |= QRect(x, y, 1, 1);
+                full = full || guitest::near(pixel, colour, 12);
+            }
+        }
+    }
+    QVERIFY2(full, "no pixel of the line's colour");
+    QVERIFY2(drawn.right() <= lineRight && drawn.right() >= lineRight - 6,
+             qPrintable(
+                 QStringLiteral("text ends at %1, line at %2").arg(drawn.right()).arg(lineRight)));
+    QVERIFY(drawn.left() >= lineLeft);
+    const int middle = drawn.center().y() - rect.top();
+    QVERIFY2(middle >= top && middle < top + 16, qPrintable(QString::number(middle)));
+}
+
+void EntryListTest::everySecondEntryLiesOnTheBand() {
+    ListFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QImage image = f.image();
+    // #20000000 over the ground.
+    const int banded = qRound(0x34 * (1.0 - 0x20 / 255.0));
+    for (int row = 0; row < f.model.rowCount(); ++row) {
+        QCOMPARE(f.rowRect(row).height(), 52);
+        // Between the key holder and the lines nothing else is drawn.
+        const QRgb pixel = image.pixel(f.at(row, 115, 26));
+        const int expected = row % 2 == 1 ? banded : 0x34;
+        QVERIFY2(std::abs(qRed(pixel) - expected) <= 1,
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(QColor(pixel).name())));
+    }
+}
+
+void EntryListTest::buttonsActOnTheirEntryWithoutSelectingIt_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<int>("opened"); // row opened, -1 for none
+    QTest::addColumn<int>("saved");
+    QTest::newRow("open button") << 1 << QPoint(81, 26) << false << 1 << -1;
+    QTest::newRow("save button") << 3 << QPoint(28, 26) << false << -1 << 3;
+    QTest::newRow("open button, double click: opens once")
+        << 0 << QPoint(81, 26) << true << 0 << -1;
+    QTest::newRow("button of the failed entry: no action")
+        << 2 << QPoint(81, 26) << false << -1 << -1;
+}
+
+void EntryListTest::buttonsActOnTheirEntryWithoutSelectingIt() {
+    QFETCH(int, row);
+    QFETCH(QPoint, point);
+    QFETCH(bool, doubleClick);
+    QFETCH(int, opened);
+    QFETCH(int, saved);
+    ListFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QSignalSpy listDoubleClicks(f.view.get(), &app::ArticleListView::listDoubleClicked);
+    const QPoint p = f.at(row, point.x(), point.y());
+    if (doubleClick) {
+        doubleClickAt(f.view->viewport(), p);
+    } else {
+        QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, p);
+    }
+    const auto rows = [](const std::vector<QModelIndex>& indexes) {
+        QList<int> r;
+        for (const QModelIndex& i : indexes) {
+            r << i.row();
+        }
+        return r;
+    };
+    QCOMPARE(rows(f.opened), opened < 0 ? QList<int>() : QList<int>{opened});
+    QCOMPARE(rows(f.saved), saved < 0 ? QList<int>() : QList<int>{saved});
+    QVERIFY(f.view->selectionModel()->selectedIndexes().isEmpty());
+    QCOMPARE(listDoubleClicks.count(), 0);
+}
+
+void EntryListTest::doubleClickOnAnEntryReachesTheListAfterItIsSelected() {
+    ListFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QList<int> selectedAtDoubleClick;
+    QObject::connect(f.view.get(), &app::ArticleListView::listDoubleClicked, [&] {
+        for (const QModelIndex& i : f.view->selectionModel()->selectedIndexes()) {
+            selectedAtDoubleClick << i.row();
+        }
+    });
+    doubleClickAt(f.view->viewport(), f.fromRight(3, 100, 10));
+    QCOMPARE(selectedAtDoubleClick, QList<int>{3});
+    QVERIFY(f.opened.empty() && f.saved.empty());
+}
+
+int main(int argc, char* argv[]) {
+    app::Application application(argc, argv);
+    EntryListTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "EntryListTest.moc"
