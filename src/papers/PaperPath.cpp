@@ -41,6 +41,27 @@ bool isParentComponent(std::u16string_view component) {
     return dots >= 2;
 }
 
+#ifdef _WIN32
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices, not files, whatever extension follows.
+bool isDeviceName(std::u16string_view component) {
+    std::u16string_view base = component.substr(0, component.find(u'.'));
+    while (!base.empty() && base.back() == u' ') {
+        base.remove_suffix(1);
+    }
+    std::u16string upper(base);
+    for (char16_t& c : upper) {
+        if (c >= u'a' && c <= u'z') {
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        }
+    }
+    if (upper == u"CON" || upper == u"PRN" || upper == u"AUX" || upper == u"NUL") {
+        return true;
+    }
+    return upper.size() == 4 && (upper.starts_with(u"COM") || upper.starts_with(u"LPT")) &&
+           upper[3] >= u'1' && upper[3] <= u'9';
+}
+#endif
+
 NativeString nativeKey(std::u16string_view key) {
 #ifdef _WIN32
     return NativeString(key.begin(), key.end());
@@ -99,9 +120,15 @@ bool isSafePaperKey(std::u16string_view key) {
         }
 #endif
         if (i == key.size() || isSeparator(key[i])) {
-            if (isParentComponent(key.substr(start, i - start))) {
+            const std::u16string_view component = key.substr(start, i - start);
+            if (isParentComponent(component)) {
                 return false;
             }
+#ifdef _WIN32
+            if (isDeviceName(component)) {
+                return false;
+            }
+#endif
             start = i + 1;
         }
     }
@@ -117,9 +144,10 @@ std::filesystem::path paperPath(const std::filesystem::path& programFolder,
                 c = '?';
             }
         }
-        throw PaperError("The paper key \"" + shown +
-                             "\" leads outside the articles folder; the paper is refused.",
-                         programFolder / "articles");
+        throw PaperError(
+            "The paper key \"" + shown +
+                "\" does not name a file inside the articles folder; the paper is refused.",
+            programFolder / "articles");
     }
     NativeString path = articlesPrefix(programFolder);
 #ifdef _WIN32

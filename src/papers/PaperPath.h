@@ -8,7 +8,8 @@ namespace papers {
 // Whether a paper key names a file inside the articles folder: it is not rooted (no leading
 // separator, no drive like C:), has no ".." component (nor one of dots and spaces only, which
 // Windows reads as "..") and no NUL; on Windows it also holds no colon (drive-relative paths,
-// alternate data streams). Backslashes and slashes both count as separators here.
+// alternate data streams) and no device name (CON, NUL, COM1, ...). Backslashes and slashes
+// both count as separators here.
 bool isSafePaperKey(std::u16string_view key);
 
 // The paper's path: the program folder, "articles", the key and ".pdf", joined with nothing

@@ -74,6 +74,10 @@ TEST(PaperPath, RefusesKeysThatLeaveTheArticlesFolder) {
         std::u16string_view(u"oral\\p\0/x", 9),
 #ifdef _WIN32
         u"oral\\p12:stream",
+        u"oral\\CON",
+        u"oral\\nul.txt",
+        u"com1\\p12",
+        u"oral\\Lpt9 ",
 #endif
     };
     for (const std::u16string_view key : refused) {
@@ -82,13 +86,27 @@ TEST(PaperPath, RefusesKeysThatLeaveTheArticlesFolder) {
             papers::paperPath("/opt/conf/", key);
             ADD_FAILURE() << "accepted a key that leaves the articles folder";
         } catch (const papers::PaperError& error) {
-            EXPECT_NE(std::string(error.what()).find("leads outside the articles folder"),
-                      std::string::npos)
+            EXPECT_NE(
+                std::string(error.what()).find("does not name a file inside the articles folder"),
+                std::string::npos)
                 << error.what();
         }
     }
-    for (const std::u16string_view key :
-         {u"oral\\p..12", u"oral\\.\\p12", u"oral\\..p", u"oral\\...p", u"oral\\p12."}) {
+    for (const std::u16string_view key : {
+             u"oral\\p..12",
+             u"oral\\.\\p12",
+             u"oral\\..p",
+             u"oral\\...p",
+             u"oral\\p12.",
+             u"oral\\CONTENT",
+             u"oral\\COM0",
+             u"oral\\LPT10",
+#ifndef _WIN32
+             u"oral\\CON",
+             u"oral\\nul.txt",
+             u"oral\\p12:stream",
+#endif
+         }) {
         EXPECT_TRUE(papers::isSafePaperKey(key));
     }
 }
