@@ -127,6 +127,11 @@ void paintItem(QPainter& painter, const QMenu& menu, const QAction& action, cons
 MenuLook::MenuLook(QMenu* menu) : QObject(menu), m_menu(menu) {
     setObjectName(QStringLiteral("menuviewstyle"));
     menu->setAttribute(Qt::WA_TranslucentBackground);
+    // The sheet's padding is the same on both sides; the items keep 11 from the panel's right
+    // and bottom, and the shadow its room beyond.
+    const int extra =
+        metrics::menuItemsRightBottom - metrics::menuItemsLeftTop + metrics::menuShadowRoom;
+    menu->setContentsMargins(0, 0, extra, extra);
     menu->installEventFilter(this);
 }
 

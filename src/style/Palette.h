@@ -119,7 +119,7 @@ inline constexpr double menuShadowOpacity = 0.5;
 inline constexpr double menuShadowSoftness = 0.2;
 
 // Entry button glow: how far the gold reaches beyond the picture at full softness.
-inline constexpr double glowReach = 24.0;
+inline constexpr double glowReach = 30.0;
 
 } // namespace style::metrics
 
