@@ -81,6 +81,12 @@ void LikePattern::prepareContaining() {
     const char32_t second = segment.length > 1 ? m_units[segment.begin + 1] : kAnyOne;
     m_startUnits.assign(0x10000, 0);
     for (char32_t u = 0; u < 0x10000; ++u) {
+        if (detail::bmpDelta(u) == 0 && (u & 0xF800) != 0xD800) {
+            // Most units stand for themselves.
+            m_startUnits[u] = (u == first ? kMayStart : 0) | (u == second ? kMayFollow : 0) |
+                              (second == kAnyOne ? kMayFollow : 0);
+            continue;
+        }
         std::uint8_t flags = 0;
         std::size_t length = 0;
         detail::foldCodePoint(u, [&](char32_t f) {
@@ -157,18 +163,14 @@ bool LikePattern::matchesContaining(std::u16string_view text) const {
     for (;;) {
         // A unit that folds to the first character alone can only start a match when the
         // next unit may bring the second: one test of both marks per unit.
-        if (u == end) {
-            return false;
+        const auto mayStart = [flags](char16_t here, std::uint8_t next) {
+            return (flags[here] & ((flags[here] >> 2) | (next >> 1)) & kMayStart) != 0;
+        };
+        while (u + 1 < end && !mayStart(u[0], flags[u[1]])) {
+            ++u;
         }
-        for (std::uint8_t here = flags[*u];; ++u) {
-            const std::uint8_t next = u + 1 != end ? flags[u[1]] : atEnd;
-            if (here & ((here >> 2) | (next >> 1)) & kMayStart) {
-                break;
-            }
-            if (u + 1 == end) {
-                return false;
-            }
-            here = next;
+        if (u + 1 >= end && (u == end || !mayStart(u[0], atEnd))) {
+            return false;
         }
         const char32_t c = detail::nextCodePoint(u, end);
         std::size_t headLength = 0;
