@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Jet reader fuzzer with clang and runs it for N seconds (default 60).
-# Seeds: files of the minimal reference writer (../shared/tools/minjet4.py), made into
-# fuzz/corpus-run/ (ignored by git), which also collects what the run finds; the shared Jet
-# samples, when present, are read as a second corpus and never copied.
+# Seeds: files of the project's writer (fuzz/make_seeds.cpp) and of the minimal reference writer
+# (../shared/tools/minjet4.py), made into fuzz/corpus-run/ (ignored by git), which also
+# collects what the run finds (findings/ there: inputs that crashed); the shared Jet samples,
+# when present, are read as a second corpus and never copied.
 # Needs: clang, cmake, python3 (Debian: clang cmake python3).
 set -eu
 seconds=${1:-60}
@@ -14,9 +15,10 @@ corpus="$here/corpus-run"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPAPERDESK_FUZZ=ON \
     -DPAPERDESK_GUI=OFF -DPAPERDESK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target jet_reader_fuzzer -j8
+cmake --build "$build" --target jet_reader_fuzzer jet_fuzz_seeds -j8
 
 mkdir -p "$corpus/findings"
+"$build/fuzz/jet_fuzz_seeds" "$corpus"
 if [ -f "$shared/tools/minjet4.py" ]; then
     for rows in 1 3 5 7; do
         [ -f "$corpus/seed-minjet4-$rows.mdb" ] ||

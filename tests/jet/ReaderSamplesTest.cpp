@@ -2,8 +2,11 @@
 
 #include "ReaderTestSupport.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -155,5 +158,132 @@ TEST(ReaderSampleDetails, MovedRowsAreReadWhereTheyStand) {
     EXPECT_EQ(order,
               (std::vector<std::string>{"row1", "row2", "row3", "row4", "row5", "row6", "row7"}));
 }
+
+} // namespace
+
+namespace {
+
+// npm's mdb-reader (tests/oracle) reads what mdbtools 1.0.0 prints wrongly: empty text,
+// characters beyond the BMP, dates before 1900 and after 2700. Every text, number, Yes/No and
+// date is compared with it too.
+std::string differsFromMdbReader(const jet::Column& column, const jet::Value& v,
+                                 const nlohmann::json& j) {
+    if (jet::isNull(v)) {
+        return j.is_null() ? "" : "null, mdb-reader " + j.dump();
+    }
+    if (const auto* s = std::get_if<std::u16string>(&v)) {
+        return j.is_string() && j.get<std::string>() == jet::toUtf8(*s)
+                   ? ""
+                   : "'" + jet::toUtf8(*s) + "', mdb-reader " + j.dump();
+    }
+    if (const auto* b = std::get_if<bool>(&v)) {
+        return j.is_boolean() && j.get<bool>() == *b ? "" : "Yes/No, mdb-reader " + j.dump();
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        return j.is_number_integer() && j.get<std::int64_t>() == *i
+                   ? ""
+                   : std::to_string(*i) + ", mdb-reader " + j.dump();
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
+        const double theirs = j.is_number() ? j.get<double>() : NAN;
+        const bool same = column.type == jet::ColumnType::Single
+                              ? static_cast<float>(theirs) == static_cast<float>(*d)
+                              : std::fabs(theirs - *d) <= 1e-15 * std::max(1.0, std::fabs(*d));
+        return same ? "" : std::to_string(*d) + ", mdb-reader " + j.dump();
+    }
+    if (const auto* dt = std::get_if<jet::DateTime>(&v)) {
+        if (dt->days < 0 && dt->days != std::trunc(dt->days)) {
+            return ""; // before 1899-12-30 with a time: the two count the fraction differently
+        }
+        const double ms = std::round((dt->days - 25569.0) * 86400000.0);
+        return j.is_number() && std::fabs(j.get<double>() - ms) <= 1.0
+                   ? ""
+                   : std::to_string(ms) + " ms, mdb-reader " + j.dump();
+    }
+    if (const auto* bytes = std::get_if<jet::Bytes>(&v)) {
+        std::string lower = readertest::hex(*bytes);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return j.is_string() && j.get<std::string>() == lower ? "" : "bytes differ";
+    }
+    return ""; // Currency and Decimal: mdb-export's comparison covers them
+}
+
+class ReaderSamplesMdbReader : public ReaderSamples {};
+
+TEST_P(ReaderSamplesMdbReader, ReadsEveryTableAsMdbReaderDoes) {
+    const auto oracle = std::filesystem::path(PAPERDESK_ORACLE_DIR);
+    if (!std::filesystem::exists(oracle / "node_modules" / "mdb-reader")) {
+        GTEST_SKIP() << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
+    }
+    const auto& file = GetParam();
+    const bool anyOrder = kMovedRowFiles.count(file.filename().string()) > 0;
+    int status = -1;
+    const std::string out =
+        readertest::run("node " + readertest::shellQuote((oracle / "dump.mjs").string()) + " " +
+                            readertest::shellQuote(file.string()) + " 2>&1",
+                        &status);
+    ASSERT_EQ(status, 0) << out.substr(0, 2000);
+    std::istringstream lines(out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const auto names = nlohmann::json::parse(line).get<std::vector<std::string>>();
+    const jet::Database db = jet::Database::open(file.string());
+    ASSERT_EQ(names.size(), db.tableNames().size());
+    for (std::size_t t = 0; t < names.size(); ++t) {
+        SCOPED_TRACE(names[t]);
+        ASSERT_TRUE(std::getline(lines, line));
+        const auto header = nlohmann::json::parse(line);
+        const jet::Table table = db.table(jet::fromUtf8(header.at("table").get<std::string>()));
+        ASSERT_EQ(header.at("columns").size(), table.columns().size());
+        std::vector<nlohmann::json> theirs;
+        std::streampos mark = lines.tellg();
+        while (std::getline(lines, line) && !line.empty() && line[0] == '[') {
+            theirs.push_back(nlohmann::json::parse(line));
+            mark = lines.tellg();
+        }
+        lines.clear();
+        lines.seekg(mark);
+        std::vector<std::vector<jet::Value>> ours;
+        auto rows = table.rows();
+        while (rows.next()) {
+            ours.push_back(rows.values());
+        }
+        ASSERT_EQ(ours.size(), theirs.size());
+        auto rowDiff = [&](std::size_t r, const nlohmann::json& row) -> std::string {
+            for (std::size_t c = 0; c < table.columns().size(); ++c) {
+                const std::string d = differsFromMdbReader(table.columns()[c], ours[r][c], row[c]);
+                if (!d.empty()) {
+                    return describe(table, r, c, d);
+                }
+            }
+            return "";
+        };
+        std::vector<bool> used(theirs.size(), false);
+        for (std::size_t r = 0; r < ours.size(); ++r) {
+            if (!anyOrder) {
+                EXPECT_EQ(rowDiff(r, theirs[r]), "");
+                continue;
+            }
+            bool found = false;
+            for (std::size_t k = 0; k < theirs.size() && !found; ++k) {
+                if (!used[k] && rowDiff(r, theirs[k]).empty()) {
+                    used[k] = found = true;
+                }
+            }
+            EXPECT_TRUE(found) << "row " << r << " has no match in mdb-reader's output";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, ReaderSamplesMdbReader, ::testing::ValuesIn(sampleFiles()), [](const auto& info) {
+        std::string name = info.param.stem().string();
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderSamplesMdbReader);
 
 } // namespace
