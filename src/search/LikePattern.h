@@ -11,8 +11,9 @@ namespace search {
 // A LIKE pattern under the catalogue's comparison rules: '%' matches any run of characters,
 // '_' any one character, every other character stands for itself; both the pattern and the
 // text are folded (see Fold.h) before they are compared, and a character is a code point of
-// the folded text. Compile once, match many texts: matching costs time linear in the text for
-// patterns without '_', and at most text length times pattern length otherwise.
+// the folded text. Compile once, match many texts: compiling the usual "%literal%" form builds
+// a 64 KiB table; matching costs time linear in the text for patterns without '_', and at most
+// text length times pattern length otherwise.
 //
 // matches() reuses a buffer held by the pattern, so one LikePattern is not to be used from
 // several threads at once.

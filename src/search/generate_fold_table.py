@@ -40,6 +40,11 @@ SEQUENCE_DELTA = 0xFFFE  # keep in step with FoldTable.h
 DROPPED_DELTA = 0xFFFF
 
 
+def check(condition, what):
+    if not condition:
+        sys.exit("generate_fold_table.py: " + str(what))
+
+
 def read_case_folding(path):
     folds = {}
     with open(path, encoding="utf-8") as f:
@@ -50,7 +55,7 @@ def read_case_folding(path):
             code, status, mapping = (x.strip() for x in line.split(";")[:3])
             if status in ("C", "S"):  # simple case folding
                 target = [int(x, 16) for x in mapping.split()]
-                assert len(target) == 1, line
+                check(len(target) == 1, line)
                 folds[int(code, 16)] = target[0]
     return folds
 
@@ -90,7 +95,7 @@ def build_map(case_folds, presentation_forms):
     # Folding a folded text must change nothing, or pattern and text could disagree.
     for c, v in result.items():
         for x in v:
-            assert x not in result, (hex(c), hex(x))
+            check(x not in result, (hex(c), hex(x)))
     return result
 
 
@@ -104,15 +109,15 @@ def write_cpp(fold_map, out):
     for c in sorted(fold_map):
         v = fold_map[c]
         if c >= 0x10000:
-            assert len(v) == 1 and v[0] >= 0x10000, hex(c)
+            check(len(v) == 1 and v[0] >= 0x10000, hex(c))
             astral.append((c, v[0]))
         elif len(v) == 0:
             deltas[c] = DROPPED_DELTA
         elif len(v) == 1:
             deltas[c] = (v[0] - c) & 0xFFFF
-            assert deltas[c] not in (DROPPED_DELTA, SEQUENCE_DELTA), hex(c)
+            check(deltas[c] not in (DROPPED_DELTA, SEQUENCE_DELTA), hex(c))
         else:
-            assert len(v) < 256
+            check(len(v) < 256 and len(sequences) + len(v) <= 0xFFFF, "table limits exceeded")
             deltas[c] = SEQUENCE_DELTA
             sequence_index.append((c, len(sequences), len(v)))
             sequences.extend(v)
@@ -126,7 +131,7 @@ def write_cpp(fold_map, out):
             block_index[block] = len(blocks)
             blocks.append(block)
         stage1.append(block_index[block])
-    assert len(blocks) < 256
+    check(len(blocks) < 256, "table limits exceeded")
 
     def rows(values, per_line, fmt):
         return "\n".join(
