@@ -233,6 +233,14 @@ std::vector<RoundTripCase> roundTripCases() {
         wide.rows = {first, second};
         cases.push_back({"TwoHundredFiftyFiveColumns", {wide}, {}, ""});
     }
+    cases.push_back({"NoTablesAtAll", {}, {}, ""});
+
+    cases.push_back({"OnlyYesNoColumnsNoVariablePart",
+                     {{u"flags",
+                       {column(u"A", ColumnType::Boolean), column(u"B", ColumnType::Boolean)},
+                       {{Value{true}, Value{false}}, {Value{false}, Value{true}}}}},
+                     {},
+                     ""});
     return cases;
 }
 
@@ -409,9 +417,13 @@ TEST_P(WriterRoundTrip, MdbReaderReadsBackEveryValue) {
     if (!std::filesystem::exists(oracleDir() / "node_modules" / "mdb-reader")) {
         GTEST_SKIP() << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
     }
+    int status = -1;
+    readertest::run("node --version", &status);
+    if (status != 0) {
+        GTEST_SKIP() << "node does not run here";
+    }
     const RoundTripCase& c = GetParam();
     const std::filesystem::path file = writeTemporary();
-    int status = -1;
     const std::string out =
         readertest::run("node " + readertest::shellQuote((oracleDir() / "dump.mjs").string()) +
                             " " + readertest::shellQuote(file.string()),
