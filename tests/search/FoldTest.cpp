@@ -53,6 +53,18 @@ TEST(Fold, EachRuleOfTheTable) {
     }
 }
 
+TEST(Fold, TextFoldsAsItsCodePointsOneByOne) {
+    // Long expansions (U+FDFA is 18 letters) after plain text, so the output outgrows the input.
+    std::u16string text;
+    std::u32string expected;
+    for (int i = 0; i < 1'000; ++i) {
+        text += i % 3 ? u"a\U00010400" : u"\uFDFA";
+        expected += i % 3 ? U"a\U00010428" : search::fold(U'\uFDFA');
+    }
+    EXPECT_EQ(search::fold(U'\uFDFA').size(), 18u);
+    EXPECT_EQ(search::fold(text), expected);
+}
+
 TEST(Fold, FoldingAFoldedCharacterChangesNothing) {
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         const std::u32string once = search::fold(c);
