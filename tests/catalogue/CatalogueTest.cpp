@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#ifdef _WIN32
+#include "ScratchDrive.h"
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -241,6 +246,110 @@ TEST(Connection, ShutsOutWritersWhileHeldAndFailsWhenAWriterHoldsIt) {
     cat.loadListing(entries); // the next fill works once the writer is gone
     EXPECT_EQ(entries.size(), 1u);
 }
+#else
+// Opens the file as another program would, sharing it with everyone; INVALID_HANDLE_VALUE and
+// the error in GetLastError when refused.
+HANDLE openAsAnotherProgram(const std::string& file, DWORD access, DWORD sharing) {
+    return CreateFileW(std::filesystem::u8path(file).c_str(), access, sharing, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+TEST(Connection, ShutsOutWritersWhileHeldAndFailsWhenAWriterHoldsIt) {
+    ProgramFolder folder;
+    folder.writeArticles({{std::int64_t{1}}});
+    const std::string file = folder.path() + "data.mdb";
+    struct OtherOpen {
+        const char* what;
+        DWORD access;
+        DWORD sharing;
+    };
+    const OtherOpen writers[] = {
+        {"writer sharing everything", GENERIC_WRITE, kShareAll},
+        {"reader and writer sharing reading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
+    };
+    const OtherOpen readers[] = {
+        {"reader sharing everything", GENERIC_READ, kShareAll},
+        {"reader sharing reading only", GENERIC_READ, FILE_SHARE_READ},
+    };
+    {
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        cat.loadListing(entries);
+        for (const OtherOpen& other : writers) {
+            SCOPED_TRACE(other.what);
+            const HANDLE handle = openAsAnotherProgram(file, other.access, other.sharing);
+            EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            if (handle != INVALID_HANDLE_VALUE) {
+                CloseHandle(handle);
+            }
+        }
+        for (const OtherOpen& other : readers) {
+            SCOPED_TRACE(other.what);
+            const HANDLE handle = openAsAnotherProgram(file, other.access, other.sharing);
+            EXPECT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
+            if (handle != INVALID_HANDLE_VALUE) {
+                CloseHandle(handle);
+            }
+        }
+    }
+    for (const OtherOpen& other : writers) {
+        SCOPED_TRACE(other.what);
+        // The catalogue has let go of the file: the writer gets in, and the next open fails.
+        const HANDLE writer = openAsAnotherProgram(file, other.access, other.sharing);
+        ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        EXPECT_NE(fillError([&] {
+                      cat.loadListing(entries);
+                  }).find("another program holds the file open for writing"),
+                  std::string::npos);
+        CloseHandle(writer);
+        entries.clear();
+        cat.loadListing(entries); // the next fill works once the writer is gone
+        EXPECT_EQ(entries.size(), 1u);
+    }
+}
+
+TEST(Connection, ProgramFolderAtADriveRootReadsDataMdbThere) {
+    const testsupport::ScratchDrive drive;
+    if (!drive.available()) {
+        GTEST_SKIP() << drive.why();
+    }
+    const std::string root = drive.rootUtf8(); // "P:\"
+    catalogue::Catalogue cat(root);
+    std::vector<catalogue::ArticleEntry> entries;
+    EXPECT_NE(fillError([&] {
+                  cat.loadListing(entries);
+              }).find(root + "data.mdb: the file does not exist"),
+              std::string::npos);
+
+    jet::Writer writer;
+    writer.addTable(testsupport::articlesTable(
+        {{std::int64_t{7}, u"T"_u, u"A"_u, std::int64_t{3}, true, u"p12"_u}}));
+    writer.writeFile(root + "data.mdb");
+    entries.clear();
+    cat.loadListing(entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].tag, 7);
+    EXPECT_EQ(entries[0].tagString, u"oral\\p12"_u);
+}
 #endif
+
+TEST(Connection, OpensACatalogueInAFolderWithPersianLetters) {
+    ProgramFolder folder;
+    const std::string programFolder = folder.path() + "همایش ۱۴۰۳" +
+                                      static_cast<char>(std::filesystem::path::preferred_separator);
+    std::filesystem::create_directories(std::filesystem::u8path(programFolder));
+    jet::Writer writer;
+    writer.addTable(testsupport::articlesTable({{std::int64_t{2}}, {std::int64_t{1}}}));
+    writer.writeFile(programFolder + "data.mdb");
+    catalogue::Catalogue cat(programFolder);
+    std::vector<catalogue::ArticleEntry> entries;
+    cat.loadListing(entries);
+    EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{1, 2}));
+}
 
 } // namespace
