@@ -3,22 +3,33 @@
 #include "app/ArticleDelegate.h"
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
+#include "app/DesktopOpen.h"
 #include "app/EntryTemplate.h"
 #include "app/MessageBoxes.h"
 #include "app/PictureBox.h"
+#include "app/SaveDialog.h"
 #include "catalogue/Catalogue.h"
+#include "papers/PaperError.h"
+#include "papers/PaperPath.h"
+#include "papers/SafeCopy.h"
+#include "papers/SaveTarget.h"
 #include "style/DarkStyle.h"
 #include "style/Pictures.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -174,15 +185,70 @@ void TForm_Main::CheckBox_TitleChange(QObject*) {}
 
 void TForm_Main::ClearingEdit1Change(QObject*) {}
 
-// --- Paper actions: the paper work fills these in. ---
+// --- Paper actions. ---
 
-void TForm_Main::ListBox_ArticlesDblClick(QObject*) {}
+void TForm_Main::ListBox_ArticlesDblClick(QObject*) {
+    // The list reports the double click before its second press reaches the selection, so this
+    // is the entry that the first click selected, or the one selected before it.
+    const QModelIndexList selected = m_ListBox_Articles->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        return;
+    }
+    if (const catalogue::ArticleEntry* entry = m_articles->entryAt(selected.front())) {
+        openPaper(*entry);
+    }
+}
 
-void TForm_Main::Open(const QString&) {}
+void TForm_Main::Open(const QString& command) {
+    if (!openWithDesktop(command)) {
+        throw papers::PaperError("No program could be started to open \"" + command.toStdString() +
+                                     "\".",
+                                 toFsPath(command));
+    }
+}
 
-void TForm_Main::OpenPDF(const QModelIndex&) {}
+void TForm_Main::OpenPDF(const QModelIndex& sender) {
+    if (const catalogue::ArticleEntry* entry = m_articles->entryAt(sender)) {
+        openPaper(*entry);
+    }
+}
 
-void TForm_Main::SavePDF(const QModelIndex&) {}
+void TForm_Main::openPaper(const catalogue::ArticleEntry& entry) {
+    // The desktop's launchers report success whether or not the file exists, and then show
+    // nothing; a missing paper is reported here instead.
+    const std::filesystem::path paper =
+        papers::locatePaper(toFsPath(m_programFolder), entry.tagString);
+    papers::requirePaperFile(paper);
+    Open(fromFsPath(paper));
+}
+
+void TForm_Main::SavePDF(const QModelIndex& sender) {
+    const catalogue::ArticleEntry* entry = m_articles->entryAt(sender);
+    if (entry == nullptr) {
+        return;
+    }
+    // The list may be refilled while the dialog is open (the search field reports its edit when
+    // it loses the focus), so the entry is not looked at after it.
+    const std::u16string paperKey = entry->tagString;
+    SaveRequest request;
+    request.folder = m_lastCopyFolder;
+    if (request.folder.isEmpty()) {
+        request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (request.folder.isEmpty() || !QDir(request.folder).exists()) {
+            request.folder = QDir::homePath();
+        }
+    }
+    request.fileName = QString::fromStdU16String(papers::proposedFileName(entry->text1st));
+    request.filter = QStringLiteral("Adobe PDF Documents (*.pdf)");
+    const std::optional<QString> accepted = SaveDialog::current().ask(this, request);
+    if (!accepted) {
+        return;
+    }
+    m_lastCopyFolder = QFileInfo(*accepted).absolutePath();
+    const std::filesystem::path target = papers::saveTarget(toFsPath(*accepted));
+    const std::filesystem::path source = papers::locatePaper(toFsPath(m_programFolder), paperKey);
+    papers::safeCopy(source, target);
+}
 
 // --- The window. ---
 

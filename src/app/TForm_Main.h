@@ -14,7 +14,8 @@ class QLineEdit;
 
 namespace catalogue {
 class Catalogue;
-}
+struct ArticleEntry;
+} // namespace catalogue
 
 namespace app {
 
@@ -62,11 +63,15 @@ private:
     void buildDesign();
     void connectHandlers();
     QPoint centredPosition(const QSize& outerSize) const;
+    // Hands the entry's paper to the desktop; a paper that is not there is reported.
+    void openPaper(const catalogue::ArticleEntry& entry);
 
     QString m_programFolder;
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
     ChildAligner m_aligner;
     bool m_centringPending = false;
+    // Where the save dialog starts: the folder of the last copy asked for in this run.
+    QString m_lastCopyFolder;
 
     // Components, by their design names.
     LayoutWidget* m_Layout1 = nullptr;

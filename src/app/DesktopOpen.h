@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+
+namespace app {
+
+// Hands a local file to the desktop, which opens it with the user's program for its type (the
+// shell on Windows, xdg-open or the portal on Linux) and returns at once, without waiting for
+// that program. False when nothing could take the file.
+bool openWithDesktop(const QString& file);
+
+// Conversions between Qt's paths and the core's, in the file system's own encoding.
+std::filesystem::path toFsPath(const QString& path);
+QString fromFsPath(const std::filesystem::path& path);
+
+} // namespace app
