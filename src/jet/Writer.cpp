@@ -134,19 +134,20 @@ void encodeText(std::u16string_view text, bool compress, Bytes& out) {
         }
     }
     if (compressible && compressedSize < 2 * text.size()) {
-        out.reserve(compressedSize);
-        out.push_back(0xFF);
-        out.push_back(0xFE);
+        out.resize(compressedSize);
+        std::uint8_t* p = out.data();
+        *p++ = 0xFF;
+        *p++ = 0xFE;
         bool single = true;
         for (char16_t c : text) {
             const bool wantSingle = c < 0x100;
             if (wantSingle != single) {
-                out.push_back(0);
+                *p++ = 0;
                 single = wantSingle;
             }
-            out.push_back(static_cast<std::uint8_t>(c));
+            *p++ = static_cast<std::uint8_t>(c);
             if (!wantSingle) {
-                out.push_back(static_cast<std::uint8_t>(c >> 8));
+                *p++ = static_cast<std::uint8_t>(c >> 8);
             }
         }
         return;
@@ -1088,8 +1089,7 @@ void Writer::addTable(TableSpec table) {
         }
         if (c.autoNumber) {
             if (c.type != ColumnType::Long) {
-                throw Error(label + ": the AutoNumber column " + named(c.name) +
-                            " must be a Long");
+                throw Error(label + ": the AutoNumber column " + named(c.name) + " must be a Long");
             }
             if (hasAutoNumber) {
                 throw Error(label + " has more than one AutoNumber column");
