@@ -6,6 +6,7 @@
 #include "jet/Text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace jet {
@@ -436,8 +437,9 @@ struct RowCursor::State {
     const std::uint8_t* nullMask = nullptr;
     std::size_t fixedEnd = 0;
     std::uint16_t varCount = 0;
-    std::vector<std::uint16_t> varOffsets; // varCount + 1 entries, the last the end of data
-    mutable std::vector<std::uint8_t> scratch;
+    std::vector<std::uint16_t> varOffsets;     // varCount + 1 entries, the last the end of data
+    mutable std::vector<std::uint8_t> scratch; // a long value collected from its chain
+    mutable std::u16string textScratch;        // text on its way to UTF-8
 
     [[noreturn]] void rowFail(const std::string& why) const {
         fail("damaged row " + num(rowSlot) + " on page " + num(rowPage) + " of table " +
@@ -561,21 +563,72 @@ struct RowCursor::State {
     }
 
     bool readText(std::size_t column, std::u16string& out) const {
-        checkColumn(column);
+        checkText(column);
         out.clear();
+        if (isNull(column)) {
+            return false;
+        }
+        const auto bytes = textBytes(column);
+        db->appendText(bytes.data(), bytes.size(), out);
+        return true;
+    }
+
+    void checkText(std::size_t column) const {
+        checkColumn(column);
         const ColumnLayout& c = table->layout[column];
         if (c.type != ColumnType::Text && c.type != ColumnType::Memo) {
             fail("column " + toUtf8(table->columns[column].name) + " of table " +
                  toUtf8(table->name) + " is not text but " + columnTypeName(c.type));
         }
+    }
+
+    // The stored bytes of a non-null Text or Memo column, its long value resolved.
+    std::span<const std::uint8_t> textBytes(std::size_t column) const {
+        const std::span<const std::uint8_t> bytes = field(column);
+        return table->layout[column].type == ColumnType::Memo ? longValueOf(bytes) : bytes;
+    }
+
+    bool appendTextUtf8(std::size_t column, std::string& out) const {
+        checkText(column);
         if (isNull(column)) {
             return false;
         }
-        std::span<const std::uint8_t> bytes = field(column);
-        if (c.type == ColumnType::Memo) {
-            bytes = longValueOf(bytes);
+        const auto bytes = textBytes(column);
+        const std::uint8_t* p = bytes.data();
+        const std::size_t n = bytes.size();
+        if (format->version == 4 && n >= 2 && p[0] == 0xFF && p[1] == 0xFE &&
+            std::memchr(p + 2, 0, n - 2) == nullptr) {
+            // Compressed without a switch to two-byte characters: Latin-1 throughout, at most
+            // two UTF-8 bytes a character.
+            const std::size_t base = out.size();
+            out.resize(base + 2 * (n - 2));
+            char* dst = out.data() + base;
+            std::size_t i = 2;
+            while (i < n) {
+                if (i + 8 <= n) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p + i, 8);
+                    if ((word & 0x8080808080808080ull) == 0) { // eight ASCII characters
+                        std::memcpy(dst, p + i, 8);
+                        dst += 8;
+                        i += 8;
+                        continue;
+                    }
+                }
+                const std::uint8_t b = p[i++];
+                if (b < 0x80) {
+                    *dst++ = static_cast<char>(b);
+                } else {
+                    *dst++ = static_cast<char>(0xC0 | (b >> 6));
+                    *dst++ = static_cast<char>(0x80 | (b & 0x3F));
+                }
+            }
+            out.resize(static_cast<std::size_t>(dst - out.data()));
+            return true;
         }
-        db->appendText(bytes.data(), bytes.size(), out);
+        textScratch.clear();
+        db->appendText(p, n, textScratch);
+        appendUtf8(out, textScratch);
         return true;
     }
 
@@ -908,6 +961,9 @@ bool RowCursor::isNull(std::size_t column) const {
 }
 bool RowCursor::readText(std::size_t column, std::u16string& out) const {
     return m_state->readText(column, out);
+}
+bool RowCursor::appendTextUtf8(std::size_t column, std::string& out) const {
+    return m_state->appendTextUtf8(column, out);
 }
 std::vector<Value> RowCursor::values() const {
     std::vector<Value> out;

@@ -91,6 +91,9 @@ public:
     // is reused, so a loop over rows allocates nothing once out has grown); false, with out
     // emptied, when the value is null. Throws jet::Error for other column types and damage.
     bool readText(std::size_t column, std::u16string& out) const;
+    // The same text appended to out as UTF-8, for callers that write UTF-8 anyway (a dump):
+    // Latin-1 text stored compressed goes straight from the page to out. False when null.
+    bool appendTextUtf8(std::size_t column, std::string& out) const;
 
 private:
     struct State;

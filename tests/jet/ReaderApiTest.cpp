@@ -116,6 +116,26 @@ TEST_F(ReaderApi, ReadTextReusesTheBufferAndRefusesOtherTypes) {
     EXPECT_THROW(rows.isNull(99), jet::Error);
 }
 
+TEST_F(ReaderApi, Utf8TextAgreesWithUtf16Text) {
+    // Compressed Latin-1, compressed text that switches to two-byte characters, UCS-2, and
+    // characters beyond the BMP; the uncompressed variant of the file too.
+    for (const Bytes& file : {s_file, readertest::minimalFile(7, R"({"compress": false})")}) {
+        const auto table = jet::Database::fromBytes(file).table(u"articles");
+        auto rows = table.rows();
+        std::u16string text;
+        while (rows.next()) {
+            for (std::size_t c : {1u, 2u, 3u}) {
+                std::string utf8 = "[";
+                const bool present = rows.appendTextUtf8(c, utf8);
+                EXPECT_EQ(present, rows.readText(c, text));
+                EXPECT_EQ(utf8, "[" + jet::toUtf8(text)) << "column " << c;
+            }
+            std::string ignored;
+            EXPECT_THROW(rows.appendTextUtf8(0, ignored), jet::Error);
+        }
+    }
+}
+
 // The same rows through every kind of source and every layout the format allows.
 std::vector<std::vector<jet::Value>> allRows(const jet::Database& db) {
     std::vector<std::vector<jet::Value>> out;
