@@ -14,11 +14,12 @@ struct ColumnSpec {
     ColumnType type = ColumnType::Text;
     // Text only: the length in characters (1..255).
     std::uint16_t textLength = 255;
-    // Long only: AutoNumber. Values given for it are written as they are; a null gets the
-    // next number.
+    // Long only, one a table: AutoNumber. Values given for it are written as they are and
+    // raise the counter when higher; a null gets the highest number so far plus one.
     bool autoNumber = false;
     // Text and Memo: allow Jet 4 unicode compression where it is shorter.
     bool compressUnicode = true;
+    // False: a null in this column is refused (checked here; the file records no property).
     bool nullable = true;
 };
 
@@ -26,7 +27,9 @@ struct TableSpec {
     std::u16string name;
     std::vector<ColumnSpec> columns;
     // Each row holds one value per column, in column order; a value's alternative must fit
-    // the column type (see Value); std::monostate is null.
+    // the column type (see Value); std::monostate is null (not allowed for Yes/No, which has
+    // no null in Jet). Supported types: Boolean, Byte, Integer, Long, Currency, Single,
+    // Double, DateTime, Text, Memo and Ole.
     std::vector<std::vector<Value>> rows;
 };
 
@@ -35,6 +38,7 @@ struct TableSpec {
 // length, a value of the wrong kind, duplicate names).
 class Writer {
 public:
+    // Checks the names and column definitions (values are checked by build()).
     void addTable(TableSpec table);
     // The creation time stored in the header and the catalogue; the current time when unset.
     // Set it to make two builds of the same tables byte for byte equal.
