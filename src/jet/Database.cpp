@@ -67,8 +67,8 @@ struct RowSpan {
 // re-points the original slot when a row moves again, so real files have chains of one.
 constexpr int kMaxMovedRowHops = 8;
 
-// 255 columns with names of 64 characters and 32 indexes take some 70 KB; a definition longer
-// than this is damage, and its pages are not all copied.
+// 255 columns with names of 64 characters and 32 indexes take under 64 KB (16 pages); a
+// definition over many more pages is damage, and is not copied page after page.
 constexpr int kMaxDefinitionPages = 64;
 
 } // namespace
@@ -233,9 +233,6 @@ struct DatabaseCore {
             next = le32(row.data);
             const std::size_t take = std::min<std::size_t>(row.size - 4, length - scratch.size());
             scratch.insert(scratch.end(), row.data + 4, row.data + 4 + take);
-            if (row.size == 4 && next != 0) {
-                continue; // an empty link is allowed; the visited set still bounds the walk
-            }
         }
         return scratch;
     }
@@ -268,7 +265,7 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
     auto damaged = [&](const std::string& why) -> void { fail("damaged " + where + ": " + why); };
 
     std::vector<std::uint8_t> def;
-    std::vector<bool> seen(db->pageCount, false);
+    std::vector<std::uint32_t> seen; // a few pages at most
     std::uint32_t next = tdefPage;
     bool first = true;
     int pages = 0;
@@ -279,10 +276,10 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
         if (next >= db->pageCount) {
             damaged("it continues on page " + num(next) + ", beyond the end of the file");
         }
-        if (seen[next]) {
+        if (std::find(seen.begin(), seen.end(), next) != seen.end()) {
             damaged("its pages loop back to page " + num(next));
         }
-        seen[next] = true;
+        seen.push_back(next);
         const std::uint8_t* pg = db->page(next, "a table definition");
         if (pg[0] != kPageTableDefinition) {
             if (first) {
@@ -402,13 +399,12 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
             damaged("its usage map has the unknown type " + num(map.data[0]));
         }
     }
-    for (std::uint32_t p : table->dataPages) {
+    // A map may keep the bit of a page since given to another table or freed; such pages
+    // hold none of this table's rows, and a scan passes over them, as Jet's own does.
+    std::erase_if(table->dataPages, [&](std::uint32_t p) {
         const std::uint8_t* pg = db->page(p, "a usage map");
-        if (pg[0] != kPageData || le32(pg + 4) != tdefPage) {
-            fail("the usage map of the " + where + " lists page " + num(p) +
-                 ", which is not one of its data pages");
-        }
-    }
+        return pg[0] != kPageData || le32(pg + 4) != tdefPage;
+    });
     return table;
 }
 

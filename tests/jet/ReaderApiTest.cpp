@@ -361,6 +361,14 @@ TEST(ReaderTypesDamage, DecimalBeyondNinetySixBits) {
     EXPECT_THROW(rows.value(5), jet::Error);
 }
 
+TEST_F(ReaderApi, UsageMapBitsOfOtherPagesArePassedOver) {
+    // The map of `articles` (row 2 of page 3) also claims pages 0 to 4: the header, the
+    // catalogue's pages and the table's own definition.
+    Bytes bytes = s_file;
+    bytes[rowStart(bytes, 3, 2) + 5] |= 0x1F;
+    EXPECT_EQ(allRows(jet::Database::fromBytes(bytes)), allRows(jet::Database::fromBytes(s_file)));
+}
+
 TEST(ReaderLayouts, UsageMapOfSizeZeroIsATableWithoutRows) {
     Bytes bytes = readertest::minimalFile(3);
     if (bytes.empty()) {

@@ -93,11 +93,6 @@ const DamageCase kDamage[] = {
          put32(b, rowStart(b, 3, 2) + 1, 0x00F00000);
      },
      "beyond the end of the file"},
-    {"UsageMapListsAForeignPage",
-     [](Bytes& b) {
-         b[rowStart(b, 3, 2) + 5] |= 0x01; /* page 0 */
-     },
-     "not one of its data pages"},
     {"RowCountPastThePage", [](Bytes& b) { put16(b, dataPage(b) * kPage + 12, 0x7FFF); },
      "damaged data page {page}: its row count"},
     {"RowOffsetPastThePage", [](Bytes& b) { put16(b, dataPage(b) * kPage + 14 + 2, 0x1FFF); },
