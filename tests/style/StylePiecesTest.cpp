@@ -4,7 +4,6 @@
 #include "style/ClearButton.h"
 #include "style/DarkStyle.h"
 #include "style/EntryLook.h"
-#include "style/Palette.h"
 #include "style/Pictures.h"
 
 #include <QApplication>
@@ -103,7 +102,7 @@ void StylePiecesTest::sheetParsesAndNamesOnlyKnownColours() {
     edit->setObjectName(QStringLiteral("ClearingEdit1"));
     holder.ensurePolished();
     edit->ensurePolished();
-    QCOMPARE(edit->palette().color(QPalette::Text), QColor::fromRgba(style::palette::fieldText));
+    QCOMPARE(edit->palette().color(QPalette::Text), QColor::fromRgba(0xFFEAEAEA));
 }
 
 void StylePiecesTest::checkBoxTakesClicksOnItsWholeArea() {
@@ -175,9 +174,9 @@ void StylePiecesTest::glowIsASoftGoldHalo() {
     const QRgb near = canvas.pixel(52, 40);
     QVERIFY(qAlpha(near) > 0x30);
     // Never more than the glow's opacity.
-    QVERIFY(qAlpha(near) <= qRound(style::palette::glowOpacity * 255) + 1);
+    QVERIFY(qAlpha(near) <= qRound(0.6 * 255) + 1);
     // Gold: the colour of the glow, un-premultiplied.
-    const QColor gold = QColor::fromRgba(style::palette::glow);
+    const QColor gold = QColor::fromRgba(0xFFFFD700);
     QVERIFY(std::abs(qRed(near) * 255 / qAlpha(near) - gold.red()) <= 8);
     QVERIFY(std::abs(qGreen(near) * 255 / qAlpha(near) - gold.green()) <= 8);
     QVERIFY(qBlue(near) * 255 / qAlpha(near) <= 16);

@@ -8,7 +8,6 @@
 #include "app/TForm_Main.h"
 #include "style/CheckBoxLook.h"
 #include "style/MenuLook.h"
-#include "style/Palette.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,7 +28,35 @@
 
 namespace {
 
-namespace palette = style::palette;
+// The look's colours as the window must show them (ARGB), written out here rather than taken
+// from the code that draws them.
+namespace palette {
+constexpr QRgb ground = 0xFF343434;
+constexpr QRgb band = 0x20000000;
+constexpr QRgb selection[] = {0x808C782B, 0x807F6E2B, 0x8072632B};
+constexpr QRgb focusedSelection[] = {0x808C782B, 0x807F6A2B, 0x8072612B};
+constexpr QRgb scrollTrack = 0xFF484848;
+constexpr QRgb scrollHover = 0xFF585858;
+constexpr QRgb scrollOutline = 0xFF1C1C1C;
+constexpr QRgb scrollInline = 0xFF595959;
+constexpr QRgb checkSquare = 0xFF585858;
+constexpr QRgb checkSquareHover = 0xFF686868;
+constexpr QRgb checkOutline = 0xFF1C1C1C;
+constexpr QRgb checkInline = 0xFF595959;
+constexpr QRgb checkMark = 0xFF000000;
+constexpr QRgb checkCaption = 0xFFF3F3F3;
+constexpr QRgb fieldFill = 0xAB191919;
+constexpr QRgb fieldOutline = 0xFFDAA51D;
+constexpr QRgb fieldInline = 0xFF181818;
+constexpr QRgb fieldText = 0xFFEAEAEA;
+constexpr QRgb fieldSelection[] = {0x802B798C, 0x802B6E7F, 0x802B6472};
+constexpr QRgb clearCross = 0xFFE0E0E0;
+constexpr QRgb clearDiscHover = 0xAF808080;
+constexpr QRgb menuPanel = 0xFF333333;
+constexpr QRgb menuOutline = 0xFF222222;
+constexpr QRgb menuHighlight[] = {0xFF585858, 0xFF515151, 0xFF494949};
+constexpr QRgb menuHighlightOutline = 0xFF6A6A6A;
+} // namespace palette
 
 // A colour composed over another, as the screen shows a translucent one.
 QRgb over(QRgb top, QRgb under) {
@@ -183,6 +210,27 @@ void StyleWindowTest::groundAndSearchField() {
     QVERIFY(std::abs(brightest - brightness(palette::fieldText)) <= 6);
     QVERIFY(pixelNear(image, {f.left() + 12, f.top() + 12}, palette::clearCross, 24,
                       "clear button cross"));
+
+    // Selected text lies on the blue-grey gradient; the frame stays amber with the focus.
+    const QRgb selection = over(palette::fieldSelection[1], fieldGround);
+    const auto selectionPixels = [&](const QImage& picture) {
+        int count = 0;
+        for (int x = f.left() + 24; x < f.right() - 1; ++x) {
+            for (int y = f.top() + 3; y < f.bottom() - 2; ++y) {
+                count += pixelIs(picture, {x, y}, selection, 10) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    QCOMPARE(selectionPixels(image), 0);
+    field->setFocus();
+    field->selectAll();
+    QTRY_VERIFY(field->hasFocus());
+    const QImage focused = shown.grab();
+    QVERIFY(selectionPixels(focused) > 40);
+    QVERIFY(pixelNear(focused, {midX, f.top()}, palette::fieldOutline, 2, "frame with focus"));
+    QVERIFY(pixelNear(focused, {midX, f.top() + 1}, palette::fieldInline, 2, "inner line"));
+    field->clearFocus();
 }
 
 void StyleWindowTest::checkBoxes() {
@@ -221,6 +269,10 @@ void StyleWindowTest::checkBoxes() {
         }
         QVERIFY2(rightmostCaption >= b.right() - 19 - 6, c.name);
         QVERIFY(std::abs(brightest - brightness(palette::checkCaption)) <= 8);
+        // No focus mark: a focused box looks like an unfocused one.
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(shown.grab().copy(b), image.copy(b));
     }
 }
 
