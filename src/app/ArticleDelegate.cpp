@@ -127,6 +127,8 @@ void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QFont font = lineFont(option.font);
 
     painter->save();
+    // A glow stays within its entry, so repainting the entry takes it away again.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const EntryTemplate::Object& obj = m_template.objects()[i];
         if (!obj.place.visible) {

@@ -56,6 +56,13 @@ void ArticleListView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     m_pressed = {};
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        // A press on empty list space leaves the selection as it is, so that a double click
+        // there still finds the entry selected before.
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     QListView::mousePressEvent(event);
 }
 
@@ -100,9 +107,12 @@ void ArticleListView::mouseMoveEvent(QMouseEvent* event) {
     QListView::mouseMoveEvent(event);
 }
 
-void ArticleListView::leaveEvent(QEvent* event) {
-    setHover({});
-    QListView::leaveEvent(event);
+bool ArticleListView::viewportEvent(QEvent* event) {
+    // The pointer leaves the entries also when it moves onto a scroll bar.
+    if (event->type() == QEvent::Leave) {
+        setHover({});
+    }
+    return QListView::viewportEvent(event);
 }
 
 } // namespace app

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void buttonsActOnTheirEntryWithoutSelectingIt_data();
     void buttonsActOnTheirEntryWithoutSelectingIt();
     void doubleClickOnAnEntryReachesTheListAfterItIsSelected();
+    void buttonUnderThePointerGlows_data();
+    void buttonUnderThePointerGlows();
 };
 
 void EntryListTest::slotsAreRolesNamedAsTheSlots() {
@@ -321,6 +323,48 @@ void EntryListTest::doubleClickOnAnEntryReachesTheListAfterItIsSelected() {
     doubleClickAt(f.view->viewport(), f.fromRight(3, 100, 10));
     QCOMPARE(selectedAtDoubleClick, QList<int>{3});
     QVERIFY(f.opened.empty() && f.saved.empty());
+}
+
+void EntryListTest::buttonUnderThePointerGlows_data() {
+    QTest::addColumn<QPoint>("pointer"); // in entry 0; null: the pointer left the list
+    QTest::addColumn<bool>("openGlows");
+    QTest::addColumn<bool>("saveGlows");
+    QTest::newRow("over the open button") << QPoint(81, 26) << true << false;
+    QTest::newRow("over the save button") << QPoint(28, 26) << false << true;
+    QTest::newRow("over the title") << QPoint(300, 10) << false << false;
+    QTest::newRow("left the list") << QPoint() << false << false;
+}
+
+void EntryListTest::buttonUnderThePointerGlows() {
+    QFETCH(QPoint, pointer);
+    QFETCH(bool, openGlows);
+    QFETCH(bool, saveGlows);
+    ListFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QWidget* viewport = f.view->viewport();
+    const auto moveTo = [viewport](const QPoint& p) {
+        QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         {});
+        QApplication::sendEvent(viewport, &move);
+    };
+    moveTo(f.at(0, 81, 26)); // a glow to begin with, which the next move must take away
+    if (pointer.isNull()) {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(viewport, &leave);
+    } else {
+        moveTo(f.at(0, pointer.x(), pointer.y()));
+    }
+    // Just above each picture, inside its 50 x 50 box: gold when it glows, else the ground.
+    const QImage image = f.image();
+    const auto glows = [&](int x) {
+        const QRgb pixel = image.pixel(f.at(0, x, 2));
+        return qRed(pixel) > qBlue(pixel) + 40 && qGreen(pixel) > qBlue(pixel) + 20;
+    };
+    QCOMPARE(glows(81), openGlows);
+    QCOMPARE(glows(28), saveGlows);
+    // Other entries' buttons never glow.
+    const QRgb below = image.pixel(f.at(1, 81, 2));
+    QVERIFY(guitest::near(below, kGround, 24) || !openGlows);
 }
 
 int main(int argc, char* argv[]) {

@@ -12,6 +12,7 @@
 #include "catalogue/EntryTexts.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void layoutAtEveryWidth_data();
     void layoutAtEveryWidth();
     void pictureHoldersAndKeywordsBoxStayHidden();
+    void searchLabelIsWhite();
     void tabSkipsTheKeywordsBox();
     void startupListingInIdOrder();
     void startupFailureShowsTheErrorBoxOnly_data();
@@ -174,6 +176,27 @@ void MainWindowTest::pictureHoldersAndKeywordsBoxStayHidden() {
     // The list keeps its holder when its entries are replaced.
     form.articles().clear();
     QVERIFY(form.articleList().findChild<QWidget*>(QStringLiteral("Image5")) != nullptr);
+}
+
+void MainWindowTest::searchLabelIsWhite() {
+    const auto folder = threeArticles();
+    TForm_Main form(folderOf(*folder));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* label = form.findChild<QLabel*>(QStringLiteral("Text3"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->text(), QStringLiteral("جستجو"));
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->alignment() & Qt::AlignCenter, Qt::AlignCenter);
+    const QImage image =
+        form.grab(QRect(label->mapTo(&form, QPoint(0, 0)), label->size())).toImage();
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            white += guitest::near(image.pixel(x, y), 0xFFFFFFFF, 8) ? 1 : 0;
+        }
+    }
+    QVERIFY(white > 0);
 }
 
 void MainWindowTest::tabSkipsTheKeywordsBox() {
