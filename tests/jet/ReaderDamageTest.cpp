@@ -249,3 +249,72 @@ TEST(ReaderTruncated, EveryPageOfRealFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// Jet 3 pages (2048 bytes; slot count at 8, slots from 10) of the shared sample nwind.mdb.
+struct Jet3Case {
+    const char* name;
+    std::function<void(Bytes&, std::size_t pageStart)> patch;
+    const char* expected;
+};
+
+const Jet3Case kJet3Damage[] = {
+    {"RowCountPastThePage", [](Bytes& b, std::size_t pg) { put16(b, pg + 8, 0x7FFF); },
+     "its row count"},
+    {"RowOffsetPastThePage", [](Bytes& b, std::size_t pg) { put16(b, pg + 10, 0x1FFF); },
+     "row 0 lies outside the page"},
+    {"VariableColumnCountPastTheRow",
+     [](Bytes& b, std::size_t pg) {
+         // Shippers has 3 columns: a one-byte null mask, the variable count before it.
+         b[pg + 2048 - 1 - 1] = 0xFF;
+     },
+     "its 255 variable column offsets do not fit"},
+    {"VariableOffsetOutsideTheRow",
+     [](Bytes& b, std::size_t pg) {
+         b[pg + 2048 - 1 - 1 - 1] = 0xF0; // row 0's first offset, just below the count
+     },
+     "variable column offsets run outside the row"},
+};
+
+class ReaderJet3Damage : public ::testing::TestWithParam<Jet3Case> {};
+
+TEST_P(ReaderJet3Damage, GivesAnErrorThatNamesTheDamage) {
+    const auto file = readertest::samplesDir() / "jet3" / "nwind.mdb";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "shared samples absent";
+    }
+    Bytes bytes = readertest::readFile(file);
+    // The definition page of Shippers, from the catalogue, and its first data page.
+    std::uint32_t tdef = 0;
+    {
+        const auto db = jet::Database::fromBytes(bytes);
+        const auto sys = db.table(u"MSysObjects");
+        auto rows = sys.rows();
+        std::u16string name;
+        while (rows.next()) {
+            if (rows.readText(*sys.findColumn(u"Name"), name) && name == u"Shippers") {
+                tdef = static_cast<std::uint32_t>(
+                    std::get<std::int64_t>(rows.value(*sys.findColumn(u"Id"))));
+            }
+        }
+    }
+    ASSERT_NE(tdef, 0u);
+    std::size_t page = 0;
+    for (std::size_t p = 1; p < bytes.size() / 2048 && !page; ++p) {
+        if (bytes[p * 2048] == 1 && get32(bytes, p * 2048 + 4) == tdef) {
+            page = p;
+        }
+    }
+    ASSERT_NE(page, 0u);
+    GetParam().patch(bytes, page * 2048);
+    const std::string message = errorOf(bytes);
+    EXPECT_NE(message.find(GetParam().expected), std::string::npos)
+        << "message: " << message << "\nexpected a part: " << GetParam().expected;
+    EXPECT_NE(message.find("page " + std::to_string(page)), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nwind, ReaderJet3Damage, ::testing::ValuesIn(kJet3Damage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
