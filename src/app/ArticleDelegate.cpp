@@ -112,6 +112,16 @@ ArticleDelegate::rolesFor(const QAbstractItemModel* model) const {
     return m_roles;
 }
 
+const QPixmap& ArticleDelegate::designPicture(std::size_t object) const {
+    if (m_designPictures.empty()) {
+        for (const EntryTemplate::Object& obj : m_template.objects()) {
+            m_designPictures.push_back(obj.picture.isNull() ? QPixmap()
+                                                            : QPixmap::fromImage(obj.picture));
+        }
+    }
+    return m_designPictures[object];
+}
+
 void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
     // The list itself draws the band behind every second entry.
@@ -144,8 +154,8 @@ void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             QPixmap picture;
             if (value.isValid()) {
                 picture = value.value<QPixmap>();
-            } else if (!obj.picture.isNull()) {
-                picture = QPixmap::fromImage(obj.picture);
+            } else {
+                picture = designPicture(i);
             }
             if (picture.isNull() || picture.width() <= 0) {
                 continue;

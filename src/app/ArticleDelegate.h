@@ -55,6 +55,7 @@ private:
 
     const std::vector<QRectF>& layoutFor(qreal width) const;
     const std::vector<Roles>& rolesFor(const QAbstractItemModel* model) const;
+    const QPixmap& designPicture(std::size_t object) const;
 
     EntryTemplate m_template;
     QPersistentModelIndex m_hoveredIndex;
@@ -65,6 +66,7 @@ private:
     mutable std::vector<QRectF> m_layout;
     mutable const QAbstractItemModel* m_rolesModel = nullptr;
     mutable std::vector<Roles> m_roles;
+    mutable std::vector<QPixmap> m_designPictures;
 };
 
 } // namespace app
