@@ -61,6 +61,9 @@ constexpr std::int64_t kTableRights = 0xFFEFF;
 // kLongValueRow bytes; longer values become a chain of rows, each led by the next pointer.
 constexpr std::size_t kInlineLongValue = 64;
 constexpr std::size_t kLongValueRow = RowPlacer::kMaxRow - 4;
+// The longest row Jet 4 takes ("Record is too large" past it), though a page has a little more
+// room.
+constexpr std::size_t kMaxDataRow = 4060;
 constexpr std::size_t kLongValueHeader = 12;
 constexpr std::uint32_t kMaxLongValue = 0xFFFFFF;
 
@@ -797,7 +800,7 @@ void FileBuilder::encodeRow(TablePlan& table, const std::vector<Value>& values,
         encodeValue(table, c, *v, rowIndex);
     }
 
-    // Long values stay inline when short, unless that makes the row too long for a page; then
+    // Long values stay inline when short, unless that makes the row too long for Jet; then
     // the longest inline ones move out to LVAL rows.
     const std::size_t trailer = table.varCount > 0 ? 4 + 2 * std::size_t{table.varCount} : 0;
     std::size_t size = m_row.size() + trailer + m_mask.size();
@@ -814,7 +817,7 @@ void FileBuilder::encodeRow(TablePlan& table, const std::vector<Value>& values,
             size += n;
         }
     }
-    while (size > RowPlacer::kMaxRow) {
+    while (size > kMaxDataRow) {
         const ColumnPlan* longest = nullptr;
         for (const ColumnPlan& c : table.columns) {
             if (isLongValue(c.type) && !m_varNull[c.varIndex] && m_inline[c.varIndex] &&
@@ -825,7 +828,7 @@ void FileBuilder::encodeRow(TablePlan& table, const std::vector<Value>& values,
         }
         if (longest == nullptr || m_var[longest->varIndex].empty()) {
             throw Error(table.label() + ", row " + std::to_string(rowIndex + 1) + ": the row of " +
-                        std::to_string(size) + " bytes is longer than a page can hold");
+                        std::to_string(size) + " bytes is longer than the 4060 bytes Jet allows");
         }
         m_inline[longest->varIndex] = 0;
         size -= m_var[longest->varIndex].size();

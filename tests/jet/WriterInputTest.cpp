@@ -95,7 +95,7 @@ std::vector<RefusedCase> refusedCases() {
          "more than one AutoNumber column"},
         {"UnsupportedType", [](auto& t) { t[0].columns[0].type = ColumnType::Guid; },
          "does not write GUID columns"},
-        {"RowLongerThanAPage",
+        {"RowLongerThanJetAllows",
          [](auto& t) {
              TableSpec wide{u"wide", {}, {{}}};
              for (int i = 0; i < 9; ++i) {
@@ -105,7 +105,7 @@ std::vector<RefusedCase> refusedCases() {
              }
              t.push_back(wide);
          },
-         "table 'wide', row 1: the row of 4616 bytes is longer than a page can hold"},
+         "table 'wide', row 1: the row of 4616 bytes is longer than the 4060 bytes Jet allows"},
         {"AutoNumberPastTheLastLong",
          [](auto& t) {
              t[0].columns[0].autoNumber = true;
@@ -143,6 +143,30 @@ TEST(WriterInput, TheUnchangedFixtureIsAccepted) {
     jet::Writer writer;
     writer.addTable(articles());
     EXPECT_NO_THROW((void)writer.build());
+}
+
+// One Long and eight uncompressible Text columns: 2 (column count) + 4 (the Long) + the text
+// + 20 (end of data, eight offsets, their count) + 2 (null mask) bytes.
+TableSpec rowOfBytes(std::size_t lastTextCharacters) {
+    TableSpec t{u"wide", {column(u"n", ColumnType::Long)}, {{std::int64_t{1}}}};
+    for (int i = 0; i < 8; ++i) {
+        t.columns.push_back(column(u"t" + jet::fromUtf8(std::to_string(i)), ColumnType::Text));
+        t.rows[0].emplace_back(std::u16string(i < 7 ? 255 : lastTextCharacters, u'\u0100'));
+    }
+    return t;
+}
+
+TEST(WriterInput, RowsUpTo4060BytesAreWrittenLongerOnesRefused) {
+    jet::Writer accepted;
+    accepted.addTable(rowOfBytes(231)); // 4060 bytes
+    const jet::Database db = jet::Database::fromBytes(accepted.build());
+    jet::RowCursor rows = db.table(u"wide").rows();
+    ASSERT_TRUE(rows.next());
+    EXPECT_TRUE(rows.value(8) == Value{std::u16string(231, u'\u0100')});
+
+    jet::Writer refused;
+    refused.addTable(rowOfBytes(232)); // 4062 bytes
+    EXPECT_THROW((void)refused.build(), jet::Error);
 }
 
 jet::Writer fixedTimeWriter(double days) {
