@@ -46,6 +46,14 @@ if xdotool search --onlyvisible --name 'Velmora' >/dev/null 2>&1; then
 fi
 xdotool windowfocus --sync "$box"
 xdotool key Return
+for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$app" 2>/dev/null; then
+    kill "$app"
+    fail "the program goes on after the start-up error box is answered"
+fi
 status=0
 wait "$app" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status after the start-up error, not 1"
