@@ -53,6 +53,36 @@ std::string compareRow(const jet::Table& table, const std::vector<jet::Value>& o
     return "";
 }
 
+// Our rows against an oracle's: in order, or, in files with moved rows, each of ours against
+// some row of theirs not matched yet. diff(r, theirs) says how row r differs ("" when not).
+template <typename Row, typename Diff>
+void expectSameRows(std::size_t count, const std::vector<Row>& theirs, bool anyOrder,
+                    const char* oracle, Diff diff) {
+    ASSERT_EQ(count, theirs.size()) << "rows read by " << oracle;
+    std::vector<bool> used(theirs.size(), false);
+    for (std::size_t r = 0; r < count; ++r) {
+        if (!anyOrder) {
+            EXPECT_EQ(diff(r, theirs[r]), "");
+            continue;
+        }
+        bool found = false;
+        for (std::size_t k = 0; k < theirs.size() && !found; ++k) {
+            if (!used[k] && diff(r, theirs[k]).empty()) {
+                used[k] = found = true;
+            }
+        }
+        EXPECT_TRUE(found) << "row " << r << " has no match in " << oracle << "'s output";
+    }
+}
+
+std::string sampleTestName(const ::testing::TestParamInfo<std::filesystem::path>& info) {
+    std::string name = info.param.stem().string();
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
 class ReaderSamples : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(ReaderSamples, ReadsEveryTableAsMdbExportDoes) {
@@ -102,36 +132,14 @@ TEST_P(ReaderSamples, ReadsEveryTableAsMdbExportDoes) {
         while (rows.next()) {
             ours.push_back(rows.values());
         }
-        ASSERT_EQ(ours.size(), theirs.size());
         RecordProperty(jet::toUtf8(name) + "_rows", static_cast<int>(ours.size()));
-        if (!anyOrder) {
-            for (std::size_t r = 0; r < ours.size(); ++r) {
-                const std::string diff = compareRow(table, ours[r], theirs[r], r);
-                EXPECT_EQ(diff, "");
-            }
-            continue;
-        }
-        std::vector<bool> used(theirs.size(), false);
-        for (std::size_t r = 0; r < ours.size(); ++r) {
-            bool found = false;
-            for (std::size_t t = 0; t < theirs.size() && !found; ++t) {
-                if (!used[t] && compareRow(table, ours[r], theirs[t], r).empty()) {
-                    used[t] = found = true;
-                }
-            }
-            EXPECT_TRUE(found) << "row " << r << " has no match in mdb-export's output";
-        }
+        expectSameRows(
+            ours.size(), theirs, anyOrder, "mdb-export",
+            [&](std::size_t r, const CsvRow& row) { return compareRow(table, ours[r], row, r); });
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shared, ReaderSamples, ::testing::ValuesIn(sampleFiles()), [](const auto& info) {
-        std::string name = info.param.stem().string();
-        std::replace_if(
-            name.begin(), name.end(),
-            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Shared, ReaderSamples, ::testing::ValuesIn(sampleFiles()), sampleTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderSamples);
 
 TEST(ReaderSampleDetails, MovedRowsAreReadWhereTheyStand) {
@@ -249,41 +257,22 @@ TEST_P(ReaderSamplesMdbReader, ReadsEveryTableAsMdbReaderDoes) {
         while (rows.next()) {
             ours.push_back(rows.values());
         }
-        ASSERT_EQ(ours.size(), theirs.size());
-        auto rowDiff = [&](std::size_t r, const nlohmann::json& row) -> std::string {
-            for (std::size_t c = 0; c < table.columns().size(); ++c) {
-                const std::string d = differsFromMdbReader(table.columns()[c], ours[r][c], row[c]);
-                if (!d.empty()) {
-                    return describe(table, r, c, d);
-                }
-            }
-            return "";
-        };
-        std::vector<bool> used(theirs.size(), false);
-        for (std::size_t r = 0; r < ours.size(); ++r) {
-            if (!anyOrder) {
-                EXPECT_EQ(rowDiff(r, theirs[r]), "");
-                continue;
-            }
-            bool found = false;
-            for (std::size_t k = 0; k < theirs.size() && !found; ++k) {
-                if (!used[k] && rowDiff(r, theirs[k]).empty()) {
-                    used[k] = found = true;
-                }
-            }
-            EXPECT_TRUE(found) << "row " << r << " has no match in mdb-reader's output";
-        }
+        expectSameRows(ours.size(), theirs, anyOrder, "mdb-reader",
+                       [&](std::size_t r, const nlohmann::json& row) -> std::string {
+                           for (std::size_t c = 0; c < table.columns().size(); ++c) {
+                               const std::string d =
+                                   differsFromMdbReader(table.columns()[c], ours[r][c], row[c]);
+                               if (!d.empty()) {
+                                   return describe(table, r, c, d);
+                               }
+                           }
+                           return "";
+                       });
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shared, ReaderSamplesMdbReader, ::testing::ValuesIn(sampleFiles()), [](const auto& info) {
-        std::string name = info.param.stem().string();
-        std::replace_if(
-            name.begin(), name.end(),
-            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Shared, ReaderSamplesMdbReader, ::testing::ValuesIn(sampleFiles()),
+                         sampleTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderSamplesMdbReader);
 
 } // namespace
