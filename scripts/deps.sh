@@ -18,6 +18,11 @@ paperdesk_install() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# npm comes with some builds of nodejs and as its own package with Debian's.
+paperdesk_install_npm() {
+    command -v npm >/dev/null 2>&1 || paperdesk_install npm
+}
+
 # What building and running the program needs.
 PAPERDESK_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config python3 unicode-data nlohmann-json3-dev
@@ -28,6 +33,6 @@ PAPERDESK_BUILD_PACKAGES=(
 # clang for the fuzzer, the validators of the desktop files.
 PAPERDESK_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-    mdbtools nodejs npm xvfb xauth xdotool x11-utils imagemagick
+    mdbtools nodejs xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream dpkg-dev
 )
