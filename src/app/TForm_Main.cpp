@@ -3,6 +3,8 @@
 #include "app/ArticleDelegate.h"
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
+#include "app/CheckBox.h"
+#include "app/ClearingEdit.h"
 #include "app/DesktopOpen.h"
 #include "app/EntryTemplate.h"
 #include "app/MessageBoxes.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -37,6 +40,7 @@ namespace app {
 namespace {
 
 const QString kCaption = QStringLiteral("Velmora| مقالههای  پذیرفته شده");
+const QString kAtLeastOneField = QStringLiteral("حداقل یکی از گزینهها باید انتخاب شده باشد.");
 constexpr int kClientWidth = 1000;
 constexpr int kClientHeight = 600;
 
@@ -45,9 +49,9 @@ template <typename W> W* named(W* widget, const char* name) {
     return widget;
 }
 
-QCheckBox* fieldBox(QWidget* parent, const char* name, const QString& caption, bool checked,
-                    bool visible) {
-    auto* box = named(new QCheckBox(caption, parent), name);
+CheckBox* fieldBox(QWidget* parent, const char* name, const QString& caption, bool checked,
+                   bool visible) {
+    auto* box = named(new CheckBox(caption, parent), name);
     box->setChecked(checked);
     box->setVisible(visible);
     box->setProperty("styleLookup", QStringLiteral("CheckBox1Style1"));
@@ -110,7 +114,7 @@ void TForm_Main::buildDesign() {
     m_CheckBox_Authors =
         fieldBox(m_Layout3, "CheckBox_Authors", QStringLiteral("مولفین"), false, true);
     m_CheckBox_Title = fieldBox(m_Layout3, "CheckBox_Title", QStringLiteral("عنوان"), true, true);
-    m_ClearingEdit1 = named(new QLineEdit(m_Layout3), "ClearingEdit1");
+    m_ClearingEdit1 = named(new ClearingEdit(m_Layout3), "ClearingEdit1");
     m_ClearingEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_Text3 = named(new QLabel(QStringLiteral("جستجو"), m_Layout3), "Text3");
     m_Text3->setAlignment(Qt::AlignCenter);
@@ -158,7 +162,7 @@ void TForm_Main::connectHandlers() {
         connect(box, &QCheckBox::toggled, this,
                 [this, box] { runHandler([&] { CheckBox_TitleChange(box); }); });
     }
-    connect(m_ClearingEdit1, &QLineEdit::editingFinished, this,
+    connect(m_ClearingEdit1, &ClearingEdit::changeReported, this,
             [this] { runHandler([&] { ClearingEdit1Change(m_ClearingEdit1); }); });
 }
 
@@ -179,11 +183,37 @@ void TForm_Main::FormCreate(QObject*) {
     m_articles->setEntries(std::move(entries));
 }
 
-// --- Search: the search work fills these in. ---
+// --- Search. ---
 
-void TForm_Main::CheckBox_TitleChange(QObject*) {}
+void TForm_Main::CheckBox_TitleChange(QObject*) {
+    // Setting the title box below raises its change at once, which runs this handler again,
+    // nested; that run does the search, so this one must not.
+    bool canContinue = true;
+    if (!m_CheckBox_Title->isChecked() && !m_CheckBox_Authors->isChecked() &&
+        !m_CheckBox_Tags->isChecked()) {
+        MessageBoxes::current().showPlain(kAtLeastOneField);
+        m_CheckBox_Title->setChecked(true);
+        canContinue = false;
+    }
+    if (!m_ClearingEdit1->text().isEmpty() && canContinue) {
+        ClearingEdit1Change(m_ClearingEdit1);
+    }
+}
 
-void TForm_Main::ClearingEdit1Change(QObject*) {}
+void TForm_Main::ClearingEdit1Change(QObject*) {
+    // Emptied first: a failed query leaves an empty list, and no entry stays selected.
+    m_articles->clear();
+    const catalogue::SearchFields fields{m_CheckBox_Title->isChecked(),
+                                         m_CheckBox_Authors->isChecked()};
+    // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
+    const QString text = m_ClearingEdit1->text();
+    std::vector<catalogue::ArticleEntry> entries;
+    // On a failed read the entries built so far, the failed one included, are shown.
+    const auto show = qScopeGuard([&] { m_articles->setEntries(std::move(entries)); });
+    m_catalogue->search(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                            static_cast<std::size_t>(text.size())),
+                        fields, entries);
+}
 
 // --- Paper actions. ---
 

@@ -22,6 +22,8 @@ namespace app {
 class ArticleDelegate;
 class ArticleListModel;
 class ArticleListView;
+class CheckBox;
+class ClearingEdit;
 class PictureBox;
 
 // The main window. Its components carry their design names as object names. Constructing it
@@ -82,10 +84,10 @@ private:
     LayoutWidget* m_Layout2 = nullptr;
     PictureBox* m_Image1 = nullptr;
     LayoutWidget* m_Layout3 = nullptr;
-    QCheckBox* m_CheckBox_Tags = nullptr;
-    QCheckBox* m_CheckBox_Authors = nullptr;
-    QCheckBox* m_CheckBox_Title = nullptr;
-    QLineEdit* m_ClearingEdit1 = nullptr;
+    CheckBox* m_CheckBox_Tags = nullptr;
+    CheckBox* m_CheckBox_Authors = nullptr;
+    CheckBox* m_CheckBox_Title = nullptr;
+    ClearingEdit* m_ClearingEdit1 = nullptr;
     QLabel* m_Text3 = nullptr;
 
     ArticleListModel* m_articles = nullptr;

@@ -1,0 +1,520 @@
+// The search from the window: when the search field reports a change, what one search lists,
+// the field check boxes with their at-least-one rule, and errors during a search. Every list
+// the window shows is recorded, so each test sees how many searches ran and what each found.
+
+#include "GuiTestSupport.h"
+
+#include "ProgramFolder.h"
+#include "app/ArticleListModel.h"
+#include "app/ArticleListView.h"
+#include "app/CheckBox.h"
+#include "app/ClearingEdit.h"
+#include "app/MessageBoxes.h"
+#include "app/TForm_Main.h"
+#include "catalogue/EntryTexts.h"
+#include "style/ClearButton.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using app::ArticleListModel;
+
+namespace {
+
+// Storage order differs from id order, so a search result (storage order) and the start-up
+// listing (id order) tell themselves apart.
+std::vector<testsupport::ArticleRowSpec> articles() {
+    return {
+        {std::int64_t{3}, u"Alpha net", u"Sara", std::int64_t{30}, true, u"a"},
+        {std::int64_t{1}, u"Beta", u"Alpha Team", std::int64_t{10}, false, u"b"},
+        {std::int64_t{4}, u"Alpha two", u"Alpha", std::int64_t{40}, true, u"c"},
+        {std::int64_t{2}, u"The Alpha", u"Noor", std::int64_t{20}, false, u"d"},
+        {std::int64_t{5}, std::monostate{}, u"Beta", std::int64_t{50}, true, u"e"},
+    };
+}
+
+const QString kStartupListing = QStringLiteral("1 2 3 4 5");
+// What "Alpha" finds in the titles, in the authors, in either; and what "" finds in the titles.
+const QString kAlphaTitles = QStringLiteral("3 4 2");
+const QString kAlphaAuthors = QStringLiteral("1 4");
+const QString kAlphaEither = QStringLiteral("3 1 4 2");
+const QString kAnyTitle = QStringLiteral("3 1 4 2");
+const QString kNothing = QStringLiteral("-");
+
+QString tagsOf(const ArticleListModel& model) {
+    QStringList tags;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        tags << model.data(model.index(row), ArticleListModel::TagRole).toString();
+    }
+    return tags.isEmpty() ? kNothing : tags.join(u' ');
+}
+
+// Answers the plain box at once, after letting the test look at the window.
+class AnsweringBoxes : public app::MessageBoxes {
+public:
+    void showPlain(const QString& text) override {
+        plain << text;
+        if (whileShown) {
+            whileShown();
+        }
+    }
+    void showStartupError(const QString& text) override { plain << text; }
+    QStringList plain;
+    std::function<void()> whileShown;
+};
+
+// The window over the articles above, shown and active, the focus in the search field.
+struct Window {
+    testsupport::ProgramFolder folder;
+    AnsweringBoxes* boxes = nullptr;
+    std::unique_ptr<app::TForm_Main> form;
+    app::ClearingEdit* field = nullptr;
+    app::CheckBox* title = nullptr;
+    app::CheckBox* authors = nullptr;
+    app::CheckBox* tags = nullptr;
+    app::ArticleListView* list = nullptr;
+    // Every list shown since the window was built, in order.
+    QStringList shown;
+
+    Window() {
+        auto answering = std::make_unique<AnsweringBoxes>();
+        boxes = answering.get();
+        app::MessageBoxes::install(std::move(answering));
+        folder.writeArticles(articles());
+        form = std::make_unique<app::TForm_Main>(QString::fromStdString(folder.path()));
+        field = form->findChild<app::ClearingEdit*>(QStringLiteral("ClearingEdit1"));
+        title = form->findChild<app::CheckBox*>(QStringLiteral("CheckBox_Title"));
+        authors = form->findChild<app::CheckBox*>(QStringLiteral("CheckBox_Authors"));
+        tags = form->findChild<app::CheckBox*>(QStringLiteral("CheckBox_Tags"));
+        list = &form->articleList();
+        QObject::connect(&form->articles(), &QAbstractItemModel::modelReset, form.get(),
+                         [this] { shown << tagsOf(form->articles()); });
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    ~Window() {
+        form.reset();
+        app::MessageBoxes::install(nullptr);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    bool ready() const {
+        return field != nullptr && title != nullptr && authors != nullptr && tags != nullptr &&
+               QTest::qWaitForWindowActive(form.get()) && field->hasFocus();
+    }
+
+    // The result of each search so far. A search empties the list and then fills it, so the
+    // lists shown come in pairs; a fill without the emptying before it shows as "unemptied".
+    QStringList searches() const {
+        QStringList found;
+        for (qsizetype i = 0; i < shown.size(); i += 2) {
+            if (shown[i] != kNothing || i + 1 == shown.size()) {
+                found << QStringLiteral("unemptied ") + shown[i];
+                --i;
+            } else {
+                found << shown[i + 1];
+            }
+        }
+        return found;
+    }
+
+    const catalogue::ArticleEntry& entry(int row) const {
+        return form->articles().entries().at(static_cast<std::size_t>(row));
+    }
+};
+
+using Steps = std::function<void(Window&)>;
+
+void type(Window& w, const QString& text) {
+    QTest::keyClicks(w.field, text);
+}
+void press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(widget, key, modifiers);
+}
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+void clickClearButton(Window& w) {
+    click(w.field->clearButton());
+}
+void clickListRow(Window& w, int row) {
+    const QRect entry = w.list->visualRect(w.form->articles().index(row));
+    QTest::mouseClick(w.list->viewport(), Qt::LeftButton, {}, entry.center());
+}
+// "Alpha" typed and searched for in the titles.
+void searchAlpha(Window& w) {
+    type(w, QStringLiteral("Alpha"));
+    press(w.field, Qt::Key_Return);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class SearchTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void creatingTheWindowRunsNoSearch();
+    void searchesRunWhenTheFieldReportsAChange_data();
+    void searchesRunWhenTheFieldReportsAChange();
+    void deactivatingTheWindowReportsNothing();
+    void aSearchListsSearchResultsAndSelectsNothing();
+    void aPressInTheListSearchesBeforeItSelects();
+    void theLastBoxUncheckedChecksTheTitleBoxAgain_data();
+    void theLastBoxUncheckedChecksTheTitleBoxAgain();
+    void anErrorDuringASearchLeavesTheWindowUsable_data();
+    void anErrorDuringASearchLeavesTheWindowUsable();
+};
+
+void SearchTest::creatingTheWindowRunsNoSearch() {
+    Window w;
+    QVERIFY(w.ready());
+    QCOMPARE(tagsOf(w.form->articles()), kStartupListing);
+    QVERIFY(w.title->isChecked());
+    QVERIFY(!w.authors->isChecked());
+    QVERIFY(!w.tags->isChecked() && !w.tags->isVisible());
+    QVERIFY(w.field->text().isEmpty());
+    QVERIFY(w.shown.isEmpty());
+    QVERIFY(w.boxes->plain.isEmpty());
+}
+
+void SearchTest::searchesRunWhenTheFieldReportsAChange_data() {
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("searches");
+    QTest::addColumn<bool>("focusInField");
+
+    const auto row = [](const char* name, Steps steps, QStringList searches, bool focus) {
+        QTest::newRow(name) << std::move(steps) << std::move(searches) << focus;
+    };
+    row(
+        "typing alone", [](Window& w) { type(w, QStringLiteral("Alpha")); }, {}, true);
+    row(
+        "cutting and pasting",
+        [](Window& w) {
+            type(w, QStringLiteral("Alpha"));
+            press(w.field, Qt::Key_A, Qt::ControlModifier);
+            press(w.field, Qt::Key_X, Qt::ControlModifier);
+            press(w.field, Qt::Key_V, Qt::ControlModifier);
+            press(w.field, Qt::Key_V, Qt::ControlModifier);
+        },
+        {}, true);
+    row(
+        "return without an edit", [](Window& w) { press(w.field, Qt::Key_Return); }, {}, true);
+    row("return after an edit", searchAlpha, {kAlphaTitles}, true);
+    row(
+        "enter on the keypad",
+        [](Window& w) {
+            type(w, QStringLiteral("Alpha"));
+            press(w.field, Qt::Key_Enter, Qt::KeypadModifier);
+        },
+        {kAlphaTitles}, true);
+    row(
+        "return twice after one edit",
+        [](Window& w) {
+            searchAlpha(w);
+            press(w.field, Qt::Key_Return);
+        },
+        {kAlphaTitles}, true);
+    row(
+        "a character typed and deleted again",
+        [](Window& w) {
+            searchAlpha(w);
+            type(w, QStringLiteral("x"));
+            press(w.field, Qt::Key_Backspace);
+            press(w.field, Qt::Key_Return);
+        },
+        {kAlphaTitles, kAlphaTitles}, true);
+    row(
+        "all text deleted",
+        [](Window& w) {
+            searchAlpha(w);
+            w.field->selectAll();
+            press(w.field, Qt::Key_Delete);
+            press(w.field, Qt::Key_Return);
+        },
+        {kAlphaTitles, kAnyTitle}, true);
+    row(
+        "spaces kept",
+        [](Window& w) {
+            type(w, QStringLiteral(" Alpha"));
+            press(w.field, Qt::Key_Return);
+        },
+        {QStringLiteral("2")}, true);
+    row(
+        "a match nowhere",
+        [](Window& w) {
+            type(w, QStringLiteral("zzz"));
+            press(w.field, Qt::Key_Return);
+        },
+        {kNothing}, true);
+    row(
+        "tab after an edit",
+        [](Window& w) {
+            type(w, QStringLiteral("Alpha"));
+            press(w.field, Qt::Key_Tab);
+        },
+        {kAlphaTitles}, false);
+    row(
+        "return, then the focus leaves",
+        [](Window& w) {
+            searchAlpha(w);
+            press(w.field, Qt::Key_Tab);
+        },
+        {kAlphaTitles}, false);
+    row(
+        "the focus leaves without an edit", [](Window& w) { press(w.field, Qt::Key_Tab); }, {},
+        false);
+    row(
+        "clear button on text searched for",
+        [](Window& w) {
+            searchAlpha(w);
+            clickClearButton(w);
+        },
+        {kAlphaTitles, kAnyTitle}, true);
+    row(
+        "clear button on an unreported edit",
+        [](Window& w) {
+            type(w, QStringLiteral("Alpha"));
+            clickClearButton(w);
+        },
+        {kAnyTitle}, true);
+    row(
+        "clear button on an edit that left the field empty",
+        [](Window& w) {
+            type(w, QStringLiteral("A"));
+            press(w.field, Qt::Key_Backspace);
+            clickClearButton(w);
+        },
+        {kAnyTitle}, true);
+    row(
+        "clear button on an empty field, from the list",
+        [](Window& w) {
+            w.list->setFocus(Qt::OtherFocusReason);
+            clickClearButton(w);
+        },
+        {}, true);
+    row(
+        "an edit, then a click on a box",
+        [](Window& w) {
+            type(w, QStringLiteral("Alpha"));
+            click(w.authors);
+        },
+        {kAlphaTitles, kAlphaEither}, false);
+    row(
+        "a box changed on Return and on Space",
+        [](Window& w) {
+            searchAlpha(w);
+            w.authors->setFocus(Qt::OtherFocusReason);
+            press(w.authors, Qt::Key_Return);
+            press(w.authors, Qt::Key_Space);
+        },
+        {kAlphaTitles, kAlphaEither, kAlphaTitles}, false);
+    row(
+        "boxes changed on an empty field",
+        [](Window& w) {
+            click(w.authors);
+            click(w.title);
+        },
+        {}, false);
+    row(
+        "title box off with the authors box on",
+        [](Window& w) {
+            searchAlpha(w);
+            click(w.authors);
+            click(w.title);
+        },
+        {kAlphaTitles, kAlphaEither, kAlphaAuthors}, false);
+}
+
+void SearchTest::searchesRunWhenTheFieldReportsAChange() {
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, searches);
+    QFETCH(bool, focusInField);
+    Window w;
+    QVERIFY(w.ready());
+    steps(w);
+    QCOMPARE(w.searches(), searches);
+    QCOMPARE(w.field->hasFocus(), focusInField);
+    QVERIFY(w.boxes->plain.isEmpty());
+}
+
+void SearchTest::deactivatingTheWindowReportsNothing() {
+    Window w;
+    QVERIFY(w.ready());
+    type(w, QStringLiteral("Alpha"));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QApplication::setActiveWindow(w.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QVERIFY(w.field->hasFocus());
+    QVERIFY(w.shown.isEmpty());
+    // The edit is still unreported.
+    press(w.field, Qt::Key_Return);
+    QCOMPARE(w.searches(), QStringList{kAlphaTitles});
+}
+
+void SearchTest::aSearchListsSearchResultsAndSelectsNothing() {
+    Window w;
+    QVERIFY(w.ready());
+    w.list->setCurrentIndex(w.form->articles().index(1));
+    QCOMPARE(w.list->selectionModel()->selectedIndexes().size(), 1);
+    w.field->setFocus(Qt::OtherFocusReason);
+    w.authors->setChecked(true); // an empty field: no search
+    type(w, QStringLiteral("Alpha"));
+    press(w.field, Qt::Key_Return);
+    // Row 4 matches in both fields and comes once.
+    QCOMPARE(w.searches(), QStringList{kAlphaEither});
+    QVERIFY(w.list->selectionModel()->selectedIndexes().isEmpty());
+    QVERIFY(!w.list->currentIndex().isValid());
+    const catalogue::ArticleEntry& first = w.entry(0);
+    QCOMPARE(QString::fromStdU16String(first.text1st), QStringLiteral("Alpha net"));
+    QCOMPARE(first.text2nd, std::u16string(catalogue::texts::kAuthorsPrefix) + u"Sara");
+    QCOMPARE(first.text3rd, u"30" + std::u16string(catalogue::texts::kPagesLabel));
+    QCOMPARE(first.tagString, std::u16string(u"oral\\a"));
+    QVERIFY(first.complete());
+    QCOMPARE(w.entry(1).tagString, std::u16string(u"poster\\b"));
+}
+
+void SearchTest::aPressInTheListSearchesBeforeItSelects() {
+    Window w;
+    QVERIFY(w.ready());
+    type(w, QStringLiteral("Alpha"));
+    // Row 1 is article 2 in the start-up listing and article 4 in the result.
+    clickListRow(w, 1);
+    QCOMPARE(w.searches(), QStringList{kAlphaTitles});
+    QVERIFY(w.list->hasFocus());
+    const QModelIndexList selected = w.list->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.front().data(ArticleListModel::TagRole).toInt(), 4);
+}
+
+void SearchTest::theLastBoxUncheckedChecksTheTitleBoxAgain_data() {
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("searches");
+
+    QTest::newRow("title box, text") << Steps([](Window& w) {
+        searchAlpha(w);
+        click(w.title);
+    }) << QStringList{kAlphaTitles, kAlphaTitles};
+    QTest::newRow("title box, empty field")
+        << Steps([](Window& w) { click(w.title); }) << QStringList{};
+    QTest::newRow("title box on Return") << Steps([](Window& w) {
+        searchAlpha(w);
+        w.title->setFocus(Qt::OtherFocusReason);
+        press(w.title, Qt::Key_Return);
+    }) << QStringList{kAlphaTitles, kAlphaTitles};
+    QTest::newRow("authors box, text") << Steps([](Window& w) {
+        searchAlpha(w);
+        click(w.authors);
+        click(w.title);
+        click(w.authors);
+    }) << QStringList{kAlphaTitles, kAlphaEither, kAlphaAuthors, kAlphaTitles};
+}
+
+void SearchTest::theLastBoxUncheckedChecksTheTitleBoxAgain() {
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, searches);
+    Window w;
+    QVERIFY(w.ready());
+    QStringList statesWhileShown;
+    qsizetype searchesBefore = -1;
+    w.boxes->whileShown = [&] {
+        const auto state = [](const QCheckBox* box) {
+            return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        };
+        statesWhileShown << state(w.title) + state(w.authors) + state(w.tags);
+        searchesBefore = w.searches().size();
+    };
+    steps(w);
+    QCOMPARE(w.boxes->plain,
+             QStringList{QStringLiteral("حداقل یکی از گزینهها باید انتخاب شده باشد.")});
+    QCOMPARE(statesWhileShown, QStringList{QStringLiteral("000")});
+    QVERIFY(w.title->isChecked());
+    QVERIFY(!w.authors->isChecked());
+    QCOMPARE(w.searches(), searches);
+    // Nothing is searched before the box is answered, and exactly one search after it.
+    QCOMPARE(searchesBefore + (searches.isEmpty() ? 0 : 1), searches.size());
+    if (searches.isEmpty()) {
+        QCOMPARE(tagsOf(w.form->articles()), kStartupListing);
+    }
+}
+
+// Damage that a search meets: the catalogue file's bytes are replaced in place, under the
+// window's open connection, by those of another catalogue of the same size.
+enum class Damage { Unreadable, ExdataNotBoolean };
+Q_DECLARE_METATYPE(Damage)
+
+void SearchTest::anErrorDuringASearchLeavesTheWindowUsable_data() {
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("message"); // a part of the message shown
+    QTest::addColumn<QString>("listed");  // what the failed search left in the list
+    QTest::newRow("the query cannot be opened") << Damage::Unreadable << "data.mdb" << kNothing;
+    // The first match fails after its title, authors and pages were set; its id was not.
+    QTest::newRow("an entry cannot be built")
+        << Damage::ExdataNotBoolean << "Cannot access field 'exdata' as type Boolean."
+        << QStringLiteral("0");
+}
+
+void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
+    QFETCH(Damage, damage);
+    QFETCH(QString, message);
+    QFETCH(QString, listed);
+    Window w;
+    QVERIFY(w.ready());
+    QFile file(QString::fromStdString(w.folder.path()) + QStringLiteral("data.mdb"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray original = file.readAll();
+    QByteArray damaged(original.size(), '\0');
+    if (damage == Damage::ExdataNotBoolean) {
+        testsupport::ProgramFolder other;
+        jet::TableSpec table = testsupport::articlesTable(articles());
+        table.columns[4].type = jet::ColumnType::Long;
+        for (auto& row : table.rows) {
+            row[4] = std::int64_t{std::get<bool>(row[4]) ? 1 : 0};
+        }
+        other.writeCatalogue({table});
+        QFile made(QString::fromStdString(other.path()) + QStringLiteral("data.mdb"));
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        damaged = made.readAll();
+        QCOMPARE(damaged.size(), original.size());
+    }
+    const auto replaceWith = [&](const QByteArray& bytes) {
+        return file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
+    };
+
+    QVERIFY(replaceWith(damaged));
+    searchAlpha(w);
+    QCOMPARE(w.boxes->plain.size(), 1);
+    QVERIFY2(w.boxes->plain.front().contains(message), qPrintable(w.boxes->plain.front()));
+    QCOMPARE(w.searches(), QStringList{listed});
+    if (damage == Damage::ExdataNotBoolean) {
+        const catalogue::ArticleEntry& partial = w.entry(0);
+        QCOMPARE(QString::fromStdU16String(partial.text1st), QStringLiteral("Alpha net"));
+        QCOMPARE(partial.text3rd, u"30" + std::u16string(catalogue::texts::kPagesLabel));
+        QVERIFY(!partial.has(catalogue::PartTagString) && !partial.has(catalogue::PartTag));
+    }
+    QCOMPARE(w.field->text(), QStringLiteral("Alpha"));
+    QVERIFY(w.title->isChecked() && !w.authors->isChecked());
+
+    // Repaired, the next search works, through a box as through the field.
+    QVERIFY(replaceWith(original));
+    click(w.authors);
+    QCOMPARE(w.searches(), (QStringList{listed, kAlphaEither}));
+    w.field->setFocus(Qt::OtherFocusReason);
+    press(w.field, Qt::Key_Backspace);
+    press(w.field, Qt::Key_Return);
+    QCOMPARE(w.searches().size(), 3);
+    QCOMPARE(w.boxes->plain.size(), 1);
+}
+
+QTEST_MAIN(SearchTest)
+#include "SearchTest.moc"
