@@ -3,7 +3,9 @@
 #  - with a catalogue: the window appears with its caption and a 1000 x 600 client area,
 #    centred on the screen; closing it ends the program with exit code 0;
 #  - without data.mdb: the "Application Error" box appears, no main window is mapped, and
-#    after OK the program ends with exit code 1.
+#    after OK the program ends with exit code 1;
+#  - under a window manager (twm, when installed): the window is centred by its outer size,
+#    frame included.
 # Usage: app_e2e.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW
 set -u
 
@@ -32,13 +34,41 @@ wait_for_window() {
     timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
+# Prints "x y width height" of a window's outer box (its border included) from xwininfo.
+outer_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} /Border width:/ {b=$NF}
+        END {print x, y, w + 2 * b, h + 2 * b}'
+}
+
+# Whether $1 is within one pixel of $2.
+about() {
+    [ "$1" -ge $(($2 - 1)) ] && [ "$1" -le $(($2 + 1)) ]
+}
+
 # Runs inside the X server: $1 is the program folder, $2 the case.
 inside() {
     folder=$1
     case=$2
+    if [ "$case" = framed ]; then
+        twm -f /dev/null >/dev/null 2>&1 &
+        manager=$!
+        sleep 1
+    fi
     "$folder/paperdesk" &
     pid=$!
-    if [ "$case" = window ]; then
+    if [ "$case" = framed ]; then
+        window=$(wait_for_window '^Velmora\|')
+        [ -n "$window" ] || { kill "$pid" "$manager"; fail "no main window appeared"; }
+        sleep 1 # the frame arrives after the window is mapped
+        frame=$(xwininfo -id "$window" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+        set -- $(outer_geometry "$frame")
+        fx=$1 fy=$2 fw=$3 fh=$4
+        kill "$pid" "$manager"
+        [ "$fh" -gt 600 ] || fail "no frame around the window ($fw x $fh)"
+        about "$fx" $(((screen_width - fw) / 2)) && about "$fy" $(((screen_height - fh) / 2)) ||
+            fail "frame $fw x $fh placed at $fx,$fy"
+    elif [ "$case" = window ]; then
         window=$(wait_for_window '^Velmora\|')
         [ -n "$window" ] || { kill "$pid"; fail "no main window appeared"; }
         name=$(xdotool getwindowname "$window")
@@ -94,8 +124,14 @@ id,title,aut,pages,exdata,filename
 CSV
 "$catalogue_tool" build "$work/articles.csv" -o "$with/data.mdb" || fail "could not build the catalogue"
 
-for case in window error; do
-    if [ "$case" = window ]; then folder=$with; else folder=$without; fi
+cases="window error"
+if command -v twm >/dev/null 2>&1; then
+    cases="$cases framed"
+else
+    echo "note: twm is not installed; centring by the outer size is not checked"
+fi
+for case in $cases; do
+    if [ "$case" = error ]; then folder=$without; else folder=$with; fi
     xvfb-run -a -s "-screen 0 ${screen_width}x${screen_height}x24" \
         sh "$0" --inside "$close_window" "$folder" "$case" || exit 1
 done
