@@ -2,6 +2,7 @@
 
 #include "app/ArticleDelegate.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 
 namespace app {
@@ -105,6 +106,14 @@ void ArticleListView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QListView::mouseMoveEvent(event);
+}
+
+void ArticleListView::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    // Scrolling moves other entries under a pointer that stays where it is.
+    if (viewport()->underMouse()) {
+        setHover(buttonAt(viewport()->mapFromGlobal(QCursor::pos())));
+    }
 }
 
 bool ArticleListView::viewportEvent(QEvent* event) {
