@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,120 @@ std::u16string repeat(std::u16string_view unit, std::size_t times) {
         s += unit;
     }
     return s;
+}
+
+// Random tables from a fixed seed: every column type, texts drawn from ASCII, Latin-1,
+// Persian, characters that forbid compression and (unless mdbtools must print them) emoji,
+// memos around the inline and one-row limits, nulls. Within what mdbtools prints right when
+// forMdbtools is set: no empty text, no characters beyond the BMP, dates 1900 to 2600.
+std::vector<TableSpec> randomTables(unsigned seed, bool forMdbtools) {
+    std::mt19937 random(seed);
+    auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    auto between = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    const std::u16string pools[] = {u"abcdefghijklmnopqrstuvwxyz ABC 0123456789,.;'\"-",
+                                    u"àéîõüÿßæøåÀÉÎÕÜ¡¿«»",
+                                    u"ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهی ۰۱۲۳۴۵۶۷۸۹\u200c",
+                                    u"\u0100\u0200\u0600\u0400\u3000", u"😀𝔸🙂"};
+    const std::size_t poolCount = forMdbtools ? 4 : 5;
+    auto randomText = [&](std::size_t maxUnits) {
+        std::u16string s;
+        const std::size_t length = forMdbtools ? 1 + below(maxUnits) : below(maxUnits + 1);
+        const std::u16string& pool = pools[below(poolCount)];
+        while (s.size() < length) {
+            const std::u16string& from = below(4) == 0 ? pools[below(poolCount)] : pool;
+            std::size_t at = below(from.size());
+            if ((from[at] & 0xFC00) == 0xDC00) {
+                --at; // the start of a surrogate pair
+            }
+            const std::size_t units = (from[at] & 0xFC00) == 0xD800 ? 2 : 1;
+            if (s.size() + units > length) {
+                break;
+            }
+            s.append(from, at, units);
+        }
+        if (forMdbtools && s.empty()) {
+            s = u"x";
+        }
+        return s;
+    };
+    const ColumnType types[] = {ColumnType::Boolean, ColumnType::Byte,     ColumnType::Integer,
+                                ColumnType::Long,    ColumnType::Currency, ColumnType::Single,
+                                ColumnType::Double,  ColumnType::DateTime, ColumnType::Text,
+                                ColumnType::Memo};
+    std::vector<TableSpec> tables;
+    for (int t = 0; t < 12; ++t) {
+        TableSpec table{u"random_" + jet::fromUtf8(std::to_string(t)), {}, {}};
+        const std::size_t columns = 1 + below(12);
+        for (std::size_t k = 0; k < columns; ++k) {
+            ColumnSpec c = column(u"c" + jet::fromUtf8(std::to_string(k)), types[below(10)]);
+            c.textLength = static_cast<std::uint16_t>(1 + below(255));
+            c.compressUnicode = below(4) != 0;
+            table.columns.push_back(c);
+        }
+        const std::size_t rows = below(4) == 0 ? 0 : below(300);
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::vector<Value> row;
+            std::size_t memoBudget = 3000; // keeps rows of many texts under Jet's row limit
+            for (const ColumnSpec& c : table.columns) {
+                if (c.type != ColumnType::Boolean && below(10) == 0) {
+                    row.emplace_back();
+                    continue;
+                }
+                switch (c.type) {
+                case ColumnType::Boolean:
+                    row.emplace_back(below(2) == 0);
+                    break;
+                case ColumnType::Byte:
+                    row.emplace_back(between(0, 255));
+                    break;
+                case ColumnType::Integer:
+                    row.emplace_back(between(-32768, 32767));
+                    break;
+                case ColumnType::Long:
+                    row.emplace_back(between(INT32_MIN, INT32_MAX));
+                    break;
+                case ColumnType::Currency:
+                    row.emplace_back(
+                        jet::Currency{between(-(std::int64_t{1} << 50), std::int64_t{1} << 50)});
+                    break;
+                case ColumnType::Single:
+                    row.emplace_back(static_cast<double>(static_cast<float>(
+                        std::uniform_real_distribution<double>(-1e6, 1e6)(random))));
+                    break;
+                case ColumnType::Double:
+                    row.emplace_back(std::uniform_real_distribution<double>(-1e12, 1e12)(random));
+                    break;
+                case ColumnType::DateTime: {
+                    const double low = forMdbtools ? 1.0 : -657434.0;
+                    const double high = forMdbtools ? 255000.0 : 2958465.0;
+                    // Whole seconds: mdb-export prints no more.
+                    const double days = std::uniform_real_distribution<double>(low, high)(random);
+                    row.emplace_back(jet::DateTime{std::round(days * 86400.0) / 86400.0});
+                    break;
+                }
+                case ColumnType::Text: {
+                    const std::size_t units = std::min<std::size_t>(c.textLength, memoBudget / 2);
+                    std::u16string s = randomText(std::max<std::size_t>(units, 1));
+                    memoBudget -= std::min(memoBudget, 2 * s.size());
+                    row.emplace_back(std::move(s));
+                    break;
+                }
+                default: {
+                    const std::size_t lengths[] = {20, 40, 2040, 2100, 12000};
+                    row.emplace_back(randomText(lengths[below(5)]));
+                    break;
+                }
+                }
+            }
+            table.rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(table));
+    }
+    return tables;
 }
 
 std::vector<RoundTripCase> roundTripCases() {
@@ -234,6 +349,12 @@ std::vector<RoundTripCase> roundTripCases() {
         cases.push_back({"TwoHundredFiftyFiveColumns", {wide}, {}, ""});
     }
     cases.push_back({"NoTablesAtAll", {}, {}, ""});
+    cases.push_back({"RandomTablesThatMdbtoolsPrintsRight", randomTables(20261231, true), {}, ""});
+    cases.push_back(
+        {"RandomTablesOverEveryRange",
+         randomTables(7, false),
+         {},
+         "mdbtools 1.0.0 misprints their empty texts, emoji and dates before 1899 or after 2700"});
 
     cases.push_back({"OnlyYesNoColumnsNoVariablePart",
                      {{u"flags",
@@ -411,9 +532,6 @@ std::filesystem::path oracleDir() {
 }
 
 TEST_P(WriterRoundTrip, MdbReaderReadsBackEveryValue) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the npm oracle runs on the build machine only";
-#endif
     if (!std::filesystem::exists(oracleDir() / "node_modules" / "mdb-reader")) {
         GTEST_SKIP() << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
     }
