@@ -8,7 +8,9 @@
 #include <QWindow>
 
 #include <cstdlib>
+#ifdef __GNUG__
 #include <cxxabi.h>
+#endif
 #include <typeinfo>
 
 namespace app {
@@ -83,18 +85,25 @@ QString errorKindName(const std::exception& error) {
     if (const auto* e = dynamic_cast<const catalogue::Error*>(&error); e && !e->kind().empty()) {
         return QString::fromStdString(e->kind());
     }
+#ifdef __GNUG__
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
     const QString kind = QString::fromUtf8(status == 0 && name ? name : typeid(error).name());
     std::free(name);
     return kind;
+#else
+    return QString::fromUtf8(typeid(error).name());
+#endif
 }
 
 QString startupErrorText(const QString& kind, const QString& module, quintptr position,
                          const QString& message) {
     QString text = QStringLiteral("Exception %1 in module %2 at %3.\n")
                        .arg(kind, module,
-                            QStringLiteral("%1").arg(position, 8, 16, QLatin1Char('0')).toUpper());
+                            // Eight hexadecimal digits, as the box has always shown them.
+                            QStringLiteral("%1")
+                                .arg(position & 0xFFFFFFFFu, 8, 16, QLatin1Char('0'))
+                                .toUpper());
     text += message;
     if (!message.isEmpty() && !message.endsWith(u'.')) {
         text += u'.';
