@@ -47,8 +47,8 @@ const char16_t* const kEnglishTopics[] = {
 };
 
 const char16_t* const kPersianAuthors[] = {
-    u"علی رضایی",    u"مریم احمدی", u"حسین کریمی", u"زهرا موسوی",
-    u"محمد حسینی",   u"فاطمه نوری", u"رضا تهرانی", u"سارا جعفری",
+    u"علی رضایی",  u"مریم احمدی", u"حسین کریمی", u"زهرا موسوی",
+    u"محمد حسینی", u"فاطمه نوری", u"رضا تهرانی", u"سارا جعفری",
 };
 
 const char16_t* const kEnglishAuthors[] = {
@@ -76,34 +76,33 @@ std::vector<DemoPaper> demoPapers() {
     const std::size_t englishCount = std::size(kEnglishTopics);
     for (std::size_t i = 0; i < persianCount; ++i, ++id) {
         const bool oral = i % 2 == 0;
-        papers.push_back({id, kPersianTopics[i],
-                          authorList(kPersianAuthors, std::size(kPersianAuthors), i, 2 + i % 3,
-                                     u"، "),
-                          4 + static_cast<int>(i % 6), oral,
-                          u"fa" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
-                              std::u16string(1, static_cast<char16_t>(u'0' + i % 10))});
+        papers.push_back(
+            {id, kPersianTopics[i],
+             authorList(kPersianAuthors, std::size(kPersianAuthors), i, 2 + i % 3, u"، "),
+             4 + static_cast<int>(i % 6), oral,
+             u"fa" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10))});
     }
     for (std::size_t i = 0; i < englishCount; ++i, ++id) {
         const bool oral = i % 3 != 0;
-        papers.push_back({id, kEnglishTopics[i],
-                          authorList(kEnglishAuthors, std::size(kEnglishAuthors), i, 1 + i % 4,
-                                     u", "),
-                          6 + static_cast<int>(i % 5), oral,
-                          u"en" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
-                              std::u16string(1, static_cast<char16_t>(u'0' + i % 10))});
+        papers.push_back(
+            {id, kEnglishTopics[i],
+             authorList(kEnglishAuthors, std::size(kEnglishAuthors), i, 1 + i % 4, u", "),
+             6 + static_cast<int>(i % 5), oral,
+             u"en" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10))});
     }
     // The awkward ones.
     papers.push_back({id++, u"Version 2.0 of the Velmora Corpus", u"G. Ivanova, H. Park", 9, true,
                       u"corpus-v2.0"});
-    papers.push_back({id++, u"Input/Output Patterns in Scientific Workflows", u"I. Costa", 7,
-                      false, u"io-patterns"});
-    papers.push_back(
-        {id++, u"گزارش کارگاه ملی هوش مصنوعی",
-         authorList(kPersianAuthors, std::size(kPersianAuthors), 0, 8, u"، ") + u"، " +
-             authorList(kEnglishAuthors, std::size(kEnglishAuthors), 0, 6, u", "),
-         24, true, u"workshop report"});
-    papers.push_back({id++, u"Mixed Methods: سنجش کیفیت نرم‌افزار", u"J. Ahmadi, مریم احمدی", 5,
-                      false, u"mixed"});
+    papers.push_back({id++, u"Input/Output Patterns in Scientific Workflows", u"I. Costa", 7, false,
+                      u"io-patterns"});
+    papers.push_back({id++, u"گزارش کارگاه ملی هوش مصنوعی",
+                      authorList(kPersianAuthors, std::size(kPersianAuthors), 0, 8, u"، ") + u"، " +
+                          authorList(kEnglishAuthors, std::size(kEnglishAuthors), 0, 6, u", "),
+                      24, true, u"workshop report"});
+    papers.push_back({id++, u"Mixed Methods: سنجش کیفیت نرم‌افزار",
+                      u"J. Ahmadi, مریم احمدی", 5, false, u"mixed"});
     return papers;
 }
 
@@ -116,8 +115,8 @@ jet::TableSpec demoTable(const std::vector<DemoPaper>& papers) {
         {u"exdata", jet::ColumnType::Boolean}, {u"filename", jet::ColumnType::Text},
     };
     for (const auto& p : papers) {
-        table.rows.push_back({std::int64_t{p.id}, p.title, p.authors, std::int64_t{p.pages},
-                              p.oral, p.filename});
+        table.rows.push_back(
+            {std::int64_t{p.id}, p.title, p.authors, std::int64_t{p.pages}, p.oral, p.filename});
     }
     return table;
 }
