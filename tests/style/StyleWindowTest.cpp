@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdlib>
 #include <memory>
@@ -441,8 +442,11 @@ void StyleWindowTest::contextMenu() {
     QApplication::sendEvent(field, &request);
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = field->findChild<QMenu*>()) != nullptr && menu->isVisible());
-    QVERIFY(style::MenuLook::install(menu) != nullptr);
+    // The look came before the menu's window was made: that window has an alpha channel, so the
+    // shadow's room beyond the panel can be see-through.
     QVERIFY(menu->findChild<style::MenuLook*>() != nullptr);
+    QVERIFY(menu->windowHandle() != nullptr);
+    QVERIFY(menu->windowHandle()->requestedFormat().alphaBufferSize() > 0);
 
     QAction* selectAll = nullptr;
     for (QAction* action : menu->actions()) {
