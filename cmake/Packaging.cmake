@@ -68,7 +68,9 @@ endif()
 # The Debian package: everything above, installed under /usr.
 set(CPACK_PACKAGE_NAME paperdesk)
 set(CPACK_PACKAGE_VENDOR "The Velmora organisers")
-set(CPACK_PACKAGE_CONTACT "The Velmora organisers <papers@velmora.org>")
+set(PAPERDESK_PACKAGE_MAINTAINER "The Velmora organisers <papers@velmora.org>"
+    CACHE STRING "The Maintainer of the Debian package: name <address>")
+set(CPACK_PACKAGE_CONTACT "${PAPERDESK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "browser for a conference's accepted papers")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -93,6 +95,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-ui-core")
 # Papers open through xdg-open in whatever PDF viewer the desktop has.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pdf-viewer")
+# A source archive (package_source) is the tracked tree, not the build folders beside it.
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/node_modules/" "/\\\\.cache/")
 include(CPack)
 
 if(PAPERDESK_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/tests/package/CMakeLists.txt)
