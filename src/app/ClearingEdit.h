@@ -23,8 +23,6 @@ class ClearingEdit : public QLineEdit {
 public:
     explicit ClearingEdit(QWidget* parent = nullptr);
 
-    // Whether the text was edited since the last report.
-    bool isEdited() const { return m_edited; }
     style::ClearButton* clearButton() const { return m_clearButton; }
 
     // What the clear button does: the field takes the focus, its text becomes empty, and the

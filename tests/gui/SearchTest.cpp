@@ -255,6 +255,13 @@ void SearchTest::searchesRunWhenTheFieldReportsAChange_data() {
         },
         {kNothing}, true);
     row(
+        "the program setting the text",
+        [](Window& w) {
+            w.field->setText(QStringLiteral("Alpha"));
+            w.field->setText(QStringLiteral("Alpha"));
+        },
+        {kAlphaTitles}, true);
+    row(
         "tab after an edit",
         [](Window& w) {
             type(w, QStringLiteral("Alpha"));
