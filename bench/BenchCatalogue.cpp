@@ -1,5 +1,6 @@
 #include "BenchCatalogue.h"
 
+#include "catalogue/ArticleSchema.h"
 #include <array>
 #include <random>
 
@@ -53,11 +54,7 @@ jet::TableSpec benchCatalogue(std::size_t count, std::uint32_t seed) {
     };
     jet::TableSpec table;
     table.name = u"articles";
-    table.columns = {
-        {u"id", jet::ColumnType::Long},        {u"title", jet::ColumnType::Text},
-        {u"aut", jet::ColumnType::Memo},       {u"pages", jet::ColumnType::Integer},
-        {u"exdata", jet::ColumnType::Boolean}, {u"filename", jet::ColumnType::Text},
-    };
+    table.columns = catalogue::articleColumns();
     table.rows.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const bool persian = pick(10) < 8;

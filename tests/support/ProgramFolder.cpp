@@ -1,5 +1,6 @@
 #include "ProgramFolder.h"
 
+#include "catalogue/ArticleSchema.h"
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -10,11 +11,7 @@ namespace testsupport {
 jet::TableSpec articlesTable(const std::vector<ArticleRowSpec>& rows) {
     jet::TableSpec table;
     table.name = u"articles";
-    table.columns = {
-        {u"id", jet::ColumnType::Long},        {u"title", jet::ColumnType::Text},
-        {u"aut", jet::ColumnType::Memo},       {u"pages", jet::ColumnType::Integer},
-        {u"exdata", jet::ColumnType::Boolean}, {u"filename", jet::ColumnType::Text},
-    };
+    table.columns = catalogue::articleColumns();
     for (const auto& r : rows) {
         table.rows.push_back({r.id, r.title, r.aut, r.pages, r.exdata, r.filename});
     }

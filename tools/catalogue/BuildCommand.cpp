@@ -2,6 +2,7 @@
 #include "CatalogueTool.h"
 #include "CsvReader.h"
 
+#include "catalogue/ArticleSchema.h"
 #include "jet/Calendar.h"
 #include "jet/Text.h"
 #include "jet/Writer.h"
@@ -54,15 +55,14 @@ jet::ColumnSpec columnFromHeader(const std::string& cell) {
     jet::ColumnSpec spec;
     spec.name = jet::fromUtf8(name);
     if (type.empty()) {
-        static const std::pair<const char*, const char*> defaults[] = {
-            {"id", "long"},       {"title", "text(255)"}, {"aut", "memo"},
-            {"pages", "integer"}, {"exdata", "yesno"},    {"filename", "text(255)"}};
-        type = "text(255)";
-        for (const auto& [column, columnType] : defaults) {
-            if (lower(name) == column) {
-                type = columnType;
+        for (const auto& standard : catalogue::articleColumns()) {
+            if (jet::equalsIgnoreCase(standard.name, spec.name)) {
+                jet::ColumnSpec typed = standard;
+                typed.name = spec.name;
+                return typed;
             }
         }
+        type = "text(255)";
     }
     static const std::pair<const char*, jet::ColumnType> types[] = {
         {"long", jet::ColumnType::Long},         {"integer", jet::ColumnType::Integer},

@@ -1,5 +1,6 @@
 #include "DemoDisc.h"
 
+#include "catalogue/ArticleSchema.h"
 namespace demo {
 
 namespace {
@@ -109,11 +110,7 @@ std::vector<DemoPaper> demoPapers() {
 jet::TableSpec demoTable(const std::vector<DemoPaper>& papers) {
     jet::TableSpec table;
     table.name = u"articles";
-    table.columns = {
-        {u"id", jet::ColumnType::Long},        {u"title", jet::ColumnType::Text},
-        {u"aut", jet::ColumnType::Memo},       {u"pages", jet::ColumnType::Integer},
-        {u"exdata", jet::ColumnType::Boolean}, {u"filename", jet::ColumnType::Text},
-    };
+    table.columns = catalogue::articleColumns();
     for (const auto& p : papers) {
         table.rows.push_back(
             {std::int64_t{p.id}, p.title, p.authors, std::int64_t{p.pages}, p.oral, p.filename});
