@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct RefusedCase {
     std::function<void(std::vector<TableSpec>&)> change;
     const char* message; // a part of the error message
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<RefusedCase> refusedCases() {
     auto row = [](std::vector<TableSpec>& t) -> std::vector<Value>& { return t[0].rows[0]; };

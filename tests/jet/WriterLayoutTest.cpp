@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ struct LayoutCase {
     const char* name;
     std::vector<TableSpec> tables;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<LayoutCase> layoutCases() {
     TableSpec memos{u"memos",

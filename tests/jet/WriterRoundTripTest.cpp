@@ -9,7 +9,9 @@
 #include "jet/Writer.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include <cinttypes>
 #include <cmath>
@@ -39,6 +41,11 @@ struct RoundTripCase {
     // Why mdb-export (mdbtools 1.0.0) cannot print these values right; empty when it can.
     std::string mdbExportFault;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Value text(std::u16string s) {
     return Value{std::move(s)};
