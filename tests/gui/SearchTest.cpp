@@ -169,6 +169,7 @@ private Q_SLOTS:
     void aPressInTheListSearchesBeforeItSelects();
     void theLastBoxUncheckedChecksTheTitleBoxAgain_data();
     void theLastBoxUncheckedChecksTheTitleBoxAgain();
+    void theKeywordsBoxCountsOnlyForTheRule();
     void anErrorDuringASearchLeavesTheWindowUsable_data();
     void anErrorDuringASearchLeavesTheWindowUsable();
 };
@@ -453,6 +454,19 @@ void SearchTest::theLastBoxUncheckedChecksTheTitleBoxAgain() {
     if (searches.isEmpty()) {
         QCOMPARE(tagsOf(w.form->articles()), kStartupListing);
     }
+}
+
+// The keywords box is never checked by the user; checked from code, it keeps the rule from
+// firing, and it never becomes a condition of the search.
+void SearchTest::theKeywordsBoxCountsOnlyForTheRule() {
+    Window w;
+    QVERIFY(w.ready());
+    searchAlpha(w);
+    w.tags->setChecked(true);
+    click(w.title);
+    QVERIFY(w.boxes->plain.isEmpty());
+    QVERIFY(!w.title->isChecked());
+    QCOMPARE(w.searches(), (QStringList{kAlphaTitles, kAlphaTitles, kNothing}));
 }
 
 // Damage that a search meets: the catalogue file's bytes are replaced in place, under the
