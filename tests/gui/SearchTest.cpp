@@ -15,6 +15,7 @@
 #include "style/ClearButton.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QTest>
 
@@ -164,7 +165,8 @@ private Q_SLOTS:
     void creatingTheWindowRunsNoSearch();
     void searchesRunWhenTheFieldReportsAChange_data();
     void searchesRunWhenTheFieldReportsAChange();
-    void deactivatingTheWindowReportsNothing();
+    void leavingForAWhileReportsNothing_data();
+    void leavingForAWhileReportsNothing();
     void aSearchListsSearchResultsAndSelectsNothing();
     void aPressInTheListSearchesBeforeItSelects();
     void theLastBoxUncheckedChecksTheTitleBoxAgain_data();
@@ -353,19 +355,36 @@ void SearchTest::searchesRunWhenTheFieldReportsAChange() {
     QVERIFY(w.boxes->plain.isEmpty());
 }
 
-void SearchTest::deactivatingTheWindowReportsNothing() {
+// Another window or the field's context menu takes the focus for a while: the field reports
+// nothing, and the edit stays unreported until the user is done with it.
+void SearchTest::leavingForAWhileReportsNothing_data() {
+    QTest::addColumn<bool>("contextMenu");
+    QTest::newRow("another window active") << false;
+    QTest::newRow("the context menu") << true;
+}
+
+void SearchTest::leavingForAWhileReportsNothing() {
+    QFETCH(bool, contextMenu);
     Window w;
     QVERIFY(w.ready());
     type(w, QStringLiteral("Alpha"));
-    QWidget other;
-    other.show();
-    QApplication::setActiveWindow(&other);
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    QApplication::setActiveWindow(w.form.get());
-    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    if (contextMenu) {
+        const QPoint inside = w.field->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside, w.field->mapToGlobal(inside));
+        QApplication::sendEvent(w.field, &event);
+        QWidget* menu = QApplication::activePopupWidget();
+        QVERIFY(menu != nullptr);
+        menu->close();
+    } else {
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QApplication::setActiveWindow(w.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    }
     QVERIFY(w.field->hasFocus());
     QVERIFY(w.shown.isEmpty());
-    // The edit is still unreported.
     press(w.field, Qt::Key_Return);
     QCOMPARE(w.searches(), QStringList{kAlphaTitles});
 }
