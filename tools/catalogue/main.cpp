@@ -2,7 +2,54 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+namespace {
+
+// The arguments as UTF-8, as the tool takes every name: main's own are in the ANSI code page,
+// which cannot hold Persian letters.
+std::vector<std::string> utf8Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return args;
+    }
+    for (int i = 1; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        if (size > 1) {
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
+        }
+        args.push_back(std::move(arg));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+} // namespace
+
+int main() {
+    // The output is UTF-8 with '\n' line ends, byte for byte as on Linux.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+    return cataloguetool::run(utf8Arguments(), stdout, stderr);
+}
+
+#else
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     return cataloguetool::run(args, stdout, stderr);
 }
+
+#endif

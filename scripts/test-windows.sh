@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The core built for Windows with mingw-w64 and tested under Wine (./test windows):
+#   1. installs the cross compiler and Wine with apt-get;
+#   2. builds GoogleTest from Debian's sources (/usr/src/googletest) for Windows, and stages it
+#      with the header-only nlohmann-json in build/windows/deps;
+#   3. configures the project without the GUI into build/windows and builds the core
+#      libraries, their tests and paperdesk-catalogue.exe;
+#   4. runs the tests under Wine, each test executable once, in a Wine prefix of its own inside
+#      the build tree;
+#   5. runs paperdesk-catalogue.exe dump and check on fixtures and compares its output with
+#      the Linux build's (build/release, built when absent).
+# Environment: PAPERDESK_JOBS (build jobs, default 8).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/deps.sh
+
+jobs=${PAPERDESK_JOBS:-8}
+build=$root/build/windows
+deps=$build/deps
+linux_build=$root/build/release
+
+PAPERDESK_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
+    googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
+)
+paperdesk_install "${PAPERDESK_WINDOWS_PACKAGES[@]}"
+
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+wine_loader=/usr/lib/wine/wine64
+[ -x "$wine_loader" ] || wine_loader=$(command -v wine64 || command -v wine)
+
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+export WINEARCH=win64
+# No desktop integration, no Mono or Gecko prompts: the prefix only runs console programs.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export DISPLAY=
+
+echo "== GoogleTest for Windows (from /usr/src/googletest)"
+if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$build/googletest" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_GMOCK=ON \
+        -Dgtest_disable_pthreads=ON >/dev/null
+    cmake --build "$build/googletest" -j "$jobs" >/dev/null
+    cmake --install "$build/googletest" >/dev/null
+fi
+
+# nlohmann-json is header-only and its CMake package relocatable: stage it beside GoogleTest,
+# so that the cross build finds it without searching the build machine's /usr/include.
+if [ ! -f "$deps/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
+    mkdir -p "$deps/include" "$deps/share/cmake"
+    cp -r /usr/include/nlohmann "$deps/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
+fi
+
+echo "== Core, tests and paperdesk-catalogue.exe for Windows (build/windows)"
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" \
+    -DPAPERDESK_GUI=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+echo "== Wine prefix (build/windows/wineprefix)"
+# The server and the prefix's services stay up for the whole run, so that each executable
+# starts fast. They are started here with their output closed: started by the first test, they
+# would hold its output open and ctest would wait for them.
+wineserver -p 600
+trap 'wineserver -k 2>/dev/null || true' EXIT
+"$wine_loader" wineboot --init </dev/null >/dev/null 2>&1 || true
+
+# A drive of the prefix for the tests of a program folder at a drive root, empty at every run.
+# Wine finds its drives as links in dosdevices; Windows' own DefineDosDeviceW maps none here.
+drive=$build/drive-p
+rm -rf "$drive"
+mkdir -p "$drive"
+ln -sfn "$drive" "$WINEPREFIX/dosdevices/p:"
+export PAPERDESK_TEST_DRIVE=P:
+
+echo "== Tests under Wine"
+# One executable at a time: several of them fill the same drive root.
+ctest --test-dir "$build" --output-on-failure --timeout 600
+
+echo "== paperdesk-catalogue.exe against the Linux build"
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$linux_build" -j "$jobs" --target paperdesk-catalogue >/dev/null
+linux_tool=$linux_build/bin/paperdesk-catalogue
+windows_tool=$build/bin/paperdesk-catalogue.exe
+
+# The fixtures, made by the Linux tool; both tools run in the fixture folder on relative names,
+# so that every message they print can be the same.
+fixtures=$build/catalogue-fixtures
+rm -rf "$fixtures"
+mkdir -p "$fixtures"
+cd "$fixtures"
+cat >articles.csv <<'CSV'
+id,title,aut,pages,exdata,filename
+3,مقاله یک: بررسی,"الف، ب",12,true,مقاله یک
+1,"Results, part 2. ""Final""",A. Author,8,false,p1
+2,Session paper,,,yes,Session 1\P2
+4,,C,5,no,p4.pdf
+CSV
+good="همایش ۱۴۰۳"
+mkdir -p "$good/articles/oral/Session 1" "$good/articles/poster"
+"$linux_tool" build articles.csv -o "$good/data.mdb" >/dev/null
+printf '%%PDF-1.4\n' >"$good/articles/oral/مقاله یک.pdf"
+printf '%%PDF-1.4\n' >"$good/articles/poster/p1.pdf"
+printf '%%PDF-1.4\n' >"$good/articles/oral/Session 1/P2.pdf"
+printf '%%PDF-1.4\n' >"$good/articles/poster/p4.pdf.pdf"
+# Problems of every kind check reports: a missing paper, a stray one, a duplicate id, an id that
+# is no integer, a paper found only regardless of letter case.
+faulty=faulty
+mkdir -p "$faulty/articles/oral/SUB" "$faulty/articles/poster"
+cat >faulty.csv <<'CSV'
+id:text,title,aut,pages,exdata,filename
+1,T,A,1,true,sub\P1
+1,T,A,1,false,gone
+x,T,A,1,true,p3
+CSV
+"$linux_tool" build faulty.csv -o "$faulty/DATA.MDB" >/dev/null
+printf '%%PDF-1.4\n' >"$faulty/articles/oral/SUB/p1.PDF"
+printf '%%PDF-1.4\n' >"$faulty/articles/oral/p3.pdf"
+printf '%%PDF-1.4\n' >"$faulty/articles/poster/stray.pdf"
+mkdir -p damaged empty
+head -c 3000 "$good/data.mdb" >damaged/data.mdb
+
+compared=0
+differing=0
+# compare NAME ARGS...: both tools with the same arguments; output, errors and exit status.
+compare() {
+    local name=$1
+    shift
+    local out=$build/compare/$name
+    mkdir -p "$out"
+    local status=0
+    "$linux_tool" "$@" >"$out/linux.out" 2>"$out/linux.err" || status=$?
+    echo "$status" >"$out/linux.status"
+    status=0
+    "$wine_loader" "$windows_tool" "$@" >"$out/windows.out" 2>"$out/windows.err" || status=$?
+    echo "$status" >"$out/windows.status"
+    compared=$((compared + 1))
+    local part
+    for part in out err status; do
+        if ! cmp -s "$out/linux.$part" "$out/windows.$part"; then
+            echo "differs: paperdesk-catalogue $* (std$part)"
+            diff "$out/linux.$part" "$out/windows.$part" | head -20 || true
+            differing=$((differing + 1))
+            return
+        fi
+    done
+}
+rm -rf "$build/compare"
+
+compare check-good check "$good"
+compare check-good-slash check "$good/"
+compare check-faulty check "$faulty"
+# A folder named without a separator at its end gains the platform's own in messages
+# (damaged\data.mdb on Windows): these name theirs with '/'.
+compare check-damaged check damaged/
+compare check-empty check empty/
+compare check-missing check nowhere/
+for format in jsonl csv; do
+    compare "dump-good-$format" dump "$good/data.mdb" --format "$format"
+done
+compare tables-good tables "$good/data.mdb"
+compare dump-damaged dump damaged/data.mdb
+# A catalogue that the Windows tool wrote reads the same with both.
+"$wine_loader" "$windows_tool" build articles.csv -o windows.mdb >/dev/null
+compare dump-windows-built dump windows.mdb --format csv
+printf 'id:bogus,title\n1,T\n' >refused.csv
+compare build-refused build refused.csv -o refused.mdb
+# The shared Jet samples, every table of each, when they are here.
+samples=$(realpath -m "$root/../shared/jet-samples")
+if [ -d "$samples" ]; then
+    for file in "$samples"/*.mdb; do
+        base=$(basename "$file" .mdb)
+        compare "tables-$base" tables "$file"
+        n=0
+        while IFS= read -r table; do
+            n=$((n + 1))
+            compare "dump-$base-$n" dump "$file" --table "$table" --format jsonl
+        done <"$build/compare/tables-$base/linux.out"
+    done
+fi
+cd "$root"
+echo "$compared runs of paperdesk-catalogue compared, $differing differ"
+[ "$differing" -eq 0 ]
