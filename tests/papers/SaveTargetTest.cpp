@@ -44,7 +44,11 @@ TEST(SaveTarget, LastDotBackslashOrColonDecides) {
         {L"D:\\Papers\\Results.", L"D:\\Papers\\Results.pdf"},
         {L"D:\\My.Papers\\Results", L"D:\\My.Papers\\Results.pdf"},
         {L"D:Results", L"D:Results.pdf"},
-        {L"D:\\My.Papers/Results", L"D:\\My.pdf"}, // a forward slash does not count
+        {L"D:\\My.Papers/Results", L"D:\\My.pdf"},        // a forward slash does not count
+        {L"D:\\Papers\\a.b:c", L"D:\\Papers\\a.b:c.pdf"}, // the colon after the dot decides
+        {L"D:\\Papers.x\\", L"D:\\Papers.x\\.pdf"},
+        {L"\\\\server.lan\\share\\Results", L"\\\\server.lan\\share\\Results.pdf"},
+        {L"Results.tar.gz", L"Results.tar.pdf"},
         {L"D:\\Papers\\مقاله.نهایی", L"D:\\Papers\\مقاله.pdf"},
     };
     for (const TargetCase& c : cases) {
