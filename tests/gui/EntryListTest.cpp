@@ -90,18 +90,6 @@ struct ListFixture {
     }
 };
 
-// A double click as the window system delivers it: press, release, double-click press, release.
-void doubleClickAt(QWidget* widget, const QPoint& pos) {
-    QTest::mousePress(widget, Qt::LeftButton, {}, pos);
-    QMouseEvent press(QEvent::MouseButtonDblClick, pos, widget->mapToGlobal(pos), Qt::LeftButton,
-                      Qt::LeftButton, {});
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, widget->mapToGlobal(pos), Qt::LeftButton,
-                        Qt::NoButton, {});
-    QApplication::sendEvent(widget, &release);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(catalogue::ArticleEntry)
@@ -294,7 +282,7 @@ void EntryListTest::buttonsActOnTheirEntryWithoutSelectingIt() {
     QSignalSpy listDoubleClicks(f.view.get(), &app::ArticleListView::listDoubleClicked);
     const QPoint p = f.at(row, point.x(), point.y());
     if (doubleClick) {
-        doubleClickAt(f.view->viewport(), p);
+        guitest::doubleClickAt(f.view->viewport(), p);
     } else {
         QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, p);
     }
@@ -320,7 +308,7 @@ void EntryListTest::doubleClickOnAnEntryReachesTheListAfterItIsSelected() {
             selectedAtDoubleClick << i.row();
         }
     });
-    doubleClickAt(f.view->viewport(), f.fromRight(3, 100, 10));
+    guitest::doubleClickAt(f.view->viewport(), f.fromRight(3, 100, 10));
     QCOMPARE(selectedAtDoubleClick, QList<int>{3});
     QVERIFY(f.opened.empty() && f.saved.empty());
 }

@@ -2,10 +2,13 @@
 
 #include "app/MessageBoxes.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QStringList>
+#include <QTest>
 
 #include <cstdlib>
 #include <memory>
@@ -37,6 +40,18 @@ public:
 private:
     RecordingBoxes* m_boxes = nullptr;
 };
+
+// A double click as the window system delivers it: press, release, double-click press, release.
+inline void doubleClickAt(QWidget* widget, const QPoint& pos) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, pos);
+    QMouseEvent press(QEvent::MouseButtonDblClick, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QApplication::sendEvent(widget, &release);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
 
 inline QPixmap solidPicture(int width, int height, QRgb colour) {
     QPixmap pixmap(width, height);

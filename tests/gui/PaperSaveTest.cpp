@@ -1,0 +1,376 @@
+// Saving a copy of a paper from the main window: what the save dialog is asked, where the copy
+// goes, what a failure shows and leaves behind, and the real dialog's settings.
+
+#include "PaperTestSupport.h"
+
+#include "app/Application.h"
+#include "app/SaveDialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+using guitest::Spot;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPaper[] = "articles/oral/p1.pdf";
+const char kOtherPaper[] = "articles/poster/p2.pdf";
+
+// A save dialog that records what it was asked and gives the answer set for it.
+class AnsweringDialog : public app::SaveDialog {
+public:
+    std::optional<QString> ask(QWidget*, const app::SaveRequest& request) override {
+        requests.push_back(request);
+        return answer;
+    }
+    std::vector<app::SaveRequest> requests;
+    std::optional<QString> answer;
+};
+
+class AnsweredDialog {
+public:
+    AnsweredDialog() {
+        auto dialog = std::make_unique<AnsweringDialog>();
+        m_dialog = dialog.get();
+        app::SaveDialog::install(std::move(dialog));
+    }
+    ~AnsweredDialog() { app::SaveDialog::install(nullptr); }
+    AnsweredDialog(const AnsweredDialog&) = delete;
+    AnsweredDialog& operator=(const AnsweredDialog&) = delete;
+    AnsweringDialog* operator->() const { return m_dialog; }
+
+private:
+    AnsweringDialog* m_dialog = nullptr;
+};
+
+// A window over two papers, an answered dialog and a folder to save copies in.
+struct Fixture {
+    testsupport::ProgramFolder folder;
+    testsupport::ProgramFolder targets;
+    std::unique_ptr<app::TForm_Main> form;
+    guitest::AnsweredBoxes boxes;
+    AnsweredDialog dialog;
+
+    explicit Fixture(const std::u16string& title = u"First paper") {
+        folder.writeFile(kPaper, guitest::paperContent(kPaper));
+        folder.writeFile(kOtherPaper, guitest::paperContent(kOtherPaper));
+        folder.writeArticles({
+            {std::int64_t{1}, title, u"A", std::int64_t{10}, true, u"p1"},
+            {std::int64_t{2}, u"Second", u"B", std::int64_t{20}, false, u"p2"},
+        });
+        form = std::make_unique<app::TForm_Main>(QString::fromStdString(folder.path()));
+        form->show();
+    }
+    app::ArticleListView& list() const { return form->articleList(); }
+    fs::path paper() const { return folder.root() / kPaper; }
+    fs::path target(const QString& relative) const {
+        return targets.root() / app::toFsPath(relative);
+    }
+    // Saves the first entry's paper, the dialog answering `answer` (nothing: cancelled).
+    void save(std::optional<QString> answer) {
+        dialog->answer = std::move(answer);
+        guitest::clickAt(list(), 0, Spot::SaveButton);
+    }
+    // Every file below the targets folder, relative to it.
+    QStringList targetFiles() const {
+        QStringList files;
+        for (const auto& e : fs::recursive_directory_iterator(targets.root())) {
+            if (e.is_regular_file()) {
+                files << guitest::qtPath(fs::relative(e.path(), targets.root()));
+            }
+        }
+        files.sort();
+        return files;
+    }
+};
+
+bool writable(const fs::path& file) {
+    return (fs::status(file).permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                              fs::perms::others_write)) != fs::perms::none;
+}
+
+void makeReadOnly(const fs::path& file) {
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+// The user's home for this test run, with a documents folder unless told otherwise.
+testsupport::ProgramFolder& home() {
+    static testsupport::ProgramFolder folder;
+    return folder;
+}
+
+} // namespace
+
+class PaperSaveTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dialogProposesTheTitle_data();
+    void dialogProposesTheTitle();
+    void acceptedNameGivesTheTarget_data();
+    void acceptedNameGivesTheTarget();
+    void failuresAreReportedAndDamageNothing_data();
+    void failuresAreReportedAndDamageNothing();
+    void readOnlyPaperGivesReadOnlyCopy();
+    void dialogStartsInTheLastFolderOfThisRun();
+    void realDialogAsksNoOverwriteQuestion();
+    void realDialogKeepsThePlatformLook();
+};
+
+void PaperSaveTest::dialogProposesTheTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("plain") << "Results"
+                           << "Results";
+    QTest::newRow("a dot") << "Part 2. Results"
+                           << "Part 2. Results";
+    QTest::newRow("characters file names may not hold") << "Why? A: B * \"C\" <D>|\\"
+                                                        << "Why? A: B * \"C\" <D>|\\";
+    QTest::newRow("a slash, which no Linux name can hold") << "A/B testing"
+                                                           << "A-B testing";
+    QTest::newRow("Persian") << "بررسی  مقاله‌ها ۱۴۰۲"
+                             << "بررسی  مقاله‌ها ۱۴۰۲";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void PaperSaveTest::dialogProposesTheTitle() {
+    QFETCH(QString, title);
+    QFETCH(QString, proposed);
+    Fixture f(title.toStdU16String());
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    guitest::clickAt(f.list(), 1, Spot::Title);
+    f.save(std::nullopt);
+    QCOMPARE(f.dialog->requests.size(), std::size_t{1});
+    QCOMPARE(f.dialog->requests[0].fileName, proposed);
+    QCOMPARE(f.dialog->requests[0].filter, QStringLiteral("Adobe PDF Documents (*.pdf)"));
+    // Cancelled: nothing written, nothing shown, the selection as it was.
+    QCOMPARE(f.targetFiles(), QStringList());
+    QCOMPARE(f.boxes->plain, QStringList());
+    QCOMPARE(guitest::selectedRows(f.list()), QList<int>{1});
+}
+
+void PaperSaveTest::acceptedNameGivesTheTarget_data() {
+    QTest::addColumn<QString>("accepted"); // below the targets folder
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no extension") << "Results"
+                                  << "Results.pdf";
+    QTest::newRow("extension of another case") << "Results.PDF"
+                                               << "Results.pdf";
+    QTest::newRow("text after the last dot replaced") << "Part 2. Results"
+                                                      << "Part 2.pdf";
+    QTest::newRow("dot in a folder name") << "My.Papers/Results"
+                                          << "My.Papers/Results.pdf";
+    QTest::newRow("Persian") << "مقاله.doc"
+                             << "مقاله.pdf";
+}
+
+void PaperSaveTest::acceptedNameGivesTheTarget() {
+    QFETCH(QString, accepted);
+    QFETCH(QString, saved);
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    fs::create_directories(f.targets.root() / "My.Papers");
+    f.save(guitest::qtPath(f.target(accepted)));
+    QCOMPARE(f.boxes->plain, QStringList());
+    QCOMPARE(f.targetFiles(), QStringList{saved});
+    QCOMPARE(guitest::contentOf(f.target(saved)),
+             QByteArray(guitest::paperContent(kPaper).c_str()));
+    QVERIFY(guitest::selectedRows(f.list()).isEmpty());
+}
+
+void PaperSaveTest::failuresAreReportedAndDamageNothing_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("accepted");  // below the targets folder; "paper" for the paper
+    QTest::addColumn<QStringList>("files"); // below the targets folder afterwards
+    QTest::addColumn<QString>("content");   // of the first of them: "paper" or "old"
+    QTest::addColumn<QString>("named");     // what the message names; empty for no message
+    QTest::newRow("existing target replaced without a question")
+        << "existing"
+        << "Results" << QStringList{"Results.pdf"} << "paper"
+        << "";
+    QTest::newRow("read-only target kept") << "read-only target"
+                                           << "Results" << QStringList{"Results.pdf"} << "old"
+                                           << "Results.pdf";
+    QTest::newRow("missing paper: the dialog is still shown") << "missing paper"
+                                                              << "Results" << QStringList() << ""
+                                                              << "p1.pdf";
+    QTest::newRow("folder that does not exist") << ""
+                                                << "nowhere/Results" << QStringList() << ""
+                                                << "nowhere";
+    QTest::newRow("the paper as its own target") << ""
+                                                 << "paper" << QStringList() << ""
+                                                 << "";
+}
+
+void PaperSaveTest::failuresAreReportedAndDamageNothing() {
+    QFETCH(QString, setup);
+    QFETCH(QString, accepted);
+    QFETCH(QStringList, files);
+    QFETCH(QString, content);
+    QFETCH(QString, named);
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const std::string old = "old copy";
+    if (setup == "existing" || setup == "read-only target") {
+        f.targets.writeFile("Results.pdf", old);
+    }
+    if (setup == "read-only target") {
+        makeReadOnly(f.target("Results.pdf"));
+    }
+    if (setup == "missing paper") {
+        fs::remove(f.paper());
+    }
+    const fs::path answer = accepted == "paper" ? f.paper() : f.target(accepted);
+    f.save(guitest::qtPath(answer));
+    QCOMPARE(f.dialog->requests.size(), std::size_t{1});
+    if (named.isEmpty()) {
+        QCOMPARE(f.boxes->plain, QStringList());
+    } else {
+        QCOMPARE(f.boxes->plain.size(), 1);
+        QVERIFY2(f.boxes->plain[0].contains(named), qPrintable(f.boxes->plain[0]));
+    }
+    QCOMPARE(f.targetFiles(), files);
+    if (!files.isEmpty()) {
+        const QByteArray expected(content == "old" ? old.c_str()
+                                                   : guitest::paperContent(kPaper).c_str());
+        QCOMPARE(guitest::contentOf(f.target(files[0])), expected);
+    }
+    if (setup != "missing paper") {
+        QCOMPARE(guitest::contentOf(f.paper()), QByteArray(guitest::paperContent(kPaper).c_str()));
+    }
+}
+
+void PaperSaveTest::readOnlyPaperGivesReadOnlyCopy() {
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    makeReadOnly(f.paper());
+    f.save(guitest::qtPath(f.target("Results")));
+    QCOMPARE(f.boxes->plain, QStringList());
+    QVERIFY(!writable(f.target("Results.pdf")));
+    // Saving again over that copy is refused and reported; the copy stays.
+    f.save(guitest::qtPath(f.target("Results")));
+    QCOMPARE(f.boxes->plain.size(), 1);
+    QVERIFY2(f.boxes->plain[0].contains("Results.pdf"), qPrintable(f.boxes->plain[0]));
+    QCOMPARE(f.targetFiles(), QStringList{"Results.pdf"});
+}
+
+void PaperSaveTest::dialogStartsInTheLastFolderOfThisRun() {
+    const fs::path documents = home().root() / "Documents";
+    for (const bool withDocuments : {true, false}) {
+        if (withDocuments) {
+            fs::create_directories(documents);
+        } else {
+            fs::remove_all(documents);
+        }
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        fs::create_directories(f.targets.root() / "a");
+        f.save(std::nullopt);
+        f.save(guitest::qtPath(f.target("a/Results")));
+        f.save(std::nullopt);
+        guitest::clickAt(f.list(), 1, Spot::SaveButton);
+        QCOMPARE(f.dialog->requests.size(), std::size_t{4});
+        const QString start = guitest::qtPath(withDocuments ? documents : home().root());
+        QCOMPARE(QDir(f.dialog->requests[0].folder), QDir(start));
+        QCOMPARE(QDir(f.dialog->requests[1].folder), QDir(start));
+        // Cancelling does not forget the folder.
+        QCOMPARE(QDir(f.dialog->requests[2].folder), QDir(guitest::qtPath(f.target("a"))));
+        QCOMPARE(QDir(f.dialog->requests[3].folder), QDir(guitest::qtPath(f.target("a"))));
+        QCOMPARE(f.dialog->requests[3].fileName, QStringLiteral("Second"));
+        QCOMPARE(f.boxes->plain, QStringList());
+    }
+}
+
+// The real dialog, answered as a user would: the existing file's name typed in and accepted.
+void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
+    testsupport::ProgramFolder targets;
+    targets.writeFile("Results.pdf", "old");
+    const QString folder = guitest::qtPath(targets.root());
+    bool asked = false;
+    QString proposed;
+    int ticks = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (++ticks > 250) {
+            // Still open after five seconds: give up rather than hang.
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject();
+            }
+            return;
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                asked = true;
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            dialog && proposed.isNull()) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            proposed = name->text();
+            name->setText(QStringLiteral("Results.pdf"));
+            // Pressed from its own timer: an overwrite question would run inside the press.
+            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+        }
+    });
+    answer.start(20);
+    const std::optional<QString> accepted =
+        app::PlatformSaveDialog().ask(nullptr, {folder, QStringLiteral("Part 2. Results"),
+                                                QStringLiteral("Adobe PDF Documents (*.pdf)")});
+    answer.stop();
+    QCOMPARE(proposed, QStringLiteral("Part 2. Results"));
+    QVERIFY(!asked);
+    QVERIFY(accepted.has_value());
+    QCOMPARE(QFileInfo(*accepted), QFileInfo(folder + QStringLiteral("/Results.pdf")));
+}
+
+void PaperSaveTest::realDialogKeepsThePlatformLook() {
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const std::unique_ptr<QFileDialog> dialog =
+        app::PlatformSaveDialog::create({guitest::qtPath(f.targets.root()), QStringLiteral("Title"),
+                                         QStringLiteral("Adobe PDF Documents (*.pdf)")});
+    QVERIFY(dialog->parentWidget() == nullptr);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->defaultSuffix(), QString());
+    QCOMPARE(QDir(dialog->directory()), QDir(guitest::qtPath(f.targets.root())));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types != nullptr);
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->itemText(0), QStringLiteral("Adobe PDF Documents"));
+    // Neither the dialog nor any of its parts takes a style sheet from the window.
+    QVERIFY(dialog->styleSheet().isEmpty());
+    for (const QWidget* part : dialog->findChildren<QWidget*>()) {
+        QVERIFY2(part->styleSheet().isEmpty(), qPrintable(part->objectName()));
+    }
+    QCOMPARE(dialog->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Window));
+}
+
+int main(int argc, char* argv[]) {
+    // The user's home and configuration belong to the test, so the documents folder is known.
+    qputenv("HOME", QFile::encodeName(guitest::qtPath(home().root())));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(guitest::qtPath(home().root() / ".config")));
+    app::Application application(argc, argv);
+    PaperSaveTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PaperSaveTest.moc"
