@@ -179,6 +179,10 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         }
         failUnreadable(source, windowsMessage(code));
     }
+    // A device name in the paper's place (NUL, CON, COM1, with any extension) opens the device.
+    if (GetFileType(in.get()) != FILE_TYPE_DISK) {
+        failNotAFile(source);
+    }
     BY_HANDLE_FILE_INFORMATION sourceInfo{};
     if (GetFileInformationByHandle(in.get(), &sourceInfo) == 0) {
         failUnreadable(source, windowsMessage(GetLastError()));

@@ -132,6 +132,27 @@ TEST(WindowsFiles, ACopyThatCannotBePutInPlaceLeavesNothingBehind) {
     EXPECT_EQ(namesIn(target.parent_path()), std::set<std::wstring>{L"مقاله.pdf"});
 }
 
+// Windows opens a device for a name such as NUL or COM1, with any extension, in any folder: a
+// catalogue naming one gets no copy, and no read that could wait on the device.
+TEST(WindowsFiles, ADeviceNameInThePapersPlaceIsNoPaper) {
+    ScratchFolder scratch;
+    const fs::path saved = scratch.path() / "Saved";
+    fs::create_directories(saved);
+    fs::create_directories(scratch.path() / "articles" / "oral");
+    for (const wchar_t* name : {L"nul.pdf", L"NUL", L"aux.pdf", L"com1.pdf"}) {
+        SCOPED_TRACE(fs::path(name).string());
+        const fs::path paper = scratch.path() / "articles" / "oral" / name;
+        try {
+            papers::safeCopy(paper, saved / "copy.pdf");
+            ADD_FAILURE() << "the copy reported success";
+        } catch (const papers::PaperError& error) {
+            EXPECT_NE(std::string(error.what()).find("is not a file"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_TRUE(fs::is_empty(saved));
+    }
+}
+
 } // namespace
 
 #endif
