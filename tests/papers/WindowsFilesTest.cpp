@@ -133,7 +133,7 @@ TEST(WindowsFiles, ACopyThatCannotBePutInPlaceLeavesNothingBehind) {
 }
 
 // Windows opens a device for a name such as NUL or COM1, with any extension, in any folder: a
-// catalogue naming one gets no copy, and no read that could wait on the device.
+// catalogue naming one gets neither an open nor a copy, and no read that could wait on it.
 TEST(WindowsFiles, ADeviceNameInThePapersPlaceIsNoPaper) {
     ScratchFolder scratch;
     const fs::path saved = scratch.path() / "Saved";
@@ -142,6 +142,7 @@ TEST(WindowsFiles, ADeviceNameInThePapersPlaceIsNoPaper) {
     for (const wchar_t* name : {L"nul.pdf", L"NUL", L"aux.pdf", L"com1.pdf"}) {
         SCOPED_TRACE(fs::path(name).string());
         const fs::path paper = scratch.path() / "articles" / "oral" / name;
+        EXPECT_THROW(papers::requirePaperFile(paper), papers::PaperError); // nothing to open
         try {
             papers::safeCopy(paper, saved / "copy.pdf");
             ADD_FAILURE() << "the copy reported success";
