@@ -1,0 +1,142 @@
+#!/bin/sh
+# Opening papers as a user does, through the desktop's real launcher xdg-open, in a virtual X
+# server: a temporary XDG configuration makes a script the PDF viewer, and the script records
+# the file it was given.
+#  - a click on an entry's open button hands that paper's path to the viewer;
+#  - a double click on another entry's title hands that entry's paper, whose name holds a space
+#    and Persian letters, unchanged;
+#  - a missing paper shows a message box and starts no viewer (xdg-open would report success);
+#  - the window is still usable afterwards and closes with exit code 0.
+# Usage: paper_open_e2e.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW
+set -u
+
+paperdesk=$1
+catalogue_tool=$2
+close_window=$3
+
+for tool in xvfb-run xdotool xwininfo xdg-open file; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool, x11-utils, xdg-utils, file)"
+        exit 77
+    fi
+done
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# The first entry's open button and the second entry's title, from the window's top left
+# corner: the list starts 100 below it, entries are 52 high, the open button's picture lies
+# 58 to 105 from the entry's left edge.
+open_button_x=81
+open_button_y=$((100 + 26))
+second_title_x=500
+second_title_y=$((100 + 52 + 10))
+third_open_button_y=$((100 + 2 * 52 + 26))
+
+# Waits up to 10 seconds until file $1 has $2 lines.
+wait_for_lines() {
+    tries=0
+    while [ "$(cat "$1" 2>/dev/null | wc -l)" -lt "$2" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 100 ] || return 1
+        sleep 0.1
+    done
+}
+
+# Runs inside the X server: $1 is the program folder, $2 the viewer's record.
+inside() {
+    folder=$1
+    record=$2
+    "$folder/paperdesk" &
+    pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velmora\|' 2>/dev/null |
+        head -n 1)
+    [ -n "$window" ] || { kill "$pid"; fail "no main window appeared"; }
+    info=$(xwininfo -id "$window")
+    x=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
+
+    xdotool mousemove --sync $((x + open_button_x)) $((y + open_button_y)) click 1
+    wait_for_lines "$record" 1 || { kill "$pid"; fail "the open button started no viewer"; }
+
+    xdotool mousemove --sync $((x + second_title_x)) $((y + second_title_y)) \
+        click --repeat 2 --delay 80 1
+    wait_for_lines "$record" 2 || { kill "$pid"; fail "the double click started no viewer"; }
+
+    xdotool mousemove --sync $((x + open_button_x)) $((y + third_open_button_y)) click 1
+    box=""
+    tries=0
+    while [ -z "$box" ] && [ "$tries" -lt 100 ]; do
+        box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -v "^$window\$" |
+            head -n 1)
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    [ -n "$box" ] || { kill "$pid"; fail "the missing paper showed no message"; }
+    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+    xdotool key Return
+    sleep 1
+    [ "$(wc -l <"$record")" -eq 2 ] || { kill "$pid"; fail "a viewer was started for the missing paper"; }
+
+    "$close_window" "$window" || { kill "$pid"; fail "could not ask the window to close"; }
+    wait "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code after closing the window"
+}
+
+if [ "${1:-}" = --inside ]; then
+    close_window=$2
+    inside "$3" "$4"
+    exit $?
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+folder=$work/program
+mkdir -p "$folder/articles/poster" "$folder/articles/oral"
+cp "$paperdesk" "$folder/paperdesk"
+cat >"$work/articles.csv" <<'CSV'
+id,title,aut,pages,exdata,filename
+1,First paper,A. Author,12,false,p1
+2,Second paper,B. Author,8,true,p 2 مقاله
+3,Third paper,C. Author,4,true,gone
+CSV
+"$catalogue_tool" build "$work/articles.csv" -o "$folder/data.mdb" || fail "could not build the catalogue"
+first="$folder/articles/poster/p1.pdf"
+second="$folder/articles/oral/p 2 مقاله.pdf"
+for paper in "$first" "$second"; do
+    printf '%%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%%%EOF\n' >"$paper"
+done
+
+# The viewer: a desktop entry for application/pdf, the default in mimeapps.list.
+record=$work/opened.txt
+mkdir -p "$work/data/applications" "$work/config"
+cat >"$work/viewer.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$1" >>"$record"
+EOF
+chmod +x "$work/viewer.sh"
+cat >"$work/data/applications/paperdesk-test-viewer.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Recording viewer
+Exec=$work/viewer.sh %f
+MimeType=application/pdf;
+EOF
+cat >"$work/config/mimeapps.list" <<EOF
+[Default Applications]
+application/pdf=paperdesk-test-viewer.desktop
+EOF
+
+# No desktop session: xdg-open takes its generic way through the XDG configuration.
+env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_DATA_DIRS=/usr/share \
+    XDG_CONFIG_DIRS=/etc/xdg \
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" --inside "$close_window" "$folder" "$record" || exit 1
+
+expected=$(printf '%s\n%s' "$first" "$second")
+[ "$(cat "$record")" = "$expected" ] || fail "the viewer was given: $(cat "$record")"
+echo "PASS"
