@@ -1,11 +1,13 @@
 #include "CatalogueTool.h"
 
 #include "ProgramFolder.h"
+#include "ScratchDrive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -170,5 +172,29 @@ TEST(CatalogueTool, CheckReportsUnreadableRowsDuplicatesAndPapersMissingOrUnname
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("data.mdb"), std::string::npos);
 }
+
+#ifdef _WIN32
+TEST(CatalogueTool, ChecksAProgramFolderAtADriveRoot) {
+    const testsupport::ScratchDrive drive;
+    if (!drive.available()) {
+        GTEST_SKIP() << drive.why();
+    }
+    jet::Writer writer;
+    writer.addTable(
+        testsupport::articlesTable({{std::int64_t{1}, std::u16string(u"T"), std::u16string(u"A"),
+                                     std::int64_t{2}, true, std::u16string(u"p1")},
+                                    {std::int64_t{2}, std::u16string(u"T"), std::u16string(u"A"),
+                                     std::int64_t{2}, false, std::u16string(u"p2")}}));
+    writer.writeFile(drive.rootUtf8() + "data.mdb");
+    const std::filesystem::path paper = drive.root() + L"articles\\oral\\p1.pdf";
+    std::filesystem::create_directories(paper.parent_path());
+    std::ofstream(paper, std::ios::binary) << "%PDF-1.4";
+
+    const Result r = run({"check", drive.rootUtf8()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "row 2 (id 2): the paper articles/poster/p2.pdf is missing\n"
+                     "2 rows checked, 1 problem\n");
+}
+#endif
 
 } // namespace
