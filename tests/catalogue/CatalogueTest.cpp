@@ -264,51 +264,46 @@ TEST(Connection, ShutsOutWritersWhileHeldAndFailsWhenAWriterHoldsIt) {
         const char* what;
         DWORD access;
         DWORD sharing;
-    };
-    const OtherOpen writers[] = {
-        {"writer sharing everything", GENERIC_WRITE, kShareAll},
-        {"reader and writer sharing reading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
-    };
-    const OtherOpen readers[] = {
-        {"reader sharing everything", GENERIC_READ, kShareAll},
-        {"reader sharing reading only", GENERIC_READ, FILE_SHARE_READ},
+        bool writes;
+    } const others[] = {
+        {"writer sharing everything", GENERIC_WRITE, kShareAll, true},
+        {"reader and writer sharing reading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, true},
+        {"reader sharing everything", GENERIC_READ, kShareAll, false},
+        {"reader sharing reading only", GENERIC_READ, FILE_SHARE_READ, false},
     };
     {
         catalogue::Catalogue cat(folder.path());
         std::vector<catalogue::ArticleEntry> entries;
         cat.loadListing(entries);
-        for (const OtherOpen& other : writers) {
+        for (const OtherOpen& other : others) {
             SCOPED_TRACE(other.what);
+            // Writers are refused, readers let in.
             const HANDLE handle = openAsAnotherProgram(file, other.access, other.sharing);
-            EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-            if (handle != INVALID_HANDLE_VALUE) {
-                CloseHandle(handle);
-            }
-        }
-        for (const OtherOpen& other : readers) {
-            SCOPED_TRACE(other.what);
-            const HANDLE handle = openAsAnotherProgram(file, other.access, other.sharing);
-            EXPECT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
-            if (handle != INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            EXPECT_EQ(handle == INVALID_HANDLE_VALUE, other.writes) << error;
+            if (handle == INVALID_HANDLE_VALUE) {
+                EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            } else {
                 CloseHandle(handle);
             }
         }
     }
-    for (const OtherOpen& other : writers) {
+    for (const OtherOpen& other : others) {
         SCOPED_TRACE(other.what);
-        // The catalogue has let go of the file: the writer gets in, and the next open fails.
-        const HANDLE writer = openAsAnotherProgram(file, other.access, other.sharing);
-        ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+        // The catalogue has let go of the file, and another program holds it: a writer makes
+        // the open fail, a reader does not.
+        const HANDLE holder = openAsAnotherProgram(file, other.access, other.sharing);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
         catalogue::Catalogue cat(folder.path());
         std::vector<catalogue::ArticleEntry> entries;
-        EXPECT_NE(fillError([&] {
-                      cat.loadListing(entries);
-                  }).find("another program holds the file open for writing"),
-                  std::string::npos);
-        CloseHandle(writer);
+        const std::string message = fillError([&] { cat.loadListing(entries); });
+        EXPECT_EQ(message.find("another program holds the file open for writing") !=
+                      std::string::npos,
+                  other.writes)
+            << message;
+        CloseHandle(holder);
         entries.clear();
-        cat.loadListing(entries); // the next fill works once the writer is gone
+        cat.loadListing(entries); // the next fill works once the other program is gone
         EXPECT_EQ(entries.size(), 1u);
     }
 }
