@@ -4,7 +4,7 @@
 # the file it was given.
 #  - a click on an entry's open button hands that paper's path to the viewer;
 #  - a double click on another entry's title hands that entry's paper, whose name holds a space
-#    and Persian letters, unchanged;
+#    and Persian letters, unchanged; one on empty list space below hands it again;
 #  - a missing paper shows a message box and starts no viewer (xdg-open would report success);
 #  - the window is still usable afterwards and closes with exit code 0.
 # Usage: paper_open_e2e.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW
@@ -34,6 +34,7 @@ open_button_y=$((100 + 26))
 second_title_x=500
 second_title_y=$((100 + 52 + 10))
 third_open_button_y=$((100 + 2 * 52 + 26))
+empty_space_y=$((100 + 400))
 
 # Waits up to 10 seconds until file $1 has $2 lines.
 wait_for_lines() {
@@ -65,6 +66,11 @@ inside() {
         click --repeat 2 --delay 80 1
     wait_for_lines "$record" 2 || { kill "$pid"; fail "the double click started no viewer"; }
 
+    # Empty list space below the entries: the entry that the last double click selected.
+    xdotool mousemove --sync $((x + second_title_x)) $((y + empty_space_y)) \
+        click --repeat 2 --delay 80 1
+    wait_for_lines "$record" 3 || { kill "$pid"; fail "the double click on empty space started no viewer"; }
+
     xdotool mousemove --sync $((x + open_button_x)) $((y + third_open_button_y)) click 1
     box=""
     tries=0
@@ -78,7 +84,7 @@ inside() {
     xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
     xdotool key Return
     sleep 1
-    [ "$(wc -l <"$record")" -eq 2 ] || { kill "$pid"; fail "a viewer was started for the missing paper"; }
+    [ "$(wc -l <"$record")" -eq 3 ] || { kill "$pid"; fail "a viewer was started for the missing paper"; }
 
     "$close_window" "$window" || { kill "$pid"; fail "could not ask the window to close"; }
     wait "$pid"
@@ -137,6 +143,6 @@ env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKT
     XDG_CONFIG_DIRS=/etc/xdg \
     xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" --inside "$close_window" "$folder" "$record" || exit 1
 
-expected=$(printf '%s\n%s' "$first" "$second")
+expected=$(printf '%s\n%s\n%s' "$first" "$second" "$second")
 [ "$(cat "$record")" = "$expected" ] || fail "the viewer was given: $(cat "$record")"
 echo "PASS"
