@@ -34,29 +34,6 @@ struct ColumnLayout {
     std::uint8_t scale = 0;
 };
 
-// Bytes a fixed-size type takes; 0 for the variable ones.
-std::size_t naturalSize(ColumnType type) {
-    switch (type) {
-    case ColumnType::Byte:
-        return 1;
-    case ColumnType::Integer:
-        return 2;
-    case ColumnType::Long:
-    case ColumnType::Single:
-        return 4;
-    case ColumnType::Currency:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-        return 8;
-    case ColumnType::Guid:
-        return 16;
-    case ColumnType::Numeric:
-        return 17;
-    default:
-        return 0;
-    }
-}
-
 // A row's place on its page.
 struct RowSpan {
     const std::uint8_t* data = nullptr;
@@ -531,13 +508,13 @@ struct RowCursor::State {
     std::span<const std::uint8_t> field(std::size_t column) const {
         const ColumnLayout& c = table->layout[column];
         if (c.fixed) {
-            const std::size_t need = std::max<std::size_t>(naturalSize(c.type), 1);
+            const std::size_t need = std::max<std::size_t>(fixedSize(c.type), 1);
             const std::size_t start = format->rowColumnCountSize + c.fixedOffset;
             if (start + need > fixedEnd) {
                 rowFail("column " + toUtf8(table->columns[column].name) +
                         " lies past its fixed area");
             }
-            const std::size_t size = naturalSize(c.type) ? naturalSize(c.type) : c.size;
+            const std::size_t size = fixedSize(c.type) ? fixedSize(c.type) : c.size;
             return {row.data + start, std::min(size, fixedEnd - start)};
         }
         const std::size_t start = varOffsets[c.varIndex];
@@ -651,7 +628,7 @@ struct RowCursor::State {
             return text;
         }
         const std::span<const std::uint8_t> d = field(column);
-        const std::size_t need = naturalSize(c.type);
+        const std::size_t need = fixedSize(c.type);
         if (d.size() < need) {
             rowFail("column " + toUtf8(table->columns[column].name) + " holds " + num(d.size()) +
                     " bytes, " + num(need) + " needed");

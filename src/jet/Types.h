@@ -28,6 +28,10 @@ enum class ColumnType : std::uint8_t {
     Numeric = 0x10, // the Decimal type
 };
 
+// Bytes a value of a fixed-size type takes in a row's fixed area; 0 for the variable types and
+// for Yes/No, whose value is its bit in the null mask.
+std::size_t fixedSize(ColumnType type);
+
 // Human-readable name of a column type ("Long", "Text", ...); "Unknown" for foreign codes.
 const char* columnTypeName(ColumnType type);
 

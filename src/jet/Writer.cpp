@@ -182,21 +182,6 @@ bool isLongValue(ColumnType type) {
     return type == ColumnType::Memo || type == ColumnType::Ole;
 }
 
-std::uint16_t fixedSize(ColumnType type) {
-    switch (type) {
-    case ColumnType::Boolean:
-    case ColumnType::Byte:
-        return 1;
-    case ColumnType::Integer:
-        return 2;
-    case ColumnType::Long:
-    case ColumnType::Single:
-        return 4;
-    default:
-        return 8;
-    }
-}
-
 // Access refuses object names that are empty, longer than 64 characters, start with a space
 // or hold control characters or any of . ! ` [ ].
 void checkName(std::u16string_view name, const std::string& what) {
@@ -280,8 +265,11 @@ ColumnPlan planColumn(const ColumnSpec& spec, std::uint16_t number) {
         break;
     case ColumnType::Ole:
         break;
+    case ColumnType::Boolean:
+        c.size = 1; // Access records 1 although the value lives in the null mask
+        break;
     default:
-        c.size = fixedSize(spec.type);
+        c.size = static_cast<std::uint16_t>(fixedSize(spec.type));
         break;
     }
     return c;
