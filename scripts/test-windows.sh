@@ -66,6 +66,7 @@ echo "== Wine prefix (build/windows/wineprefix)"
 # The server and the prefix's services stay up for the whole run, so that each executable
 # starts fast. They are started here with their output closed: started by the first test, they
 # would hold its output open and ctest would wait for them.
+mkdir -p "$WINEPREFIX"
 wineserver -p 600
 trap 'wineserver -k 2>/dev/null || true' EXIT
 "$wine_loader" wineboot --init </dev/null >/dev/null 2>&1 || true
@@ -80,7 +81,8 @@ export PAPERDESK_TEST_DRIVE=P:
 
 echo "== Tests under Wine"
 # One executable at a time: several of them fill the same drive root.
-ctest --test-dir "$build" --output-on-failure --timeout 600
+tests_failed=0
+ctest --test-dir "$build" --output-on-failure --timeout 600 || tests_failed=1
 
 echo "== paperdesk-catalogue.exe against the Linux build"
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
@@ -187,4 +189,8 @@ if [ -d "$samples" ]; then
 fi
 cd "$root"
 echo "$compared runs of paperdesk-catalogue compared, $differing differ"
+if [ "$tests_failed" -ne 0 ]; then
+    echo "Tests failed under Wine (above)" >&2
+    exit 1
+fi
 [ "$differing" -eq 0 ]
