@@ -126,6 +126,8 @@ CSV
 printf '%%PDF-1.4\n' >"$faulty/articles/oral/SUB/p1.PDF"
 printf '%%PDF-1.4\n' >"$faulty/articles/oral/p3.pdf"
 printf '%%PDF-1.4\n' >"$faulty/articles/poster/stray.pdf"
+printf '%%PDF-1.4\n' >"$faulty/articles/poster/نامهٔ دوم.PDF"
+printf 'not a paper\n' >"$faulty/articles/poster/یادداشت.متن"
 mkdir -p damaged empty
 head -c 3000 "$good/data.mdb" >damaged/data.mdb
 

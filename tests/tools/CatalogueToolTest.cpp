@@ -173,6 +173,24 @@ TEST(CatalogueTool, CheckReportsUnreadableRowsDuplicatesAndPapersMissingOrUnname
     EXPECT_NE(none.err.find("data.mdb"), std::string::npos);
 }
 
+// The same report on every machine, whatever order the file system lists the files in.
+TEST(CatalogueTool, CheckReportsUnnamedPapersInTheOrderOfTheirNames) {
+    ProgramFolder folder;
+    folder.writeArticles({});
+    for (const char* paper : {"articles/oral/c.pdf", "articles/oral/a.pdf", "articles/ب.pdf",
+                              "articles/B.PDF", "articles/oral/b/z.pdf", "articles/اَ.pdf"}) {
+        folder.writeFile(paper, "%PDF-1.4");
+    }
+    const Result r = run({"check", folder.path()});
+    EXPECT_EQ(r.out, "articles/B.PDF: no row names this paper\n"
+                     "articles/oral/a.pdf: no row names this paper\n"
+                     "articles/oral/b/z.pdf: no row names this paper\n"
+                     "articles/oral/c.pdf: no row names this paper\n"
+                     "articles/اَ.pdf: no row names this paper\n"
+                     "articles/ب.pdf: no row names this paper\n"
+                     "0 rows checked, 6 problems\n");
+}
+
 #ifdef _WIN32
 TEST(CatalogueTool, ChecksAProgramFolderAtADriveRoot) {
     const testsupport::ScratchDrive drive;

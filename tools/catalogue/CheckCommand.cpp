@@ -10,6 +10,7 @@
 #include "papers/PaperError.h"
 #include "papers/PaperPath.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -175,17 +176,19 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         return kExitProblems;
     }
 
-    // Papers that no row names.
+    // Papers that no row names, in the order of their names: directory order is the file
+    // system's own and differs between machines.
     std::error_code ec;
     const auto articles = folderPath / "articles";
     std::size_t walked = 0;
+    std::vector<std::string> unnamed;
+    bool tooMany = false;
     if (std::filesystem::is_directory(articles, ec)) {
         std::filesystem::recursive_directory_iterator it(
             articles, std::filesystem::directory_options::skip_permission_denied, ec);
         for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             if (++walked > kMaxFilesWalked) {
-                report("articles holds more than " + std::to_string(kMaxFilesWalked) +
-                       " files; the rest was not checked");
+                tooMany = true;
                 break;
             }
             std::error_code fileError;
@@ -193,8 +196,16 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 continue;
             }
             if (named.count(paperIdentity(it->path())) == 0) {
-                report(shownBelow(it->path(), folderPath) + ": no row names this paper");
+                unnamed.push_back(shownBelow(it->path(), folderPath));
             }
+        }
+        std::sort(unnamed.begin(), unnamed.end());
+        for (const auto& paper : unnamed) {
+            report(paper + ": no row names this paper");
+        }
+        if (tooMany) {
+            report("articles holds more than " + std::to_string(kMaxFilesWalked) +
+                   " files; the rest was not checked");
         }
     } else {
         report("there is no folder " + shownBelow(articles, folderPath));
