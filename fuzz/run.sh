@@ -1,12 +1,18 @@
 #!/bin/sh
-# Builds the Jet reader fuzzer with clang and runs it for N seconds (default 60).
-# Seeds: files of the project's writer (fuzz/make_seeds.cpp) and of the minimal reference writer
-# (../shared/tools/minjet4.py), made into fuzz/corpus-run/ (ignored by git), which also
-# collects what the run finds (findings/ there: inputs that crashed); the shared Jet samples,
-# when present, are read as a second corpus and never copied.
+# Builds the catalogue fuzzer with clang and runs it for N seconds (default 60).
+#   fuzz/run.sh [SECONDS [FORKS]]
+# With FORKS (a number above 1) libFuzzer runs that many worker processes side by side and
+# goes on past findings (a campaign); without, one process that stops at the first finding
+# (the CI run).
+# Seeds: catalogues of the project's writer and damaged copies of them (fuzz/make_seeds.cpp),
+# and files of the minimal reference writer (../shared/tools/minjet4.py), made into
+# fuzz/corpus-run/ (ignored by git), which also collects what the runs find (findings/ there:
+# inputs that crashed, hung or leaked); the shared Jet samples, when present, are read as a
+# second corpus and never copied.
 # Needs: clang, cmake, python3 (Debian: clang cmake python3).
 set -eu
 seconds=${1:-60}
+forks=${2:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 shared=${PAPERDESK_SHARED_DIR:-$(dirname "$root")/shared}
@@ -15,10 +21,10 @@ corpus="$here/corpus-run"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPAPERDESK_FUZZ=ON \
     -DPAPERDESK_GUI=OFF -DPAPERDESK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target jet_reader_fuzzer jet_fuzz_seeds -j8
+cmake --build "$build" --target catalogue_fuzzer catalogue_fuzz_seeds -j8
 
 mkdir -p "$corpus/findings"
-"$build/fuzz/jet_fuzz_seeds" "$corpus"
+"$build/fuzz/catalogue_fuzz_seeds" "$corpus"
 if [ -f "$shared/tools/minjet4.py" ]; then
     for rows in 1 3 5 7; do
         [ -f "$corpus/seed-minjet4-$rows.mdb" ] ||
@@ -32,9 +38,14 @@ samples=""
 if [ -d "$shared/jet-samples" ]; then
     samples="$shared/jet-samples"
 fi
+campaign=""
+if [ "$forks" -gt 1 ]; then
+    campaign="-fork=$forks -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
+fi
 
-# Inputs are cut to 64 KiB: enough for the header, the catalogue and a few tables.
+# Inputs are cut to 64 KiB: enough for the header, the catalogue and a few tables. An input
+# taking 10 s is a hang; 2 GB of memory, or one allocation of 512 MB, is a finding too.
 # shellcheck disable=SC2086
-exec "$build/fuzz/jet_reader_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -rss_limit_mb=2048 -artifact_prefix="$corpus/findings/" -print_final_stats=1 \
-    "$corpus" $samples
+exec "$build/fuzz/catalogue_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$corpus/findings/" \
+    -print_final_stats=1 $campaign "$corpus" $samples

@@ -16,8 +16,16 @@ namespace {
 
 constexpr const char* kFileError = "EOleException";
 
+[[noreturn]] void damaged(const Connection& connection, const jet::Error& e);
+
 jet::Table articlesTable(const Connection& connection, const jet::Database& database) {
-    auto table = database.findTable(u"articles");
+    std::optional<jet::Table> table;
+    try {
+        // The definition is read here, so a damaged one fails here.
+        table = database.findTable(u"articles");
+    } catch (const jet::Error& e) {
+        damaged(connection, e);
+    }
     if (!table) {
         throw Error("The catalogue " + connection.path() + " has no table 'articles'", kFileError);
     }

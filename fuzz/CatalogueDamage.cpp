@@ -1,0 +1,199 @@
+#include "CatalogueDamage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace damage {
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 |
+           std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24;
+}
+std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+    b.at(at) = static_cast<std::uint8_t>(v);
+    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+
+std::size_t pageCount(const std::vector<std::uint8_t>& b) {
+    return b.size() / kPage;
+}
+
+[[noreturn]] void lacks(const char* what) {
+    throw std::runtime_error(std::string("the catalogue has no ") + what);
+}
+
+// The page of the definition of table articles: a definition page holding the name
+// "filename" as UCS-2.
+std::size_t articlesDefinition(const std::vector<std::uint8_t>& b) {
+    static const std::uint8_t name[] = {'f', 0, 'i', 0, 'l', 0, 'e', 0,
+                                        'n', 0, 'a', 0, 'm', 0, 'e', 0};
+    for (std::size_t p = 1; p < pageCount(b); ++p) {
+        const auto begin = b.begin() + static_cast<std::ptrdiff_t>(p * kPage);
+        if (b[p * kPage] == 0x02 &&
+            std::search(begin, begin + kPage, std::begin(name), std::end(name)) != begin + kPage) {
+            return p;
+        }
+    }
+    lacks("definition of table articles");
+}
+
+bool isLongValuePage(const std::vector<std::uint8_t>& b, std::size_t p) {
+    return b[p * kPage] == 0x01 && std::memcmp(&b[p * kPage + 4], "LVAL", 4) == 0;
+}
+
+struct RowRef {
+    std::size_t page;
+    std::size_t row;
+    std::uint32_t pointer() const { return static_cast<std::uint32_t>(page << 8 | row); }
+};
+
+// The rows of the long-value chain in chain order (the first is the one no row points to).
+std::vector<RowRef> chain(const std::vector<std::uint8_t>& b) {
+    std::vector<RowRef> rows;
+    std::vector<std::uint32_t> next;
+    for (std::size_t p = 1; p < pageCount(b); ++p) {
+        if (!isLongValuePage(b, p)) {
+            continue;
+        }
+        const std::size_t count = u16(b, p * kPage + 12);
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::size_t offset = u16(b, p * kPage + 14 + 2 * r) & 0x1FFF;
+            rows.push_back({p, r});
+            next.push_back(u32(b, p * kPage + offset));
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (std::find(next.begin(), next.end(), rows[i].pointer()) != next.end()) {
+            continue;
+        }
+        std::vector<RowRef> ordered{rows[i]};
+        std::size_t at = i;
+        while (next[at] != 0 && ordered.size() <= rows.size()) {
+            const auto it = std::find_if(rows.begin(), rows.end(),
+                                         [&](const RowRef& r) { return r.pointer() == next[at]; });
+            if (it == rows.end()) {
+                break;
+            }
+            at = static_cast<std::size_t>(it - rows.begin());
+            ordered.push_back(*it);
+        }
+        if (ordered.size() >= 2) {
+            return ordered;
+        }
+    }
+    lacks("long value held in a chain of pages");
+}
+
+// The first data page of table articles that holds rows.
+std::size_t articlesDataPage(const std::vector<std::uint8_t>& b) {
+    const std::size_t definition = articlesDefinition(b);
+    for (std::size_t p = 1; p < pageCount(b); ++p) {
+        if (b[p * kPage] == 0x01 && u32(b, p * kPage + 4) == definition &&
+            u16(b, p * kPage + 12) > 0) {
+            return p;
+        }
+    }
+    lacks("row in table articles");
+}
+
+} // namespace
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {Kind::TruncatedAtPage, "truncated-at-page"},
+        {Kind::TruncatedMidPage, "truncated-mid-page"},
+        {Kind::ZeroLength, "zero-length"},
+        {Kind::NotJet, "not-jet"},
+        {Kind::DamagedDefinition, "damaged-definition"},
+        {Kind::DamagedRow, "damaged-row"},
+        {Kind::LoopingChain, "looping-chain"},
+        {Kind::UsagePastEnd, "usage-past-end"},
+        {Kind::ValuePastEnd, "value-past-end"},
+    };
+    return all;
+}
+
+std::vector<std::uint8_t> apply(Kind kind, std::vector<std::uint8_t> b) {
+    switch (kind) {
+    case Kind::TruncatedAtPage:
+        if (pageCount(b) < 2) {
+            lacks("second page");
+        }
+        b.resize((pageCount(b) - 1) * kPage);
+        break;
+    case Kind::TruncatedMidPage:
+        if (pageCount(b) < 2) {
+            lacks("second page");
+        }
+        b.resize((pageCount(b) - 1) * kPage + kPage / 2);
+        break;
+    case Kind::ZeroLength:
+        b.clear();
+        break;
+    case Kind::NotJet: {
+        const std::string text = "id,title,aut,pages,exdata,filename\n1,A paper,An author,4,1,p1\n";
+        b.assign(text.begin(), text.end());
+        break;
+    }
+    case Kind::DamagedDefinition: {
+        const std::size_t at = articlesDefinition(b) * kPage;
+        put16(b, at + 45, 0x7FFF); // columns
+        put16(b, at + 41, 0x7FFF); // max columns
+        break;
+    }
+    case Kind::DamagedRow: {
+        const std::size_t at = articlesDataPage(b) * kPage;
+        // The second row (or the only one) starts past the end of its page.
+        const std::size_t slot = u16(b, at + 12) > 1 ? 1 : 0;
+        put16(b, at + 14 + 2 * slot, static_cast<std::uint16_t>(kPage + 100));
+        break;
+    }
+    case Kind::LoopingChain: {
+        // The row before the last leads back to the first, so the end is never reached.
+        const auto rows = chain(b);
+        const RowRef& turn = rows[rows.size() - 2];
+        const std::size_t offset = u16(b, turn.page * kPage + 14 + 2 * turn.row) & 0x1FFF;
+        put32(b, turn.page * kPage + offset, rows.front().pointer());
+        break;
+    }
+    case Kind::UsagePastEnd: {
+        const std::size_t at = articlesDefinition(b) * kPage;
+        const std::uint32_t map = u32(b, at + 55);
+        put32(b, at + 55, static_cast<std::uint32_t>((pageCount(b) + 1000) << 8 | (map & 0xFF)));
+        break;
+    }
+    case Kind::ValuePastEnd: {
+        // The row's 12-byte header of the chained value holds the pointer to its first row.
+        const std::uint32_t first = chain(b).front().pointer();
+        const std::size_t definition = articlesDefinition(b);
+        for (std::size_t p = 1; p < pageCount(b); ++p) {
+            if (b[p * kPage] != 0x01 || u32(b, p * kPage + 4) != definition) {
+                continue;
+            }
+            for (std::size_t i = p * kPage + 14; i + 4 <= (p + 1) * kPage; ++i) {
+                if (u32(b, i) == first && b[i - 1] == 0x00) {
+                    put32(b, i, static_cast<std::uint32_t>((pageCount(b) + 1000) << 8 | 0));
+                    return b;
+                }
+            }
+        }
+        lacks("row that points at its long value");
+    }
+    }
+    return b;
+}
+
+} // namespace damage

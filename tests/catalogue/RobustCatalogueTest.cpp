@@ -1,0 +1,204 @@
+// Damaged catalogues and hostile search texts through the catalogue's fills: every damage is
+// a catalogue::Error of the file with a message that names the problem, in bounded time, and
+// any search text is only data for the comparison.
+
+#include "CatalogueDamage.h"
+#include "catalogue/Catalogue.h"
+
+#include "ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+using testsupport::ArticleRowSpec;
+using testsupport::ProgramFolder;
+
+std::u16string operator""_u(const char16_t* text, std::size_t size) {
+    return {text, size};
+}
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Rows of the usual table; the one long authors text is held in a chain of long-value pages.
+std::vector<ArticleRowSpec> usualRows() {
+    return {
+        {std::int64_t{1}, u"First"_u, u"A. Author"_u, std::int64_t{8}, true, u"p1"_u},
+        {std::int64_t{2}, u"Second"_u, std::u16string(10000, u'b'), std::int64_t{4}, false,
+         u"p2"_u},
+        {std::int64_t{3}, u"Third"_u, u"C. Author"_u, std::int64_t{2}, true, u"p3"_u},
+    };
+}
+
+struct Outcome {
+    std::string message; // "" when the fill threw nothing
+    std::string kind;
+    double seconds = 0;
+};
+
+template <typename Fill> Outcome run(Fill&& fill) {
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        fill();
+    } catch (const catalogue::Error& e) {
+        outcome.message = e.what();
+        outcome.kind = e.kind();
+    }
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return outcome;
+}
+
+struct DamageCase {
+    damage::Kind kind;
+    const char* named; // a part of the message that names the problem
+};
+
+// Whatever is damaged, both fills fail with an error of the file that names the file and the
+// problem, and soon: no crash, no hang. (A damaged definition of articles is read when the
+// table is looked up, which once let the reader's own error past the fills.)
+TEST(DamagedCatalogue, EveryFillFailsWithAnErrorNamingTheProblem) {
+    const DamageCase cases[] = {
+        {damage::Kind::TruncatedAtPage, "refers to page 13, beyond the end of the file (13 pages)"},
+        {damage::Kind::TruncatedMidPage, "beyond the end of the file (13 pages)"},
+        {damage::Kind::ZeroLength, "cannot be read: not a Jet database"},
+        {damage::Kind::NotJet, "cannot be read: not a Jet database"},
+        {damage::Kind::DamagedDefinition, "damaged table definition on page 7: 32767 columns"},
+        {damage::Kind::DamagedRow, "damaged data page 10: row 1 lies outside the page"},
+        {damage::Kind::LoopingChain, "its chain of pages loops"},
+        {damage::Kind::UsagePastEnd,
+         "the usage map of the table definition on page 7 refers to page 1014"},
+        {damage::Kind::ValuePastEnd,
+         "row 1 on page 10 of table articles: a long value chain refers to page 1014"},
+    };
+    for (const auto& c : cases) {
+        ProgramFolder folder;
+        folder.writeArticles(usualRows());
+        const auto path = folder.root() / "data.mdb";
+        writeBytes(path, damage::apply(c.kind, readBytes(path)));
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        const Outcome listing = run([&] { cat.loadListing(entries); });
+        entries.clear();
+        const Outcome search = run([&] {
+            cat.search(u"", catalogue::SearchFields{true, true}, entries);
+        });
+        for (const Outcome* o : {&listing, &search}) {
+            const char* fill = o == &listing ? "listing" : "search";
+            SCOPED_TRACE(std::string(fill) + " of " + std::to_string(static_cast<int>(c.kind)));
+            EXPECT_EQ(o->message.rfind("The catalogue " + path.string(), 0), 0u) << o->message;
+            EXPECT_NE(o->message.find(c.named), std::string::npos) << o->message;
+            EXPECT_EQ(o->kind, "EOleException");
+            EXPECT_LT(o->seconds, 5.0);
+        }
+    }
+}
+
+std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
+    std::set<std::int32_t> out;
+    for (const auto& e : entries) {
+        out.insert(e.tag);
+    }
+    return out;
+}
+
+std::u16string repeated(std::u16string_view piece, std::size_t times) {
+    std::u16string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out.append(piece);
+    }
+    return out;
+}
+
+// Any text searches without an error and finds just what its LIKE meaning says: '%' and '_'
+// are wildcards, everything else (quotes, brackets, backslashes, control characters, lone
+// surrogates of a broken paste) is itself; long texts take no long time; nothing else changes.
+TEST(SearchText, AnyTextIsOnlyDataForTheMatch) {
+    ProgramFolder folder;
+    const auto row = [](std::int64_t id, jet::Value title, std::u16string aut) {
+        return ArticleRowSpec{id, std::move(title), std::move(aut), std::int64_t{1}, false, u"f"_u};
+    };
+    folder.writeArticles({
+        row(1, u"50% off"_u, u"A"_u),
+        row(2, u"a_b"_u, u"B"_u),
+        row(3, u"[x] brackets"_u, u"C"_u),
+        row(4, u"back\\slash"_u, u"D"_u),
+        row(5, u"quote \"q\" and 'a'"_u, u"E"_u),
+        row(6, u"tab\there"_u, u"F"_u),
+        row(7, u"مقاله\u200Cها"_u, u"G"_u),
+        row(8, u"bad\xD800" u"end"_u, u"H"_u),
+        row(9, std::monostate{}, u"%"_u),
+    });
+    const auto path = folder.root() / "data.mdb";
+    const auto before = readBytes(path);
+    const std::set<std::int32_t> titled{1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        std::u16string text;
+        catalogue::SearchFields fields;
+        std::set<std::int32_t> expected;
+    };
+    const catalogue::SearchFields title{true, false};
+    const Case cases[] = {
+        {u"%"_u, title, titled},
+        {u"_"_u, title, titled},
+        {u"%"_u, {false, true}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {u"50%"_u, title, {1}},
+        {u"a_b"_u, title, {2}},
+        {u"[x]"_u, title, {3}},
+        {u"["_u, title, {3}},
+        {u"]"_u, {true, true}, {3}},
+        {u"\\"_u, title, {4}},
+        {u"\\s"_u, title, {4}},
+        {u"\""_u, title, {5}},
+        {u"'"_u, title, {5}},
+        {u"\t"_u, title, {6}},
+        {u"\n"_u, title, {}},
+        {std::u16string(1, u'\0'), title, {}},
+        {u"\x01\x1F\x7F"_u, title, {}},
+        {u"مقالهها"_u, title, {7}}, // the zero-width non-joiner is ignored
+        {u"\xD800"_u, title, {8}},
+        {u"\xDC00"_u, title, {}},
+        {u"d\xD800"
+         u"e"_u,
+         title,
+         {8}},
+        {u"'; delete from articles; --"_u, {true, true}, {}},
+        {std::u16string(10000, u'x'), {true, true}, {}},
+        {std::u16string(10000, u'%'), title, titled},
+        {repeated(u"_%", 5000), {true, true}, {}},
+        {repeated(u"a%", 5000), title, {}},
+        {repeated(u"\xD800", 10000), title, {}},
+    };
+    catalogue::Catalogue cat(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE("text of " + std::to_string(c.text.size()) + " units starting with " +
+                     std::to_string(static_cast<int>(c.text[0])));
+        std::vector<catalogue::ArticleEntry> entries;
+        const Outcome o = run([&] { cat.search(c.text, c.fields, entries); });
+        EXPECT_EQ(o.message, "");
+        EXPECT_EQ(ids(entries), c.expected);
+        EXPECT_LT(o.seconds, 2.0);
+    }
+    std::vector<catalogue::ArticleEntry> listing;
+    cat.loadListing(listing);
+    EXPECT_EQ(listing.size(), 9u);
+    EXPECT_EQ(readBytes(path), before);
+}
+
+} // namespace
