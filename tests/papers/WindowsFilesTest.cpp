@@ -132,6 +132,43 @@ TEST(WindowsFiles, ACopyThatCannotBePutInPlaceLeavesNothingBehind) {
     EXPECT_EQ(namesIn(target.parent_path()), std::set<std::wstring>{L"مقاله.pdf"});
 }
 
+FILETIME lastWriteTime(const fs::path& file) {
+    FILETIME time{};
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        GetFileTime(handle, nullptr, nullptr, &time);
+        CloseHandle(handle);
+    }
+    return time;
+}
+
+// As CopyFileW does, the copy keeps the paper's modification time, also over an older copy.
+TEST(WindowsFiles, ACopyKeepsThePapersModificationTime) {
+    ScratchFolder scratch;
+    const fs::path paper = scratch.path() / "p12.pdf";
+    writeFile(paper, "%PDF-1.4");
+    const HANDLE handle = CreateFileW(paper.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    SYSTEMTIME when{};
+    when.wYear = 2001;
+    when.wMonth = 2;
+    when.wDay = 3;
+    when.wHour = 4;
+    FILETIME written{};
+    ASSERT_NE(SystemTimeToFileTime(&when, &written), 0);
+    ASSERT_NE(SetFileTime(handle, nullptr, nullptr, &written), 0);
+    CloseHandle(handle);
+    const fs::path target = scratch.path() / L"نسخه.pdf";
+    for (int round = 0; round < 2; ++round) {
+        papers::safeCopy(paper, target);
+        const FILETIME copied = lastWriteTime(target);
+        EXPECT_EQ(copied.dwHighDateTime, written.dwHighDateTime) << round;
+        EXPECT_EQ(copied.dwLowDateTime, written.dwLowDateTime) << round;
+    }
+}
+
 // Windows opens a device for a name such as NUL or COM1, with any extension, in any folder: a
 // catalogue naming one gets neither an open nor a copy, and no read that could wait on it.
 TEST(WindowsFiles, ADeviceNameInThePapersPlaceIsNoPaper) {
