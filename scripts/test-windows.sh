@@ -67,6 +67,7 @@ echo "== Wine prefix (build/windows/wineprefix)"
 # starts fast. They are started here with their output closed: started by the first test, they
 # would hold its output open and ctest would wait for them.
 mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true # one left running by an interrupted run
 wineserver -p 600
 trap 'wineserver -k 2>/dev/null || true' EXIT
 "$wine_loader" wineboot --init </dev/null >/dev/null 2>&1 || true
