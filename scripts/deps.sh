@@ -33,6 +33,6 @@ PAPERDESK_BUILD_PACKAGES=(
 # clang for the fuzzer, the validators of the desktop files.
 PAPERDESK_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-    mdbtools nodejs xvfb xauth xdotool x11-utils libx11-dev twm imagemagick
+    mdbtools nodejs xvfb xauth xdotool x11-utils libx11-dev twm xdg-utils file imagemagick
     desktop-file-utils appstream dpkg-dev
 )
