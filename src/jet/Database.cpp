@@ -215,6 +215,118 @@ struct DatabaseCore {
     }
 };
 
+namespace {
+
+// Writes UTF-16 code units as UTF-8, pairing surrogates as appendUtf8 does: a surrogate
+// without its partner becomes U+FFFD.
+class Utf8Writer {
+public:
+    explicit Utf8Writer(char* p) : m_p(p) {}
+
+    void unit(char16_t c) {
+        if (m_high != 0) {
+            const char16_t high = m_high;
+            m_high = 0;
+            if (c >= 0xDC00 && c <= 0xDFFF) {
+                const char32_t cp = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (c - 0xDC00);
+                *m_p++ = static_cast<char>(0xF0 | (cp >> 18));
+                *m_p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *m_p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *m_p++ = static_cast<char>(0x80 | (cp & 0x3F));
+                return;
+            }
+            replacement();
+        }
+        if (c < 0x80) {
+            *m_p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *m_p++ = static_cast<char>(0xC0 | (c >> 6));
+            *m_p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            m_high = c;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            replacement();
+        } else {
+            *m_p++ = static_cast<char>(0xE0 | (c >> 12));
+            *m_p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *m_p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    // Eight ASCII bytes at once where the next eight are ASCII; false otherwise.
+    bool ascii8(const std::uint8_t* s) {
+        if (m_high != 0) {
+            return false;
+        }
+        std::uint64_t word;
+        std::memcpy(&word, s, 8);
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        // No byte with its top bit set, and (adding 7F to each) no zero byte.
+        if ((word & kHigh) != 0 || ((word + 0x7F7F7F7F7F7F7F7Full) & kHigh) != kHigh) {
+            return false;
+        }
+        std::memcpy(m_p, s, 8);
+        m_p += 8;
+        return true;
+    }
+
+    char* finish() {
+        if (m_high != 0) {
+            m_high = 0;
+            replacement();
+        }
+        return m_p;
+    }
+
+private:
+    void replacement() {
+        *m_p++ = static_cast<char>(0xEF);
+        *m_p++ = static_cast<char>(0xBF);
+        *m_p++ = static_cast<char>(0xBD);
+    }
+
+    char* m_p;
+    char16_t m_high = 0;
+};
+
+// Jet 4 text (UTF-16LE, or compressed: FF FE, then one-byte characters, each 00 byte switching
+// to two-byte characters and back) appended to out as UTF-8 in one pass, the same characters
+// as DatabaseCore::appendText gives.
+void appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) {
+    // A stored byte gives at most two UTF-8 bytes, and a two-byte unit at most three.
+    const std::size_t base = out.size();
+    out.resize(base + 2 * n + 3);
+    Utf8Writer w(out.data() + base);
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        bool compressed = true;
+        std::size_t i = 2;
+        while (i < n) {
+            if (compressed && i + 8 <= n && w.ascii8(p + i)) {
+                i += 8; // eight ASCII characters hold no switch either
+            } else if (p[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                w.unit(p[i]);
+                ++i;
+            } else if (i + 1 < n) {
+                w.unit(static_cast<char16_t>(le16(p + i)));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        const std::size_t chars = n / 2;
+        for (std::size_t i = 0; i < chars; ++i) {
+            w.unit(static_cast<char16_t>(le16(p + 2 * i)));
+        }
+    }
+    out.resize(static_cast<std::size_t>(w.finish() - out.data()));
+}
+
+} // namespace
+
 struct Database::Impl : DatabaseCore {};
 
 struct Table::Impl {
@@ -396,6 +508,7 @@ struct RowCursor::State {
     const Format* format = nullptr;
 
     std::size_t pageIndex = 0;
+    std::size_t pageEnd = 0; // the data page index where the cursor stops
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = 0;
     std::uint32_t slotIndex = 0;
@@ -567,41 +680,23 @@ struct RowCursor::State {
             return false;
         }
         const auto bytes = textBytes(column);
-        const std::uint8_t* p = bytes.data();
-        const std::size_t n = bytes.size();
-        if (format->version == 4 && n >= 2 && p[0] == 0xFF && p[1] == 0xFE &&
-            std::memchr(p + 2, 0, n - 2) == nullptr) {
-            // Compressed without a switch to two-byte characters: Latin-1 throughout, at most
-            // two UTF-8 bytes a character.
-            const std::size_t base = out.size();
-            out.resize(base + 2 * (n - 2));
-            char* dst = out.data() + base;
-            std::size_t i = 2;
-            while (i < n) {
-                if (i + 8 <= n) {
-                    std::uint64_t word;
-                    std::memcpy(&word, p + i, 8);
-                    if ((word & 0x8080808080808080ull) == 0) { // eight ASCII characters
-                        std::memcpy(dst, p + i, 8);
-                        dst += 8;
-                        i += 8;
-                        continue;
-                    }
-                }
-                const std::uint8_t b = p[i++];
-                if (b < 0x80) {
-                    *dst++ = static_cast<char>(b);
-                } else {
-                    *dst++ = static_cast<char>(0xC0 | (b >> 6));
-                    *dst++ = static_cast<char>(0x80 | (b & 0x3F));
-                }
-            }
-            out.resize(static_cast<std::size_t>(dst - out.data()));
-            return true;
+        if (format->version == 3) {
+            textScratch.clear();
+            db->appendText(bytes.data(), bytes.size(), textScratch);
+            appendUtf8(out, textScratch);
+        } else {
+            appendJet4TextUtf8(bytes.data(), bytes.size(), out);
         }
-        textScratch.clear();
-        db->appendText(p, n, textScratch);
-        appendUtf8(out, textScratch);
+        return true;
+    }
+
+    bool appendText(std::size_t column, std::u16string& out) const {
+        checkText(column);
+        if (isNull(column)) {
+            return false;
+        }
+        const auto bytes = textBytes(column);
+        db->appendText(bytes.data(), bytes.size(), out);
         return true;
     }
 
@@ -674,7 +769,7 @@ struct RowCursor::State {
         const auto& pages = table->dataPages;
         while (true) {
             if (!page) {
-                if (pageIndex >= pages.size()) {
+                if (pageIndex >= pageEnd) {
                     return false;
                 }
                 pageNumber = pages[pageIndex];
@@ -906,10 +1001,20 @@ std::optional<std::size_t> Table::findColumn(std::u16string_view name) const {
 }
 
 RowCursor Table::rows() const {
+    return rows(0, m_impl->dataPages.size());
+}
+
+std::size_t Table::dataPageCount() const {
+    return m_impl->dataPages.size();
+}
+
+RowCursor Table::rows(std::size_t firstPage, std::size_t endPage) const {
     auto state = std::make_unique<RowCursor::State>();
     state->table = m_impl;
     state->db = m_impl->db.get();
     state->format = m_impl->db->format;
+    state->pageEnd = std::min(endPage, m_impl->dataPages.size());
+    state->pageIndex = std::min(firstPage, state->pageEnd);
     state->varOffsets.reserve(m_impl->varColumnCount + 1u);
     return RowCursor(std::move(state));
 }
@@ -934,6 +1039,9 @@ bool RowCursor::isNull(std::size_t column) const {
 }
 bool RowCursor::readText(std::size_t column, std::u16string& out) const {
     return m_state->readText(column, out);
+}
+bool RowCursor::appendText(std::size_t column, std::u16string& out) const {
+    return m_state->appendText(column, out);
 }
 bool RowCursor::appendTextUtf8(std::size_t column, std::string& out) const {
     return m_state->appendTextUtf8(column, out);

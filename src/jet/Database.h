@@ -62,6 +62,12 @@ public:
     // A cursor before the first row, in storage order (data pages in page order, rows in slot
     // order, deleted rows skipped, moved rows read where they live now).
     RowCursor rows() const;
+    // The number of data pages a cursor walks.
+    std::size_t dataPageCount() const;
+    // A cursor over the rows of data pages [firstPage, endPage) only (indexes below
+    // dataPageCount(), clamped to it). Every row belongs to the page of its original slot, so
+    // the cursors of consecutive ranges together give exactly the rows of rows(), in order.
+    RowCursor rows(std::size_t firstPage, std::size_t endPage) const;
 
     struct Impl;
 
@@ -91,8 +97,10 @@ public:
     // is reused, so a loop over rows allocates nothing once out has grown); false, with out
     // emptied, when the value is null. Throws jet::Error for other column types and damage.
     bool readText(std::size_t column, std::u16string& out) const;
+    // The same text appended to out, which keeps what it held: false, out unchanged, when null.
+    bool appendText(std::size_t column, std::u16string& out) const;
     // The same text appended to out as UTF-8, for callers that write UTF-8 anyway (a dump):
-    // Latin-1 text stored compressed goes straight from the page to out. False when null.
+    // converted straight from the stored bytes, with no text in between. False when null.
     bool appendTextUtf8(std::size_t column, std::string& out) const;
 
 private:

@@ -5,6 +5,13 @@
 #include "jet/Database.h"
 #include "jet/Text.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 namespace cataloguetool {
 
 namespace {
@@ -21,6 +28,107 @@ const char* const kDumpHelp =
     "         numbers, Yes/No as true/false, null as null, Date/Time as ISO 8601 text, binary\n"
     "         as base64 text, Decimal as exact decimal text (the default format)\n"
     "  csv    RFC 4180 with a header row; null is an empty unquoted field, empty text \"\"\n";
+
+// Rows are formatted in blocks of this many data pages. On a machine with more than one core
+// the blocks are formatted by several threads and written in page order, so the output is the
+// same as one thread's, byte for byte, failures included.
+constexpr std::size_t kBlockPages = 32;
+constexpr unsigned kMaxThreads = 8;
+
+using RowWriter = std::function<void(std::string&, const jet::RowCursor&)>;
+
+void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRow) {
+    const std::size_t pages = table.dataPageCount();
+    const std::size_t blockCount = (pages + kBlockPages - 1) / kBlockPages;
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, blockCount}));
+    if (threads <= 1) {
+        jet::RowCursor cursor = table.rows();
+        while (cursor.next()) {
+            writeRow(output.buffer(), cursor);
+            output.maybeFlush();
+        }
+        return;
+    }
+
+    struct Block {
+        std::string text;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    std::vector<Block> blocks(blockCount);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;    // the next block to format
+    std::size_t written = 0; // blocks before this one are written; workers stay a window ahead
+    bool stop = false;
+    const std::size_t window = 4 * std::size_t{threads};
+
+    const auto work = [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock,
+                         [&] { return stop || next >= blockCount || next < written + window; });
+            if (stop || next >= blockCount) {
+                return;
+            }
+            Block& block = blocks[next];
+            const std::size_t first = next * kBlockPages;
+            ++next;
+            lock.unlock();
+            try {
+                jet::RowCursor cursor = table.rows(first, first + kBlockPages);
+                while (cursor.next()) {
+                    writeRow(block.text, cursor);
+                }
+            } catch (...) {
+                block.error = std::current_exception();
+            }
+            lock.lock();
+            block.done = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (auto& worker : workers) {
+            worker.join();
+        }
+        workers.clear();
+    };
+    try {
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back(work);
+        }
+        for (std::size_t b = 0; b < blockCount; ++b) {
+            Block& block = blocks[b];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return block.done; });
+            }
+            output.buffer() += block.text;
+            std::string().swap(block.text);
+            if (block.error) {
+                std::rethrow_exception(block.error);
+            }
+            output.maybeFlush();
+            {
+                std::lock_guard lock(mutex);
+                written = b + 1;
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
 
 } // namespace
 
@@ -89,30 +197,38 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
             }
             buffer += "\r\n";
         }
-        jet::RowCursor cursor = table->rows();
-        while (cursor.next()) {
-            if (csv) {
-                for (std::size_t i = 0; i < columns.size(); ++i) {
-                    if (i > 0) {
-                        buffer.push_back(',');
-                    }
-                    appendCsvValue(buffer, columns[i], cursor.value(i));
+        const RowWriter csvRow = [&columns](std::string& out, const jet::RowCursor& cursor) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (i > 0) {
+                    out.push_back(',');
                 }
-                buffer += "\r\n";
-            } else {
-                buffer.push_back('{');
-                for (std::size_t i = 0; i < columns.size(); ++i) {
-                    if (i > 0) {
-                        buffer.push_back(',');
+                const jet::ColumnType type = columns[i].type;
+                if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
+                    // Straight from the page into the output; null stays an empty field.
+                    const std::size_t from = out.size();
+                    if (cursor.appendTextUtf8(i, out)) {
+                        quoteCsvField(out, from);
                     }
-                    buffer += keys[i];
-                    buffer.push_back(':');
-                    appendJsonValue(buffer, columns[i], cursor.value(i));
+                } else {
+                    appendCsvValue(out, columns[i], cursor.value(i));
                 }
-                buffer += "}\n";
             }
-            output.maybeFlush();
-        }
+            out += "\r\n";
+        };
+        const RowWriter jsonRow = [&columns, &keys](std::string& out,
+                                                    const jet::RowCursor& cursor) {
+            out.push_back('{');
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (i > 0) {
+                    out.push_back(',');
+                }
+                out += keys[i];
+                out.push_back(':');
+                appendJsonValue(out, columns[i], cursor.value(i));
+            }
+            out += "}\n";
+        };
+        writeRows(*table, output, csv ? csvRow : jsonRow);
         output.flush();
         if (output.failed()) {
             std::fprintf(err, "paperdesk-catalogue: cannot write the output\n");

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace cataloguetool {
 
@@ -106,33 +107,56 @@ void appendJsonValue(std::string& out, const jet::Column& column, const jet::Val
 }
 
 void appendCsvText(std::string& out, std::u16string_view text) {
-    bool quote = text.empty();
-    std::size_t quotes = 0;
-    for (char16_t c : text) {
-        quote = quote || c == u',' || c == u'\n' || c == u'\r';
-        quotes += c == u'"' ? 1 : 0;
-    }
-    if (!quote && quotes == 0) {
-        jet::appendUtf8(out, text);
+    const std::size_t from = out.size();
+    jet::appendUtf8(out, text);
+    quoteCsvField(out, from);
+}
+
+void quoteCsvField(std::string& out, std::size_t from) {
+    const std::size_t size = out.size();
+    if (size == from) {
+        out += "\"\"";
         return;
     }
-    out.push_back('"');
-    if (quotes == 0) {
-        jet::appendUtf8(out, text);
-    } else {
-        // Each quote doubled: the text converted in runs between quotes.
-        std::size_t from = 0;
-        for (std::size_t i = 0; i <= text.size(); ++i) {
-            if (i == text.size() || text[i] == u'"') {
-                jet::appendUtf8(out, text.substr(from, i - from));
-                if (i < text.size()) {
-                    out += "\"\"";
-                }
-                from = i + 1;
-            }
+    // Eight bytes at a time: a byte equal to one of the four that need quoting shows as a
+    // zero byte of the word xor that byte repeated.
+    const auto hasByte = [](std::uint64_t word, std::uint64_t repeated) {
+        const std::uint64_t x = word ^ repeated;
+        return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+    };
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const char* data = out.data();
+    std::size_t i = from;
+    bool special = false;
+    for (; i + 8 <= size && !special; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        special = hasByte(word, kOnes * ',') || hasByte(word, kOnes * '"') ||
+                  hasByte(word, kOnes * '\n') || hasByte(word, kOnes * '\r');
+    }
+    for (; i < size && !special; ++i) {
+        const char c = data[i];
+        special = c == ',' || c == '"' || c == '\n' || c == '\r';
+    }
+    if (!special) {
+        return;
+    }
+    std::size_t quotes = 0;
+    for (std::size_t j = from; j < size; ++j) {
+        quotes += data[j] == '"' ? 1 : 0;
+    }
+    // Moved up from the end, each quote doubled, the field framed in quotes.
+    out.resize(size + quotes + 2);
+    char* p = out.data();
+    std::size_t dst = size + quotes + 1;
+    p[dst--] = '"';
+    for (std::size_t src = size; src-- > from;) {
+        p[dst--] = p[src];
+        if (p[src] == '"') {
+            p[dst--] = '"';
         }
     }
-    out.push_back('"');
+    p[from] = '"';
 }
 
 void appendJsonString(std::string& out, std::string_view utf8) {

@@ -14,6 +14,10 @@ void appendJsonValue(std::string& out, const jet::Column& column, const jet::Val
 // Quoted for CSV when it must be (a comma, quote or line end), or when it is empty, so that
 // empty text stays apart from null.
 void appendCsvText(std::string& out, std::u16string_view text);
+// The same rule applied in place to the text out holds from position from on, already UTF-8:
+// text is converted once, straight into the output, and quoted afterwards in the rare case
+// that it needs it.
+void quoteCsvField(std::string& out, std::size_t from);
 void appendJsonString(std::string& out, std::string_view utf8);
 
 void appendBase64(std::string& out, const jet::Bytes& bytes);

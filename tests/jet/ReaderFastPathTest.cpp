@@ -1,0 +1,114 @@
+// The reader's allocation-free text reads and its page-range cursors give what the plain reads
+// give.
+
+#include "JetFixture.h"
+
+#include "jet/Database.h"
+#include "jet/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using jet::ColumnType;
+
+// Texts that take every path of the conversions: ASCII runs longer than eight bytes, Latin-1
+// letters, Persian, switches between one- and two-byte characters, characters whose low byte
+// is zero, surrogate pairs and surrogates without their partner.
+const std::vector<std::u16string>& texts() {
+    static const std::vector<std::u16string> list = {
+        u"",
+        u"a",
+        u"plain ASCII text longer than eight bytes, with, commas",
+        u"Müller, Ångström: naïve café",
+        u"یادگیری عمیق در پردازش زبان فارسی",
+        u"deep learning یادگیری عمیق 2024 and more ASCII after it",
+        u"\u0600\u0700\u0100 low zero bytes",
+        u"emoji \U0001F600 in text \U0001F4DA",
+        std::u16string(u"lone high \xD800 here") + u"!",
+        std::u16string(u"lone low \xDC00 here"),
+        std::u16string(u"high at the end \xD83D"),
+        std::u16string(300, u'x') + u"ی",
+    };
+    return list;
+}
+
+TEST(ReaderFastPath, TextReadsAgreeWithValue) {
+    for (const bool compress : {true, false}) {
+        for (const ColumnType type : {ColumnType::Text, ColumnType::Memo}) {
+            auto textColumn = jettest::column(u"t", type);
+            textColumn.compressUnicode = compress;
+            jet::TableSpec spec{u"t", {jettest::column(u"n", ColumnType::Long), textColumn}, {}};
+            std::int64_t n = 0;
+            for (const auto& text : texts()) {
+                if (type == ColumnType::Text && text.size() > 255) {
+                    continue;
+                }
+                spec.rows.push_back({n++, text});
+            }
+            spec.rows.push_back({n++, std::monostate{}});
+            const jettest::TemporaryDatabase file({spec});
+            const auto db = jet::Database::open(file.path().string());
+            const jet::Table table = db.table(u"t");
+            jet::RowCursor rows = table.rows();
+            std::size_t count = 0;
+            while (rows.next()) {
+                SCOPED_TRACE("compressed " + std::to_string(compress) + ", memo " +
+                             std::to_string(type == ColumnType::Memo) + ", row " +
+                             std::to_string(count));
+                ++count;
+                const jet::Value value = rows.value(1);
+                std::string utf8 = "kept";
+                std::u16string utf16 = u"kept";
+                if (jet::isNull(value)) {
+                    EXPECT_FALSE(rows.appendTextUtf8(1, utf8));
+                    EXPECT_FALSE(rows.appendText(1, utf16));
+                    EXPECT_EQ(utf8, "kept");
+                    EXPECT_EQ(utf16, u"kept");
+                    continue;
+                }
+                const auto& text = std::get<std::u16string>(value);
+                ASSERT_TRUE(rows.appendTextUtf8(1, utf8));
+                ASSERT_TRUE(rows.appendText(1, utf16));
+                EXPECT_EQ(utf8, "kept" + jet::toUtf8(text));
+                EXPECT_EQ(utf16, u"kept" + text);
+            }
+            EXPECT_EQ(count, spec.rows.size());
+        }
+    }
+}
+
+TEST(ReaderFastPath, PageRangesTogetherGiveEveryRowInOrder) {
+    jet::TableSpec spec{
+        u"t",
+        {jettest::column(u"n", ColumnType::Long), jettest::column(u"t", ColumnType::Text)},
+        {}};
+    for (std::int64_t i = 0; i < 3000; ++i) {
+        spec.rows.push_back({i, u"row " + std::u16string(static_cast<std::size_t>(i % 90), u'ی')});
+    }
+    const jettest::TemporaryDatabase file({spec});
+    const auto db = jet::Database::open(file.path().string());
+    const jet::Table table = db.table(u"t");
+    const std::size_t pages = table.dataPageCount();
+    ASSERT_GT(pages, 10u);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{7}, pages}) {
+        SCOPED_TRACE("pages per range " + std::to_string(step));
+        std::int64_t expected = 0;
+        for (std::size_t first = 0; first < pages + step; first += step) {
+            jet::RowCursor rows = table.rows(first, first + step);
+            while (rows.next()) {
+                EXPECT_EQ(std::get<std::int64_t>(rows.value(0)), expected);
+                ++expected;
+            }
+        }
+        EXPECT_EQ(expected, 3000);
+    }
+    // A range past the end, or empty, has no rows.
+    EXPECT_FALSE(table.rows(pages, pages + 5).next());
+    EXPECT_FALSE(table.rows(4, 2).next());
+}
+
+} // namespace
