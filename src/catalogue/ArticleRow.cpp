@@ -283,10 +283,22 @@ std::size_t ArticleRow::require(ArticleColumn column) const {
 void ArticleRow::appendString(ArticleColumn column, std::u16string& out) const {
     const std::size_t i = require(column);
     const jet::Column& c = m_table.columns()[i];
+    if (isTextType(c.type)) {
+        m_cursor->appendText(i, out); // straight from the page; a null adds nothing
+        return;
+    }
     if (m_cursor->isNull(i)) {
         return;
     }
     reads::appendText(c, m_cursor->value(i), m_decimalSeparator, out);
+}
+
+void ArticleRow::assignString(ArticleColumn column, std::u16string_view before,
+                              std::u16string_view after, std::u16string& out) const {
+    m_scratch.assign(before);
+    appendString(column, m_scratch);
+    m_scratch.append(after);
+    out.assign(m_scratch);
 }
 
 std::u16string ArticleRow::asString(ArticleColumn column) const {

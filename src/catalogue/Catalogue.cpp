@@ -44,18 +44,21 @@ jet::Table articlesTable(const Connection& connection, const jet::Database& data
 
 // The steps an entry shares in both fills, up to the authors line.
 void buildTitleAndAuthors(const ArticleRow& row, ArticleEntry& entry) {
-    row.appendString(ArticleColumn::Title, entry.text1st);
+    row.assignString(ArticleColumn::Title, {}, {}, entry.text1st);
     entry.parts |= PartText1st;
     entry.parts |= PartPicture;
-    entry.text2nd.assign(texts::kAuthorsPrefix);
-    row.appendString(ArticleColumn::Aut, entry.text2nd);
+    try {
+        row.assignString(ArticleColumn::Aut, texts::kAuthorsPrefix, {}, entry.text2nd);
+    } catch (...) {
+        entry.text2nd.assign(texts::kAuthorsPrefix); // set before the read that failed
+        throw;
+    }
     entry.parts |= PartText2nd;
 }
 
 void setPaperKey(const ArticleRow& row, bool oral, ArticleEntry& entry) {
-    std::u16string key(oral ? texts::kOralFolder : texts::kPosterFolder);
-    row.appendString(ArticleColumn::Filename, key);
-    entry.tagString = std::move(key);
+    row.assignString(ArticleColumn::Filename, oral ? texts::kOralFolder : texts::kPosterFolder, {},
+                     entry.tagString);
     entry.parts |= PartTagString;
 }
 
@@ -69,9 +72,8 @@ void buildListingEntry(const ArticleRow& row, ArticleEntry& entry) {
     buildTitleAndAuthors(row, entry);
     const bool oral = row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(row, oral, entry);
-    std::u16string details(oral ? texts::kOralDetails : texts::kPosterDetails);
-    row.appendString(ArticleColumn::Pages, details);
-    entry.text3rd = std::move(details);
+    row.assignString(ArticleColumn::Pages, oral ? texts::kOralDetails : texts::kPosterDetails, {},
+                     entry.text3rd);
     entry.parts |= PartText3rd;
     buildIdAndButtons(row, entry);
 }
@@ -79,8 +81,7 @@ void buildListingEntry(const ArticleRow& row, ArticleEntry& entry) {
 // Search result: title, authors, pages, exdata, filename, id.
 void buildSearchEntry(const ArticleRow& row, ArticleEntry& entry) {
     buildTitleAndAuthors(row, entry);
-    row.appendString(ArticleColumn::Pages, entry.text3rd);
-    entry.text3rd.append(texts::kPagesLabel);
+    row.assignString(ArticleColumn::Pages, {}, texts::kPagesLabel, entry.text3rd);
     entry.parts |= PartText3rd;
     const bool oral = row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(row, oral, entry);
@@ -149,6 +150,11 @@ bool fieldMatches(const search::LikePattern& pattern, const jet::Table& table,
     if (cursor.isNull(column)) {
         return false;
     }
+    const jet::ColumnType type = table.columns()[column].type;
+    if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
+        cursor.readText(column, scratch); // into the reused buffer: no string per row
+        return pattern.matches(scratch);
+    }
     const jet::Value value = cursor.value(column);
     if (const auto* text = std::get_if<std::u16string>(&value)) {
         return pattern.matches(*text);
@@ -187,6 +193,11 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     std::vector<ArticleEntry> built;
     std::vector<SortKey> keys;
     std::vector<std::pair<std::size_t, Error>> failures;
+    // Room for the rows the definition counts, as far as the data pages could hold them.
+    const std::size_t expected =
+        std::min<std::size_t>(table.storedRowCount(), table.dataPageCount() * 128);
+    built.reserve(expected);
+    keys.reserve(expected);
     try {
         jet::RowCursor cursor = table.rows();
         row.setCursor(&cursor);
