@@ -1,6 +1,7 @@
 #include "app/SaveDialog.h"
 
 #include <QFileDialog>
+#include <QSettings>
 #include <QWindow>
 
 namespace app {
@@ -26,6 +27,14 @@ std::unique_ptr<SaveDialog> SaveDialog::install(std::unique_ptr<SaveDialog> dial
 }
 
 std::unique_ptr<QFileDialog> PlatformSaveDialog::create(const SaveRequest& request) {
+#ifndef _WIN32
+    // Qt's dialog stores its state (the last folder, its history, the view) in the user's
+    // QtProject.conf when it is destroyed; the program keeps nothing, so those settings are
+    // pointed where no file can be made. Nothing else in the program uses QSettings.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+#endif
     auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), request.folder);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -1,0 +1,148 @@
+#!/bin/sh
+# The browser writes nothing but the copy the user asks for: a program folder is started from
+# (as its working folder too), searched, a paper opened and a copy of another saved elsewhere,
+# the window closed; then the folder holds the same names, sizes, modes, times and bytes as
+# before, with no new file (no lock file, no settings, no cache). Once with a writable folder,
+# once with a read-only one (as an unprivileged user when run as root, since root writes
+# anywhere). The paper is "opened" by an xdg-open of the test's own that notes what it got.
+# The home folder given to the program is checked to stay empty as well.
+# Usage: NothingWritten.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW
+set -u
+
+paperdesk=$1
+catalogue_tool=$2
+close_window=$3
+
+for tool in xvfb-run xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool)"
+        exit 77
+    fi
+done
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Everything about a folder that a write could change: per entry its type, size, mode and
+# modification time (a folder's time changes when a file is made in it, even if removed
+# again), then the bytes of every file.
+snapshot() {
+    (cd "$1" && find . -printf '%p %y %s %m %T@\n' | LC_ALL=C sort &&
+        find . -type f -exec sha256sum {} + | LC_ALL=C sort)
+}
+
+# Waits up to $2 tenths of a second for the file $1.
+wait_for_file() {
+    n=0
+    while [ ! -s "$1" ]; do
+        [ "$n" -lt "$2" ] || return 1
+        sleep 0.1
+        n=$((n + 1))
+    done
+}
+
+# Runs inside the X server: $1 the work folder, $2 the case; the program runs as $3 ("" for
+# the current user).
+inside() {
+    work=$1
+    case=$2
+    as=$3
+    program=$work/program
+    cd "$program" || fail "no program folder"
+    # shellcheck disable=SC2086
+    env HOME="$work/home" PATH="$work/bin:$PATH" $as "$program/paperdesk" &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velmora\|' 2>/dev/null |
+        head -n 1)
+    [ -n "$window" ] || { kill "$pid"; fail "no main window appeared"; }
+    sleep 1
+    # Search: the field lies at (677, 68), 273 x 24; then both papers are listed again.
+    xdotool mousemove --window "$window" 813 80 click 1
+    xdotool type --delay 20 'paper'
+    xdotool key Return
+    sleep 1
+    # Open the first paper by a double click on its entry's texts (the list starts at y 100).
+    xdotool mousemove --window "$window" 500 127 click --repeat 2 --delay 80 1
+    wait_for_file "$work/opened" 100 || { kill "$pid"; fail "the paper was not handed to xdg-open"; }
+    [ "$(cat "$work/opened")" = "file://$program/articles/oral/p1.pdf" ] ||
+        { kill "$pid"; fail "xdg-open was given $(cat "$work/opened")"; }
+    # Save a copy of the second paper: its entry's save button, then a full path typed.
+    xdotool mousemove --window "$window" 29 179 click 1
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Save' 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] || { kill "$pid"; fail "no save dialog appeared"; }
+    sleep 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$work/copies/copy.pdf"
+    xdotool key Return
+    wait_for_file "$work/copies/copy.pdf" 100 || { kill "$pid"; fail "no copy was saved"; }
+    sleep 0.5
+    cmp -s "$work/copies/copy.pdf" "$program/articles/poster/p2.pdf" ||
+        { kill "$pid"; fail "the copy differs from the paper"; }
+    "$close_window" "$window" || { kill "$pid"; fail "could not ask the window to close"; }
+    wait "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code after closing the window"
+    echo "ok: $case ran"
+}
+
+if [ "${1:-}" = --inside ]; then
+    close_window=$2
+    inside "$3" "$4" "${5:-}"
+    exit $?
+fi
+
+for case in writable read-only; do
+    work=$(mktemp -d)
+    trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+    chmod 755 "$work"
+    program=$work/program
+    mkdir -p "$program/articles/oral" "$program/articles/poster" "$work/home" "$work/copies" \
+        "$work/bin"
+    cp "$paperdesk" "$program/paperdesk"
+    printf '%%PDF-1.4\n%% first paper\n%%%%EOF\n' >"$program/articles/oral/p1.pdf"
+    printf '%%PDF-1.4\n%% second paper\n%%%%EOF\n' >"$program/articles/poster/p2.pdf"
+    cat >"$work/articles.csv" <<'CSV'
+id,title,aut,pages,exdata,filename
+1,First paper,A. Author,12,true,p1
+2,Second paper,B. Author,8,false,p2
+CSV
+    "$catalogue_tool" build "$work/articles.csv" -o "$program/data.mdb" >/dev/null ||
+        fail "could not build the catalogue"
+    cat >"$work/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s' "\$1" >"$work/opened.part" && mv "$work/opened.part" "$work/opened"
+SCRIPT
+    chmod 755 "$work/bin/xdg-open"
+    as=""
+    if [ "$case" = read-only ]; then
+        chmod -R a-w "$program"
+        if [ "$(id -u)" -eq 0 ]; then
+            command -v setpriv >/dev/null 2>&1 ||
+                { echo "SKIP: root without setpriv (util-linux) cannot test a read-only folder"; exit 77; }
+            chown nobody "$work" "$work/home" "$work/copies"
+            as="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+        fi
+    fi
+    before=$(snapshot "$program")
+    # -ac: the unprivileged user of the read-only case may connect too.
+    xvfb-run -a -s "-ac -screen 0 1280x1024x24" sh "$0" --inside "$close_window" "$work" "$case" "$as" ||
+        exit 1
+    after=$(snapshot "$program")
+    if [ "$before" != "$after" ]; then
+        echo "$before" >"$work/before"
+        echo "$after" >"$work/after"
+        diff "$work/before" "$work/after"
+        fail "$case: the program folder changed"
+    fi
+    if [ -n "$(ls -A "$work/home")" ]; then
+        (cd "$work/home" && find . | sed 's/^/  /')
+        fail "$case: files were written into the home folder"
+    fi
+    echo "ok: $case left the program folder as it was"
+    chmod -R u+w "$work"
+    rm -rf "$work"
+    trap - EXIT
+done
+echo "PASS"
