@@ -50,17 +50,25 @@ void ArticleListView::setHover(const Hit& hit) {
 }
 
 void ArticleListView::mousePressEvent(QMouseEvent* event) {
+    // Window systems that move the focus only on the release would otherwise let the search
+    // field's report refill the list under a press already resolved.
+    if (!hasFocus() && (focusPolicy() & Qt::ClickFocus) != 0) {
+        setFocus(Qt::MouseFocusReason);
+    }
     const Hit hit = buttonAt(event->position().toPoint());
     if (hit.isButton()) {
-        m_pressed = event->button() == Qt::LeftButton ? hit : Hit{};
+        const bool left = event->button() == Qt::LeftButton;
+        m_pressed = left ? hit : Hit{};
+        m_buttonHeld = left;
+        m_pressPos = event->position().toPoint();
         event->accept();
         return;
     }
     m_pressed = {};
+    m_buttonHeld = false;
     if (!indexAt(event->position().toPoint()).isValid()) {
         // A press on empty list space leaves the selection as it is, so that a double click
         // there still finds the entry selected before.
-        setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
     }
@@ -68,10 +76,16 @@ void ArticleListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_pressed.isButton()) {
-        const Hit pressed = m_pressed;
+    if (m_buttonHeld) {
+        // A refill since the press leaves its entry invalid: the press counts for whatever
+        // button of the new list lies where it was.
+        const Hit pressed = m_pressed.index.isValid() ? m_pressed : buttonAt(m_pressPos);
         m_pressed = {};
+        m_buttonHeld = false;
         event->accept();
+        if (!pressed.isButton()) {
+            return;
+        }
         const Hit hit = buttonAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && hit.index == pressed.index &&
             hit.object == pressed.object) {
@@ -89,10 +103,12 @@ void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
         // The second press of a double click on a button: the button has no double-click
         // action and its release clicks nothing.
         m_pressed = {};
+        m_buttonHeld = false;
         event->accept();
         return;
     }
     m_pressed = {};
+    m_buttonHeld = false;
     if (event->button() == Qt::LeftButton) {
         Q_EMIT listDoubleClicked();
     }
@@ -101,7 +117,7 @@ void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ArticleListView::mouseMoveEvent(QMouseEvent* event) {
     setHover(buttonAt(event->position().toPoint()));
-    if (m_pressed.isButton()) {
+    if (m_buttonHeld) {
         event->accept();
         return;
     }

@@ -10,7 +10,9 @@ class ArticleDelegate;
 // The article list: entries of one height one below the other, painted only where visible.
 // A press on an entry's button goes to that button alone: it neither selects the entry nor
 // counts towards the list's double click; the button's action runs when the press is released
-// over it.
+// over it. A press takes the focus before it is resolved, so an unreported edit of the search
+// field is reported, and its search done, first; a press held while the list is refilled is
+// resolved again at its place in the new list.
 class ArticleListView : public QListView {
     Q_OBJECT
 
@@ -44,7 +46,10 @@ private:
     void setHover(const Hit& hit);
 
     ArticleDelegate* m_delegate = nullptr;
+    // The button under a left press that is still held, and where the press was.
     Hit m_pressed;
+    bool m_buttonHeld = false;
+    QPoint m_pressPos;
 };
 
 } // namespace app
