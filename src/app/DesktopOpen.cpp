@@ -1,5 +1,9 @@
 #include "app/DesktopOpen.h"
 
+#ifdef _WIN32
+#include "papers/ShellOpen.h"
+#endif
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -8,7 +12,13 @@
 namespace app {
 
 bool openWithDesktop(const QString& file) {
+#ifdef _WIN32
+    // One ShellExecuteW "OPEN", as the core makes it; what the shell answers is not read.
+    papers::shellOpen(toFsPath(file));
+    return true;
+#else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+#endif
 }
 
 std::filesystem::path toFsPath(const QString& path) {
