@@ -2,6 +2,7 @@
 
 #include "catalogue/ArticleSchema.h"
 #include <array>
+#include <filesystem>
 #include <random>
 
 namespace bench {
@@ -89,6 +90,19 @@ jet::TableSpec benchCatalogue(std::size_t count, std::uint32_t seed) {
                               std::int64_t(4 + pick(20)), oral, std::move(filename)});
     }
     return table;
+}
+
+std::string benchProgramFolder(std::size_t count) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("paperdesk-bench-" + std::to_string(count));
+    const auto file = folder / "data.mdb";
+    if (!std::filesystem::exists(file)) {
+        std::filesystem::create_directories(folder);
+        jet::Writer writer;
+        writer.addTable(benchCatalogue(count));
+        writer.writeFile(file.string());
+    }
+    return folder.string() + "/";
 }
 
 } // namespace bench

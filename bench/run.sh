@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Every performance figure, measured side by side in one run, printed as one table: the figure,
+# the peer or baseline it is compared with, and the ratio against its budget.
+#   bench/run.sh            (PAPERDESK_JOBS: build jobs)
+# Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPERDESK_BENCH=ON \
+    -DPAPERDESK_TESTS=OFF -DPAPERDESK_GUI=ON >/dev/null
+cmake --build "$build" -j "${PAPERDESK_JOBS:-8}" --target make_catalogue paperdesk-catalogue \
+    catalogue_bench first_paint memory_probe paint_bench >/dev/null
+data=$build/data
+tool=$build/bin/paperdesk-catalogue
+export QT_QPA_PLATFORM=offscreen
+
+# Program folders with catalogues written by our writer; folder-0 holds an empty one.
+for rows in 0 1000 10000 100000; do
+    mkdir -p "$data/folder-$rows"
+    [ -f "$data/folder-$rows/data.mdb" ] || "$build/bench/make_catalogue" "$rows" "$data/folder-$rows/data.mdb"
+done
+
+# The best of several runs of a command, in seconds (the least disturbed by the machine).
+best() {
+    local runs=$1
+    shift
+    python3 - "$runs" "$@" <<'PY'
+import subprocess, sys, time
+runs = int(sys.argv[1]); cmd = sys.argv[2:]
+best = None
+for _ in range(runs):
+    t = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True)
+    d = time.perf_counter() - t
+    best = d if best is None or d < best else best
+print(f"{best:.6f}")
+PY
+}
+
+# The least time to the window's first paint, in seconds, over several starts.
+first_paint() {
+    python3 - "$build/bench/first_paint" "$1" <<'PY'
+import subprocess, sys, time
+best = None
+for _ in range(7):
+    launch = time.monotonic_ns()
+    out = subprocess.run([sys.argv[1], sys.argv[2], str(launch)], capture_output=True,
+                         text=True, check=True).stdout.split()
+    ms = float(out[-1])
+    best = ms if best is None or ms < best else best
+print(f"{best / 1000:.6f}")
+PY
+}
+
+rows=()
+row() { rows+=("$1|$2|$3|$4|$5|$6"); }
+
+# 1. Reading: the whole-process CSV dump against mdb-export and against the file's bytes.
+for n in 1000 10000 100000; do
+    file=$data/folder-$n/data.mdb
+    cat "$file" >/dev/null # the page cache warm for every reader alike
+    ours=$(best 15 "$tool" dump "$file" --format csv)
+    bytes=$(best 15 cat "$file")
+    if command -v mdb-export >/dev/null; then
+        theirs=$(best 3 mdb-export "$file" articles)
+        row "dump --format csv, $n papers" "$ours" "mdb-export" "$theirs" \
+            "$(python3 -c "print($theirs/$ours)")" "$([ "$n" = 100000 ] && echo "faster by >= 10" || echo "-")"
+    fi
+    row "dump --format csv, $n papers" "$ours" "cat ($(du -h "$file" | cut -f1))" "$bytes" \
+        "$(python3 -c "print($ours/$bytes)")" "$([ "$n" = 100000 ] && echo "<= 3" || echo "-")"
+done
+
+# 2. Start-up to the first paint of the window, 100,000 papers against an empty catalogue.
+empty=$(first_paint "$data/folder-0/")
+full=$(first_paint "$data/folder-100000/")
+row "start-up to first paint, 100000 papers" "$full" "empty catalogue" "$empty" \
+    "$(python3 -c "print($full/$empty)")" "<= 1.5"
+
+# 3. Search against reading the table alone, in process (Google Benchmark).
+json=$(mktemp)
+"$build/bench/catalogue_bench" --benchmark_repetitions=5 --benchmark_format=json \
+    --benchmark_out="$json" >/dev/null 2>&1
+while IFS='|' read -r n search read matched; do
+    row "search both fields ($matched matched), $n" "$search" "read of the table" "$read" \
+        "$(python3 -c "print($search/$read)")" "$([ "$n" = 100000 ] && echo "<= 1.5" || echo "-")"
+done < <(python3 - "$json" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+med = {b["run_name"]: b for b in runs if b.get("aggregate_name") == "median"}
+for n in (1000, 10000, 100000):
+    s, r = med[f"BM_Search/{n}"], med[f"BM_ReadTable/{n}"]
+    scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[s["time_unit"]]
+    print(f"{n}|{s['real_time'] * scale:.6f}|{r['real_time'] * scale:.6f}|{s['matched'] * 100:.0f}%")
+PY
+)
+rm -f "$json"
+
+# 4. Memory: resident bytes per entry against twice its three lines' UTF-16 bytes plus 64.
+read -r count added utf16 < <("$build/bench/memory_probe" "$data/folder-100000/")
+row "memory per entry, $count entries (bytes)" "$added" "2 x UTF-16 of 3 lines + 64" \
+    "$(python3 -c "print(2*$utf16+64)")" "$(python3 -c "print($added/(2*$utf16+64))")" "<= 1"
+
+# 5. Painting: a full repaint at 1000 x 500, scrolled to the middle, 100,000 against 100.
+json=$(mktemp)
+"$build/bench/paint_bench" --benchmark_repetitions=5 --benchmark_format=json \
+    --benchmark_out="$json" >/dev/null 2>&1
+read -r few many < <(python3 - "$json" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+med = {b["run_name"]: b["real_time"] * 1e-6 for b in runs if b.get("aggregate_name") == "median"}
+print(f"{med['BM_RepaintList/100']:.6f} {med['BM_RepaintList/100000']:.6f}")
+PY
+)
+rm -f "$json"
+row "repaint 1000x500, 100000 entries" "$many" "100 entries" "$few" \
+    "$(python3 -c "print($many/$few)")" "<= 1.2"
+
+# The table: times in ms, memory in bytes.
+python3 - "${rows[@]}" <<'PY'
+import sys
+print(f"| {'figure':<44} | {'ours':>10} | {'compared with':<28} | {'theirs':>10} | {'ratio':>7} | {'budget':<15} |")
+print(f"|{'-'*46}|{'-'*12}|{'-'*30}|{'-'*12}|{'-'*9}|{'-'*17}|")
+for line in sys.argv[1:]:
+    figure, ours, peer, theirs, ratio, budget = line.split("|")
+    ours, theirs, ratio = float(ours), float(theirs), float(ratio)
+    if "memory" in figure:
+        a, b = f"{ours:.0f}", f"{theirs:.0f}"
+    else:
+        a, b = f"{ours * 1000:.1f} ms", f"{theirs * 1000:.1f} ms"
+    verdict = budget  # "-": shown for scale, no budget
+    if budget != "-":
+        limit = float(budget.split()[-1])
+        ok = ratio >= limit if budget.startswith("faster") else ratio <= limit
+        verdict += " ok" if ok else " MISSED"
+    print(f"| {figure:<44} | {a:>10} | {peer:<28} | {b:>10} | {ratio:>6.2f}x | {verdict:<15} |")
+PY
