@@ -15,6 +15,9 @@ ArticleListView::ArticleListView(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
+    // The entries lie 1 pixel inside the list on every side and are clipped there; the scroll
+    // bars keep to the list's own edges.
+    setViewportMargins(1, 1, 1, 1);
 }
 
 void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {

@@ -164,6 +164,7 @@ private slots:
     void checkMarkTiming();
     void hoverStates();
     void entriesBandAndSelection();
+    void entriesLieOnePixelInside();
     void scrollBar();
     void contextMenu();
     void dialogsKeepThePlatformLook();
@@ -375,6 +376,36 @@ void StyleWindowTest::entriesBandAndSelection() {
     QVERIFY(pixelNear(image, plain(3), over(palette::focusedSelection[0], band), 4,
                       "selection over the band"));
     QVERIFY(pixelNear(image, plain(2), palette::ground, 0, "deselected entry"));
+}
+
+void StyleWindowTest::entriesLieOnePixelInside() {
+    // The list fills the window below the search bar: (0, 100), 1000 x 500.
+    for (const bool scrolling : {false, true}) {
+        ShownWindow shown(scrolling ? 20 : 3);
+        app::ArticleListView& list = shown.window->articleList();
+        QCOMPARE(list.verticalScrollBar()->isVisible(), scrolling);
+        // Clear of the scroll bar, which keeps to the list's right edge at x 985.
+        QCOMPARE(shown.placeOf(list.viewport()), QRect(1, 101, scrolling ? 983 : 998, 498));
+        shown.child<QLineEdit>("ClearingEdit1")->setFocus();
+        list.setCurrentIndex(list.model()->index(0, 0));
+        QTRY_VERIFY(!list.hasFocus());
+        const QImage image = shown.grab();
+        const QRgb band = over(palette::band, palette::ground);
+        const int bandY = 101 + 52 + 26; // inside the second entry
+        QVERIFY(pixelNear(image, {300, 100}, palette::ground, 0, "above the first entry"));
+        QVERIFY(pixelNear(image, {300, 101}, over(palette::selection[2], palette::ground), 4,
+                          "top of the selected first entry"));
+        QVERIFY(pixelNear(image, {0, bandY}, palette::ground, 0, "left of the band"));
+        QVERIFY(pixelNear(image, {1, bandY}, band, 1, "band's left end"));
+        if (scrolling) {
+            // The tenth entry, on the band, is cut off 1 pixel above the list's bottom.
+            QVERIFY(pixelNear(image, {300, 598}, band, 1, "band of the cut entry"));
+            QVERIFY(pixelNear(image, {300, 599}, palette::ground, 0, "below the cut entry"));
+        } else {
+            QVERIFY(pixelNear(image, {998, bandY}, band, 1, "band's right end"));
+            QVERIFY(pixelNear(image, {999, bandY}, palette::ground, 0, "right of the band"));
+        }
+    }
 }
 
 void StyleWindowTest::scrollBar() {
