@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -110,6 +111,40 @@ TEST(DamagedCatalogue, EveryFillFailsWithAnErrorNamingTheProblem) {
     }
 }
 
+// Damage to one row's value is that row's failed read: the entries before it stay, the row's
+// own keeps what was set before the read, and the error names the row.
+TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
+    ProgramFolder folder;
+    folder.writeArticles(usualRows());
+    const auto path = folder.root() / "data.mdb";
+    writeBytes(path, damage::apply(damage::Kind::ValuePastEnd, readBytes(path)));
+    catalogue::Catalogue cat(folder.path());
+    const std::string rowError = "damaged row 1 on page 10 of table articles";
+    const std::uint16_t titleOnly = catalogue::PartText1st | catalogue::PartPicture;
+    struct Fill {
+        const char* name;
+        std::function<void(std::vector<catalogue::ArticleEntry>&)> run;
+    };
+    const Fill fills[] = {
+        {"listing", [&](auto& out) { cat.loadListing(out); }},
+        {"search",
+         [&](auto& out) {
+             cat.search(u"", catalogue::SearchFields{true, false}, out);
+         }},
+    };
+    for (const auto& fill : fills) {
+        SCOPED_TRACE(fill.name);
+        std::vector<catalogue::ArticleEntry> entries;
+        const Outcome o = run([&] { fill.run(entries); });
+        EXPECT_NE(o.message.find(rowError), std::string::npos) << o.message;
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_TRUE(entries[0].complete());
+        EXPECT_EQ(entries[0].tag, 1);
+        EXPECT_EQ(entries[1].text1st, u"Second");
+        EXPECT_EQ(entries[1].parts, titleOnly); // the authors were the failed read
+    }
+}
+
 std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
     std::set<std::int32_t> out;
     for (const auto& e : entries) {
@@ -142,7 +177,10 @@ TEST(SearchText, AnyTextIsOnlyDataForTheMatch) {
         row(5, u"quote \"q\" and 'a'"_u, u"E"_u),
         row(6, u"tab\there"_u, u"F"_u),
         row(7, u"مقاله\u200Cها"_u, u"G"_u),
-        row(8, u"bad\xD800" u"end"_u, u"H"_u),
+        row(8,
+            u"bad\xD800"
+            u"end"_u,
+            u"H"_u),
         row(9, std::monostate{}, u"%"_u),
     });
     const auto path = folder.root() / "data.mdb";
