@@ -134,7 +134,9 @@ Connection::~Connection() {
 #else
 
 Connection::Connection(const std::string& programFolder) : m_path(locate(programFolder)) {
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe under the catalogue's name would otherwise wait for a writer; the
+    // check for a regular file below refuses it.
+    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
         const int error = errno;
         if (error == ENOENT) {

@@ -16,6 +16,10 @@
 #include <iterator>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using testsupport::ArticleRowSpec;
@@ -144,6 +148,32 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
         EXPECT_EQ(entries[1].parts, titleOnly); // the authors were the failed read
     }
 }
+
+#ifndef _WIN32
+// A catalogue that is no file, however it got there: an error at once, never a wait (a pipe
+// opened for reading waits for a writer).
+TEST(DamagedCatalogue, ACatalogueThatIsNoFileFailsAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const auto& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        c.make(folder.root() / "data.mdb");
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        const Outcome o = run([&] { cat.loadListing(entries); });
+        EXPECT_NE(o.message.find("not a regular file"), std::string::npos) << o.message;
+        EXPECT_LT(o.seconds, 2.0);
+    }
+}
+#endif
 
 std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
     std::set<std::int32_t> out;
