@@ -30,8 +30,7 @@ void BM_ReadTable(benchmark::State& state) {
             for (std::size_t i = 0; i < columns; ++i) {
                 const jet::ColumnType type = table.columns()[i].type;
                 if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
-                    cursor.readText(i, text);
-                    benchmark::DoNotOptimize(text.data());
+                    benchmark::DoNotOptimize(cursor.text(i, text));
                 } else {
                     benchmark::DoNotOptimize(cursor.value(i));
                 }

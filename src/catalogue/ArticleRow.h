@@ -26,9 +26,9 @@ public:
     std::u16string asString(ArticleColumn column) const;
     // Appends the text reading to out (saves a temporary where the entry prefixes it).
     void appendString(ArticleColumn column, std::u16string& out) const;
-    // Sets out to before + the text reading + after, put together in a buffer the row keeps
-    // and copied once at its final length, so that an entry's texts hold no spare room and a
-    // row costs no growing strings. out is left as it was when the read fails.
+    // Sets out to before + the text reading + after, made once at its final length, so that an
+    // entry's texts hold no spare room and a row costs no growing strings. out is left as it
+    // was when the read fails.
     void assignString(ArticleColumn column, std::u16string_view before, std::u16string_view after,
                       std::u16string& out) const;
     std::int32_t asInteger(ArticleColumn column) const;
@@ -47,6 +47,7 @@ private:
     const jet::RowCursor* m_cursor = nullptr;
     char16_t m_decimalSeparator;
     mutable std::u16string m_scratch;
+    mutable std::u16string m_textScratch; // the reader's decoding buffer, kept at its size
     std::array<std::optional<std::size_t>, kArticleColumnCount> m_index{};
 };
 

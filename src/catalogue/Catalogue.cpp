@@ -152,8 +152,7 @@ bool fieldMatches(const search::LikePattern& pattern, const jet::Table& table,
     }
     const jet::ColumnType type = table.columns()[column].type;
     if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
-        cursor.readText(column, scratch); // into the reused buffer: no string per row
-        return pattern.matches(scratch);
+        return pattern.matches(*cursor.text(column, scratch)); // a view: no string per row
     }
     const jet::Value value = cursor.value(column);
     if (const auto* text = std::get_if<std::u16string>(&value)) {

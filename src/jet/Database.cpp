@@ -6,6 +6,7 @@
 #include "jet/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -122,12 +123,22 @@ struct DatabaseCore {
             appendCodePageText(codePage, {p, n}, out);
             return;
         }
+        const std::size_t base = out.size();
+        out.resize(base + jet4TextBound(p, n));
+        out.resize(base + decodeJet4Text(p, n, out.data() + base));
+    }
+
+    // The most characters n bytes of Jet 4 text decode to: room made once, and no more.
+    static std::size_t jet4TextBound(const std::uint8_t* p, std::size_t n) {
+        return n >= 2 && p[0] == 0xFF && p[1] == 0xFE ? n - 2 : n / 2;
+    }
+
+    // Jet 4 text (UTF-16LE, or compressed: FF FE, then one-byte characters, each 00 byte
+    // switching to two-byte characters and back) decoded into dst, which has room for
+    // jet4TextBound(p, n) characters; returns how many it wrote.
+    static std::size_t decodeJet4Text(const std::uint8_t* p, std::size_t n, char16_t* dst) {
+        char16_t* const start = dst;
         if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-            // Compressed: each 00 byte switches between one-byte and two-byte characters.
-            // There are never more characters than bytes, so room is made once.
-            const std::size_t base = out.size();
-            out.resize(base + n - 2);
-            char16_t* dst = out.data() + base;
             bool compressed = true;
             std::size_t i = 2;
             while (i < n) {
@@ -144,16 +155,17 @@ struct DatabaseCore {
                     break;
                 }
             }
-            out.resize(static_cast<std::size_t>(dst - out.data()));
-            return;
+            return static_cast<std::size_t>(dst - start);
         }
         const std::size_t chars = n / 2;
-        const std::size_t base = out.size();
-        out.resize(base + chars);
-        char16_t* dst = out.data() + base;
-        for (std::size_t i = 0; i < chars; ++i) {
-            dst[i] = static_cast<char16_t>(le16(p + 2 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(dst, p, 2 * chars); // the stored form is the machine's
+        } else {
+            for (std::size_t i = 0; i < chars; ++i) {
+                dst[i] = static_cast<char16_t>(le16(p + 2 * i));
+            }
         }
+        return chars;
     }
 
     // The bytes of a long value (Memo, OLE) whose 12-byte header is field: a span of the file
@@ -690,6 +702,26 @@ struct RowCursor::State {
         return true;
     }
 
+    std::optional<std::u16string_view> textView(std::size_t column, std::u16string& scratch) const {
+        checkText(column);
+        if (isNull(column)) {
+            return std::nullopt;
+        }
+        const auto bytes = textBytes(column);
+        if (format->version == 3) {
+            scratch.clear();
+            db->appendText(bytes.data(), bytes.size(), scratch);
+            return std::u16string_view(scratch);
+        }
+        // The scratch only ever grows, so decoding into it costs no filling or allocation.
+        const std::size_t bound = DatabaseCore::jet4TextBound(bytes.data(), bytes.size());
+        if (scratch.size() < bound) {
+            scratch.resize(bound);
+        }
+        return std::u16string_view(scratch.data(), DatabaseCore::decodeJet4Text(
+                                                       bytes.data(), bytes.size(), scratch.data()));
+    }
+
     bool appendText(std::size_t column, std::u16string& out) const {
         checkText(column);
         if (isNull(column)) {
@@ -1039,6 +1071,10 @@ bool RowCursor::isNull(std::size_t column) const {
 }
 bool RowCursor::readText(std::size_t column, std::u16string& out) const {
     return m_state->readText(column, out);
+}
+std::optional<std::u16string_view> RowCursor::text(std::size_t column,
+                                                   std::u16string& scratch) const {
+    return m_state->textView(column, scratch);
 }
 bool RowCursor::appendText(std::size_t column, std::u16string& out) const {
     return m_state->appendText(column, out);

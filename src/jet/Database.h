@@ -99,6 +99,10 @@ public:
     bool readText(std::size_t column, std::u16string& out) const;
     // The same text appended to out, which keeps what it held: false, out unchanged, when null.
     bool appendText(std::size_t column, std::u16string& out) const;
+    // The same text as a view into scratch, valid until scratch is next used; nullopt when
+    // null. scratch keeps its size between calls (only its first characters are the text), so
+    // a loop over rows neither allocates nor fills anything once scratch has grown.
+    std::optional<std::u16string_view> text(std::size_t column, std::u16string& scratch) const;
     // The same text appended to out as UTF-8, for callers that write UTF-8 anyway (a dump):
     // converted straight from the stored bytes, with no text in between. False when null.
     bool appendTextUtf8(std::size_t column, std::string& out) const;

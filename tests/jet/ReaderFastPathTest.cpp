@@ -55,6 +55,7 @@ TEST(ReaderFastPath, TextReadsAgreeWithValue) {
             const jet::Table table = db.table(u"t");
             jet::RowCursor rows = table.rows();
             std::size_t count = 0;
+            std::u16string scratch; // shared by all rows: long texts come before short ones
             while (rows.next()) {
                 SCOPED_TRACE("compressed " + std::to_string(compress) + ", memo " +
                              std::to_string(type == ColumnType::Memo) + ", row " +
@@ -66,6 +67,7 @@ TEST(ReaderFastPath, TextReadsAgreeWithValue) {
                 if (jet::isNull(value)) {
                     EXPECT_FALSE(rows.appendTextUtf8(1, utf8));
                     EXPECT_FALSE(rows.appendText(1, utf16));
+                    EXPECT_FALSE(rows.text(1, scratch).has_value());
                     EXPECT_EQ(utf8, "kept");
                     EXPECT_EQ(utf16, u"kept");
                     continue;
@@ -75,6 +77,9 @@ TEST(ReaderFastPath, TextReadsAgreeWithValue) {
                 ASSERT_TRUE(rows.appendText(1, utf16));
                 EXPECT_EQ(utf8, "kept" + jet::toUtf8(text));
                 EXPECT_EQ(utf16, u"kept" + text);
+                const auto view = rows.text(1, scratch);
+                ASSERT_TRUE(view.has_value());
+                EXPECT_EQ(*view, text);
             }
             EXPECT_EQ(count, spec.rows.size());
         }
