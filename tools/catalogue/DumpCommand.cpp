@@ -111,7 +111,9 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return block.done; });
             }
-            output.buffer() += block.text;
+            // The block's text becomes the output buffer: written, not copied.
+            output.flush();
+            output.buffer().swap(block.text);
             std::string().swap(block.text);
             if (block.error) {
                 std::rethrow_exception(block.error);

@@ -1,0 +1,99 @@
+// The dump of a table that spans many data pages: every row once, in storage order, with CSV
+// quoting wherever a text needs it, however the rows are split between threads.
+
+#include "CatalogueTool.h"
+#include "JetFixture.h"
+
+#include "jet/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string runDump(const std::vector<std::string>& args, int& code) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    code = cataloguetool::run(args, out, err);
+    std::rewind(out);
+    std::string text;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) {
+        text.append(buffer, n);
+    }
+    std::fclose(out);
+    std::fclose(err);
+    return text;
+}
+
+// A CSV field as RFC 4180 writes it, one character at a time: the reference.
+std::string csvField(const std::string& utf8) {
+    const bool quote = utf8.empty() || utf8.find_first_of(",\"\r\n") != std::string::npos;
+    if (!quote) {
+        return utf8;
+    }
+    std::string out = "\"";
+    for (char c : utf8) {
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+TEST(Dump, ManyPagesGiveEveryRowInOrderQuotedAsNeeded) {
+    // Texts that need quoting with the reason at every place of an eight-byte word.
+    std::vector<std::string> texts = {"",
+                                      "plain",
+                                      "a,b",
+                                      "line\nbreak",
+                                      "cr\rhere",
+                                      "say \"hi\"",
+                                      "\"",
+                                      "فارسی، با ویرگول",
+                                      "یادگیری عمیق"};
+    for (std::size_t at = 0; at < 17; ++at) {
+        for (const char special : {',', '"', '\n', '\r'}) {
+            std::string text(17, 'x');
+            text[at] = special;
+            texts.push_back(text);
+        }
+    }
+    jet::TableSpec spec{u"t",
+                        {jettest::column(u"n", jet::ColumnType::Long),
+                         jettest::column(u"t", jet::ColumnType::Text)},
+                        {}};
+    std::string expected = "n,t\r\n";
+    constexpr std::int64_t kRows = 20000; // the pages of several blocks
+    for (std::int64_t i = 0; i < kRows; ++i) {
+        const std::size_t pick = static_cast<std::size_t>(i) % (texts.size() + 1);
+        expected += std::to_string(i) + ",";
+        if (pick == texts.size()) {
+            spec.rows.push_back({i, std::monostate{}}); // null: an empty unquoted field
+        } else {
+            const std::string& text = texts[pick];
+            spec.rows.push_back({i, jet::fromUtf8(text)});
+            expected += csvField(text);
+        }
+        expected += "\r\n";
+    }
+    const jettest::TemporaryDatabase file({spec});
+    int code = -1;
+    const std::string csv =
+        runDump({"dump", file.path().string(), "--table", "t", "--format", "csv"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(csv.size(), expected.size());
+    EXPECT_TRUE(csv == expected); // not printed: megabytes
+    // The first difference, if any, small enough to read.
+    const auto diff = std::mismatch(csv.begin(), csv.end(), expected.begin(), expected.end());
+    if (diff.first != csv.end()) {
+        const auto at = static_cast<std::size_t>(diff.first - csv.begin());
+        ADD_FAILURE() << "first difference at byte " << at << ": got '" << csv.substr(at, 40)
+                      << "', expected '" << expected.substr(at, 40) << "'";
+    }
+}
+
+} // namespace
