@@ -7,6 +7,7 @@
 #include "search/LikePattern.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <optional>
 
@@ -225,12 +226,41 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     for (const auto& [index, error] : failures) {
         failureOf[index] = &error;
     }
-    out.reserve(out.size() + built.size());
-    for (std::size_t index : order) {
-        out.push_back(std::move(built[index]));
-        if (failureOf[index] != nullptr) {
-            throw *failureOf[index];
+    std::size_t handedOut = order.size();
+    const Error* failure = nullptr;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (failureOf[order[k]] != nullptr) {
+            handedOut = k + 1;
+            failure = failureOf[order[k]];
+            break;
         }
+    }
+    // The entries put in id order where they are, a cycle of the permutation at a time, so
+    // that no second array of entries is made (rows mostly come in id order: nothing moves).
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) {
+            continue;
+        }
+        ArticleEntry held = std::move(built[i]);
+        std::size_t j = i;
+        while (order[j] != i) {
+            const std::size_t from = order[j];
+            built[j] = std::move(built[from]);
+            order[j] = j;
+            j = from;
+        }
+        built[j] = std::move(held);
+        order[j] = j;
+    }
+    built.erase(built.begin() + static_cast<std::ptrdiff_t>(handedOut), built.end());
+    if (out.empty()) {
+        out = std::move(built);
+    } else {
+        out.insert(out.end(), std::make_move_iterator(built.begin()),
+                   std::make_move_iterator(built.end()));
+    }
+    if (failure != nullptr) {
+        throw Error(*failure);
     }
 }
 
