@@ -73,14 +73,12 @@ void TForm_Main::buildDesign() {
     setObjectName(QStringLiteral("TForm_Main"));
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_StyledBackground);
-    const qreal dpr = devicePixelRatioF();
     setWindowIcon(style::programIcon());
 
     // Stored order: the list area, the banner strip, the search bar. Later siblings are drawn
     // above earlier ones, and the focus chain follows this order.
     m_Layout1 = named(new LayoutWidget(this), "Layout1");
     m_Image2 = named(new PictureBox(m_Layout1), "Image2");
-    m_Image2->setPicture(style::renderPicture(style::documentPicture, style::documentSize, dpr));
     m_Image2->hide();
     m_ListBox_Articles = named(new ArticleListView(m_Layout1), "ListBox_Articles");
     m_ListBox_Articles->setProperty("styleLookup", QStringLiteral("transparentlistboxstyle"));
@@ -93,11 +91,9 @@ void TForm_Main::buildDesign() {
     }
     // Kept apart from the entries, so clearing the list never touches it.
     m_Image5 = named(new PictureBox(m_ListBox_Articles), "Image5");
-    m_Image5->setPicture(style::renderPicture(style::savePicture, style::buttonPictureSize, dpr));
     m_Image5->setGeometry(600, 112, 50, 50);
     m_Image5->hide();
     m_Image4 = named(new PictureBox(m_Layout1), "Image4");
-    m_Image4->setPicture(style::renderPicture(style::openPicture, style::buttonPictureSize, dpr));
     m_Image4->hide();
     m_Layout1->aligner().add(m_Image2, Align::None, QRect(304, 352, 50, 50));
     m_Layout1->aligner().add(m_ListBox_Articles, Align::Client, QRect());
@@ -105,7 +101,6 @@ void TForm_Main::buildDesign() {
 
     m_Layout2 = named(new LayoutWidget(this), "Layout2");
     m_Image1 = named(new PictureBox(m_Layout2), "Image1");
-    m_Image1->setPicture(style::renderPicture(style::bannerPicture, style::bannerSize, dpr));
     m_Layout2->aligner().add(m_Image1, Align::MostRight, QRect(0, 0, 651, 60));
 
     m_Layout3 = named(new LayoutWidget(this), "Layout3");
@@ -142,14 +137,28 @@ void TForm_Main::buildDesign() {
     QWidget::setTabOrder(m_CheckBox_Title, m_ClearingEdit1);
 
     m_articles = new ArticleListModel(this);
-    m_articles->setPictures(
-        ArticleListModel::Pictures{m_Image2->picture(), m_Image4->picture(), m_Image5->picture()});
+    renderPictures();
     m_delegate = new ArticleDelegate(EntryTemplate::fromFile(style::entryTemplateResource), this);
     m_ListBox_Articles->setArticleDelegate(m_delegate);
     m_ListBox_Articles->setModel(m_articles);
 
     style::applyDarkStyle(this);
     resize(kClientWidth, kClientHeight);
+}
+
+void TForm_Main::renderPictures() {
+    const qreal ratio = devicePixelRatioF();
+    // Events reach the window while it is still being built.
+    if (m_articles == nullptr || ratio == m_pictureRatio) {
+        return;
+    }
+    m_pictureRatio = ratio;
+    m_Image1->setPicture(style::renderPicture(style::bannerPicture, style::bannerSize, ratio));
+    m_Image2->setPicture(style::renderPicture(style::documentPicture, style::documentSize, ratio));
+    m_Image4->setPicture(style::renderPicture(style::openPicture, style::buttonPictureSize, ratio));
+    m_Image5->setPicture(style::renderPicture(style::savePicture, style::buttonPictureSize, ratio));
+    m_articles->setPictures(
+        ArticleListModel::Pictures{m_Image2->picture(), m_Image4->picture(), m_Image5->picture()});
 }
 
 void TForm_Main::connectHandlers() {
@@ -311,6 +320,20 @@ void TForm_Main::showCentred() {
 }
 
 bool TForm_Main::event(QEvent* event) {
+    // A move to a screen of another device pixel ratio, or a new ratio of the same screen. Not
+    // every Qt announces the latter by an event of its own, but the repaint it needs always
+    // comes: every repaint looks too, before it draws, at the cost of a comparison.
+    switch (event->type()) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+    case QEvent::ScreenChangeInternal:
+    case QEvent::UpdateRequest:
+        renderPictures();
+        break;
+    default:
+        break;
+    }
     const bool result = QWidget::event(event);
     if (m_centringPending && isVisible() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize ||

@@ -65,6 +65,9 @@ private:
     void buildDesign();
     void connectHandlers();
     QPoint centredPosition(const QSize& outerSize) const;
+    // Renders the window's pictures for its screen's device pixel ratio, unless they already
+    // are; each kind is one picture, shared by its holder and every entry.
+    void renderPictures();
     // Hands the entry's paper to the desktop; a paper that is not there is reported.
     void openPaper(const catalogue::ArticleEntry& entry);
 
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
     ChildAligner m_aligner;
     bool m_centringPending = false;
+    qreal m_pictureRatio = 0;
     // Where the save dialog starts: the folder of the last copy asked for in this run.
     QString m_lastCopyFolder;
 
