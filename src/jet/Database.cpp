@@ -236,6 +236,53 @@ public:
     explicit Utf8Writer(char* p) : m_p(p) {}
 
     void unit(char16_t c) {
+        if (c < 0x800 && m_high == 0) {
+            // One or two bytes, without a branch on which: text mixes ASCII spaces and
+            // letters of other scripts word by word. The second byte is written either way;
+            // there is always room for it.
+            const bool two = c >= 0x80;
+            m_seen |= (std::uint64_t{1} << (c & 63)) & (c < 64 ? ~std::uint64_t{0} : 0);
+            m_p[0] = static_cast<char>(two ? 0xC0 | (c >> 6) : c);
+            m_p[1] = static_cast<char>(0x80 | (c & 0x3F));
+            m_p += two ? 2 : 1;
+            return;
+        }
+        other(c);
+    }
+
+    // Eight ASCII bytes at once where the next eight are ASCII; false otherwise.
+    bool ascii8(const std::uint8_t* s) {
+        if (m_high != 0) {
+            return false;
+        }
+        std::uint64_t word;
+        std::memcpy(&word, s, 8);
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        // No byte with its top bit set, and (adding 7F to each) no zero byte.
+        if ((word & kHigh) != 0 || ((word + 0x7F7F7F7F7F7F7F7Full) & kHigh) != kHigh) {
+            return false;
+        }
+        for (int i = 0; i < 8; ++i) {
+            m_seen |= s[i] < 64 ? std::uint64_t{1} << s[i] : 0;
+        }
+        std::memcpy(m_p, s, 8);
+        m_p += 8;
+        return true;
+    }
+
+    char* finish() {
+        if (m_high != 0) {
+            m_high = 0;
+            replacement();
+        }
+        return m_p;
+    }
+
+    // Bit c set for each character c below 64 written.
+    std::uint64_t seen() const { return m_seen; }
+
+private:
+    void other(char16_t c) {
         if (m_high != 0) {
             const char16_t high = m_high;
             m_high = 0;
@@ -250,6 +297,7 @@ public:
             replacement();
         }
         if (c < 0x80) {
+            m_seen |= c < 64 ? std::uint64_t{1} << c : 0;
             *m_p++ = static_cast<char>(c);
         } else if (c < 0x800) {
             *m_p++ = static_cast<char>(0xC0 | (c >> 6));
@@ -265,32 +313,6 @@ public:
         }
     }
 
-    // Eight ASCII bytes at once where the next eight are ASCII; false otherwise.
-    bool ascii8(const std::uint8_t* s) {
-        if (m_high != 0) {
-            return false;
-        }
-        std::uint64_t word;
-        std::memcpy(&word, s, 8);
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-        // No byte with its top bit set, and (adding 7F to each) no zero byte.
-        if ((word & kHigh) != 0 || ((word + 0x7F7F7F7F7F7F7F7Full) & kHigh) != kHigh) {
-            return false;
-        }
-        std::memcpy(m_p, s, 8);
-        m_p += 8;
-        return true;
-    }
-
-    char* finish() {
-        if (m_high != 0) {
-            m_high = 0;
-            replacement();
-        }
-        return m_p;
-    }
-
-private:
     void replacement() {
         *m_p++ = static_cast<char>(0xEF);
         *m_p++ = static_cast<char>(0xBF);
@@ -299,12 +321,13 @@ private:
 
     char* m_p;
     char16_t m_high = 0;
+    std::uint64_t m_seen = 0;
 };
 
 // Jet 4 text (UTF-16LE, or compressed: FF FE, then one-byte characters, each 00 byte switching
 // to two-byte characters and back) appended to out as UTF-8 in one pass, the same characters
 // as DatabaseCore::appendText gives.
-void appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) {
+std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) {
     // A stored byte gives at most two UTF-8 bytes, and a two-byte unit at most three.
     const std::size_t base = out.size();
     out.resize(base + 2 * n + 3);
@@ -335,6 +358,7 @@ void appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) 
         }
     }
     out.resize(static_cast<std::size_t>(w.finish() - out.data()));
+    return w.seen();
 }
 
 } // namespace
@@ -686,18 +710,25 @@ struct RowCursor::State {
         return table->layout[column].type == ColumnType::Memo ? longValueOf(bytes) : bytes;
     }
 
-    bool appendTextUtf8(std::size_t column, std::string& out) const {
+    bool appendTextUtf8(std::size_t column, std::string& out, std::uint64_t* seen) const {
         checkText(column);
         if (isNull(column)) {
             return false;
         }
         const auto bytes = textBytes(column);
+        std::uint64_t mask = 0;
         if (format->version == 3) {
             textScratch.clear();
             db->appendText(bytes.data(), bytes.size(), textScratch);
             appendUtf8(out, textScratch);
+            for (const char16_t c : textScratch) {
+                mask |= c < 64 ? std::uint64_t{1} << c : 0;
+            }
         } else {
-            appendJet4TextUtf8(bytes.data(), bytes.size(), out);
+            mask = appendJet4TextUtf8(bytes.data(), bytes.size(), out);
+        }
+        if (seen != nullptr) {
+            *seen = mask;
         }
         return true;
     }
@@ -1079,8 +1110,9 @@ std::optional<std::u16string_view> RowCursor::text(std::size_t column,
 bool RowCursor::appendText(std::size_t column, std::u16string& out) const {
     return m_state->appendText(column, out);
 }
-bool RowCursor::appendTextUtf8(std::size_t column, std::string& out) const {
-    return m_state->appendTextUtf8(column, out);
+bool RowCursor::appendTextUtf8(std::size_t column, std::string& out,
+                               std::uint64_t* asciiSeen) const {
+    return m_state->appendTextUtf8(column, out, asciiSeen);
 }
 std::vector<Value> RowCursor::values() const {
     std::vector<Value> out;

@@ -105,7 +105,10 @@ public:
     std::optional<std::u16string_view> text(std::size_t column, std::u16string& scratch) const;
     // The same text appended to out as UTF-8, for callers that write UTF-8 anyway (a dump):
     // converted straight from the stored bytes, with no text in between. False when null.
-    bool appendTextUtf8(std::size_t column, std::string& out) const;
+    // asciiSeen, when given, gets bit c set for each character c below 64 that the text holds,
+    // so that a caller that escapes a few of them need not look at the text again.
+    bool appendTextUtf8(std::size_t column, std::string& out,
+                        std::uint64_t* asciiSeen = nullptr) const;
 
 private:
     struct State;

@@ -207,8 +207,15 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                 const jet::ColumnType type = columns[i].type;
                 if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
                     // Straight from the page into the output; null stays an empty field.
+                    // The conversion tells which characters it saw: the text is looked at
+                    // again only when it is empty or holds one that needs quotes.
+                    constexpr std::uint64_t kNeedQuotes =
+                        (std::uint64_t{1} << ',') | (std::uint64_t{1} << '"') |
+                        (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\r');
                     const std::size_t from = out.size();
-                    if (cursor.appendTextUtf8(i, out)) {
+                    std::uint64_t seen = 0;
+                    if (cursor.appendTextUtf8(i, out, &seen) &&
+                        (out.size() == from || (seen & kNeedQuotes) != 0)) {
                         quoteCsvField(out, from);
                     }
                 } else {
