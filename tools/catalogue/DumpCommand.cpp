@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace cataloguetool {
@@ -42,12 +43,15 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
     const std::size_t blockCount = (pages + kBlockPages - 1) / kBlockPages;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
         {std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, blockCount}));
-    if (threads <= 1) {
+    const auto oneThread = [&] {
         jet::RowCursor cursor = table.rows();
         while (cursor.next()) {
             writeRow(output.buffer(), cursor);
             output.maybeFlush();
         }
+    };
+    if (threads <= 1) {
+        oneThread();
         return;
     }
 
@@ -101,10 +105,19 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
         }
         workers.clear();
     };
-    try {
-        for (unsigned t = 0; t < threads; ++t) {
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
             workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the system gives no more threads: those started do the work
         }
+    }
+    if (workers.empty()) {
+        oneThread();
+        return;
+    }
+    try {
         for (std::size_t b = 0; b < blockCount; ++b) {
             Block& block = blocks[b];
             {
