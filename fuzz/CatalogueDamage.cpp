@@ -122,6 +122,7 @@ const std::vector<Case>& cases() {
         {Kind::LoopingChain, "looping-chain"},
         {Kind::UsagePastEnd, "usage-past-end"},
         {Kind::ValuePastEnd, "value-past-end"},
+        {Kind::EmptyLongValue, "empty-long-value"},
     };
     return all;
 }
@@ -191,6 +192,21 @@ std::vector<std::uint8_t> apply(Kind kind, std::vector<std::uint8_t> b) {
             }
         }
         lacks("row that points at its long value");
+    }
+    case Kind::EmptyLongValue: {
+        // The end of a Jet 4 row: the variable offsets (the first last), their count, the null
+        // mask. The authors are the second variable column: the third offset moved onto the
+        // second leaves them no bytes, and the file name takes theirs.
+        const std::size_t page = articlesDataPage(b) * kPage;
+        const std::size_t start = u16(b, page + 14) & 0x1FFF;
+        const std::size_t row = page + start;
+        const std::size_t mask = (u16(b, row) + 7u) / 8u;
+        const std::size_t limit = row + (kPage - start) - mask;
+        if (u16(b, limit - 2) < 3) {
+            lacks("first row with three variable columns");
+        }
+        put16(b, limit - 4 - 2 * 2, u16(b, limit - 4 - 2 * 1));
+        break;
     }
     }
     return b;

@@ -21,6 +21,7 @@ enum class Kind {
     LoopingChain,      // the long value's chain leads back to its first page
     UsagePastEnd,      // the usage map of articles names a page past the end of the file
     ValuePastEnd,      // one row's long value points at a page past the end of the file
+    EmptyLongValue,    // the first row's authors memo made zero bytes long (not null)
 };
 
 struct Case {

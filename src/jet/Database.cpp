@@ -158,6 +158,9 @@ struct DatabaseCore {
             return static_cast<std::size_t>(dst - start);
         }
         const std::size_t chars = n / 2;
+        if (chars == 0) {
+            return 0; // an empty value may have no bytes to point at, and memcpy takes none
+        }
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(dst, p, 2 * chars); // the stored form is the machine's
         } else {

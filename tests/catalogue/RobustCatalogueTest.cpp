@@ -4,6 +4,7 @@
 
 #include "CatalogueDamage.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/EntryTexts.h"
 
 #include "ProgramFolder.h"
 
@@ -174,6 +175,24 @@ TEST(DamagedCatalogue, ACatalogueThatIsNoFileFailsAtOnce) {
     }
 }
 #endif
+
+// A memo that is present but has no bytes at all (not even a long-value header) reads as
+// empty text; the fills go on.
+TEST(DamagedCatalogue, AMemoOfNoBytesReadsAsEmpty) {
+    ProgramFolder folder;
+    folder.writeArticles(usualRows());
+    const auto path = folder.root() / "data.mdb";
+    writeBytes(path, damage::apply(damage::Kind::EmptyLongValue, readBytes(path)));
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    cat.loadListing(entries);
+    cat.search(u"First", catalogue::SearchFields{true, true}, entries);
+    ASSERT_EQ(entries.size(), 4u);
+    for (const auto* e : {&entries[0], &entries[3]}) {
+        EXPECT_TRUE(e->complete());
+        EXPECT_EQ(e->text2nd, catalogue::texts::kAuthorsPrefix);
+    }
+}
 
 std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
     std::set<std::int32_t> out;
