@@ -80,15 +80,21 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             const std::size_t first = next * kBlockPages;
             ++next;
             lock.unlock();
+            // Formatted in a string of this thread's own: blocks lie side by side, and
+            // writing into them in place would bounce their cache lines between cores.
+            std::string text;
+            std::exception_ptr error;
             try {
                 jet::RowCursor cursor = table.rows(first, first + kBlockPages);
                 while (cursor.next()) {
-                    writeRow(block.text, cursor);
+                    writeRow(text, cursor);
                 }
             } catch (...) {
-                block.error = std::current_exception();
+                error = std::current_exception();
             }
             lock.lock();
+            block.text = std::move(text);
+            block.error = error;
             block.done = true;
             changed.notify_all();
         }
