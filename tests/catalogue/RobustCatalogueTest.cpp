@@ -108,7 +108,8 @@ TEST(DamagedCatalogue, EveryFillFailsWithAnErrorNamingTheProblem) {
         for (const Outcome* o : {&listing, &search}) {
             const char* fill = o == &listing ? "listing" : "search";
             SCOPED_TRACE(std::string(fill) + " of " + std::to_string(static_cast<int>(c.kind)));
-            EXPECT_EQ(o->message.rfind("The catalogue " + path.string(), 0), 0u) << o->message;
+            EXPECT_EQ(o->message.rfind("The catalogue " + folder.path() + "data.mdb", 0), 0u)
+                << o->message;
             EXPECT_NE(o->message.find(c.named), std::string::npos) << o->message;
             EXPECT_EQ(o->kind, "EOleException");
             EXPECT_LT(o->seconds, 5.0);

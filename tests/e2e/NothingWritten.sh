@@ -58,8 +58,13 @@ inside() {
         head -n 1)
     [ -n "$window" ] || { kill "$pid"; fail "no main window appeared"; }
     sleep 1
-    # Search: the field lies at (677, 68), 273 x 24; then both papers are listed again.
+    # Search: the field lies at (677, 68), 273 x 24. First a text of the characters a query
+    # language would treat specially, then one that lists both papers again.
     xdotool mousemove --window "$window" 813 80 click 1
+    xdotool type --delay 20 "50%_[x]\\'\";--"
+    xdotool key Return
+    sleep 0.5
+    xdotool key ctrl+a
     xdotool type --delay 20 'paper'
     xdotool key Return
     sleep 1
