@@ -284,6 +284,14 @@ public:
     // Bit c set for each character c below 64 written.
     std::uint64_t seen() const { return m_seen; }
 
+    // Where the next byte goes; a caller that wrote up to p itself, with no surrogate
+    // pending, moves the writer on.
+    char* position() const { return m_p; }
+    void moveTo(char* p, std::uint64_t seen) {
+        m_p = p;
+        m_seen |= seen;
+    }
+
 private:
     void other(char16_t c) {
         if (m_high != 0) {
@@ -355,8 +363,31 @@ std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::stri
             }
         }
     } else {
+        // Up to the first surrogate, in locals: stores through a char pointer could alias
+        // the writer's members, which would then be reloaded for every byte.
         const std::size_t chars = n / 2;
-        for (std::size_t i = 0; i < chars; ++i) {
+        char* d = w.position();
+        std::uint64_t seen = 0;
+        std::size_t i = 0;
+        for (; i < chars; ++i) {
+            const char16_t c = static_cast<char16_t>(le16(p + 2 * i));
+            if (c < 0x800) {
+                const bool two = c >= 0x80;
+                seen |= (std::uint64_t{1} << (c & 63)) & (c < 64 ? ~std::uint64_t{0} : 0);
+                d[0] = static_cast<char>(two ? 0xC0 | (c >> 6) : c);
+                d[1] = static_cast<char>(0x80 | (c & 0x3F));
+                d += two ? 2 : 1;
+            } else if (c < 0xD800 || c > 0xDFFF) {
+                d[0] = static_cast<char>(0xE0 | (c >> 12));
+                d[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                d[2] = static_cast<char>(0x80 | (c & 0x3F));
+                d += 3;
+            } else {
+                break;
+            }
+        }
+        w.moveTo(d, seen);
+        for (; i < chars; ++i) {
             w.unit(static_cast<char16_t>(le16(p + 2 * i)));
         }
     }

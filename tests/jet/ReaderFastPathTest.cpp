@@ -17,7 +17,8 @@ using jet::ColumnType;
 
 // Texts that take every path of the conversions: ASCII runs longer than eight bytes, Latin-1
 // letters, Persian, switches between one- and two-byte characters, characters whose low byte
-// is zero, surrogate pairs and surrogates without their partner.
+// is zero, characters of three UTF-8 bytes, surrogate pairs and surrogates without their
+// partner.
 const std::vector<std::u16string>& texts() {
     static const std::vector<std::u16string> list = {
         u"",
@@ -27,6 +28,7 @@ const std::vector<std::u16string>& texts() {
         u"یادگیری عمیق در پردازش زبان فارسی",
         u"deep learning یادگیری عمیق 2024 and more ASCII after it",
         u"\u0600\u0700\u0100 low zero bytes",
+        u"بهینه\u200cسازی € 中文 three-byte characters between two-byte ones",
         u"emoji \U0001F600 in text \U0001F4DA",
         std::u16string(u"lone high \xD800 here") + u"!",
         std::u16string(u"lone low \xDC00 here"),
