@@ -1,13 +1,14 @@
 // Does with any bytes what the browser does with a catalogue: opens them as a Jet database and
-// reads every value of every table, reads every row of table articles through the article
-// reads, then, as data.mdb of a program folder, runs the start-up load (listing entries) and
-// searches with a few patterns (search-result entries). jet::Error and catalogue::Error are
-// the expected outcomes of damage; anything else (a crash, another exception, a hang, a leak)
-// is a finding.
+// reads every value of every table (texts also as the dump reads them), reads every row of table
+// articles through the article reads, then, as data.mdb of a program folder, runs the start-up load
+// (listing entries) and searches with a few patterns (search-result entries). jet::Error and
+// catalogue::Error are the expected outcomes of damage; anything else (a crash, another exception,
+// a hang, a leak) is a finding.
 
 #include "catalogue/ArticleRow.h"
 #include "catalogue/Catalogue.h"
 #include "jet/Database.h"
+#include "jet/Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@ constexpr int kRowLimit = 100000;
 void readTable(const jet::Table& table) {
     auto rows = table.rows();
     std::u16string text;
+    std::string utf8;
     for (int n = 0; n < kRowLimit && rows.next(); ++n) {
         for (std::size_t c = 0; c < table.columns().size(); ++c) {
             const bool null = rows.isNull(c);
@@ -38,6 +40,13 @@ void readTable(const jet::Table& table) {
             const auto type = table.columns()[c].type;
             if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
                 if (rows.readText(c, text) != !null) {
+                    __builtin_trap();
+                }
+                // The dump's reading: the same text, as UTF-8 straight from the page.
+                utf8.clear();
+                std::uint64_t seen = 0;
+                if (rows.appendTextUtf8(c, utf8, &seen) != !null ||
+                    (!null && utf8 != jet::toUtf8(text))) {
                     __builtin_trap();
                 }
             }
