@@ -10,6 +10,7 @@
 #include "jet/Database.h"
 #include "jet/Text.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +109,23 @@ void readDatabase(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+const std::string kFolderPrefix = "paperdesk-fuzz-";
+
+// The folders of processes that ended without removing theirs (a finding ends a process).
+void removeAbandoned(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + kFolderPrefix.size(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+    }
+}
+
 // A program folder of this process, whose data.mdb is rewritten for every input; removed
 // when the process ends.
 struct ProgramFolder {
@@ -118,7 +137,8 @@ struct ProgramFolder {
         if (!std::filesystem::is_directory(base, ec)) {
             base = std::filesystem::temp_directory_path();
         }
-        dir = base / ("paperdesk-fuzz-" + std::to_string(getpid()));
+        removeAbandoned(base);
+        dir = base / (kFolderPrefix + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         text = dir.string() + "/";
     }
