@@ -11,17 +11,8 @@ paperdesk=$1
 make_damaged=$2
 probe=$3
 
-for tool in xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool)"
-        exit 77
-    fi
-done
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
+require_tools xvfb-run xdotool
 
 # The damage, and the part of the message that names it. The long authors text of the second
 # paper lies in a chain of long-value pages; value-past-end touches only that row's value and

@@ -13,17 +13,8 @@ paperdesk=$1
 catalogue_tool=$2
 close_window=$3
 
-for tool in xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool)"
-        exit 77
-    fi
-done
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
+require_tools xvfb-run xdotool
 
 # Everything about a folder that a write could change: per entry its type, size, mode and
 # modification time (a folder's time changes when a file is made in it, even if removed

@@ -13,21 +13,12 @@ paperdesk=$1
 catalogue_tool=$2
 close_window=$3
 
-for tool in xvfb-run xdotool xwininfo; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool, x11-utils)"
-        exit 77
-    fi
-done
+. "$(dirname "$0")/common.sh"
+require_tools xvfb-run xdotool xwininfo
 
 caption='Velmora| مقالههای  پذیرفته شده'
 screen_width=1280
 screen_height=1024
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
 
 # Waits up to 20 seconds for a mapped window whose name matches the regular expression $1.
 wait_for_window() {

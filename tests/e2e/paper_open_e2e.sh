@@ -14,17 +14,8 @@ paperdesk=$1
 catalogue_tool=$2
 close_window=$3
 
-for tool in xvfb-run xdotool xwininfo xdg-open file; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool, x11-utils, xdg-utils, file)"
-        exit 77
-    fi
-done
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
+require_tools xvfb-run xdotool xwininfo xdg-open file
 
 # The first entry's open button and the second entry's title, from the window's top left
 # corner: the list starts 100 below it, entries are 52 high, the open button's picture lies
