@@ -105,6 +105,14 @@ void BM_TitleContainsRareWord(benchmark::State& state) {
 void BM_TitleContainsFoldedWord(benchmark::State& state) {
     searchTitles(state, u"%يادگيري عميق%");
 }
+// A word ending in yeh, which ends most Persian words, before a phrase: nearly every word
+// could start it.
+void BM_TitleContainsPhraseAfterYeh(benchmark::State& state) {
+    searchTitles(state, u"%ی امنیت%");
+}
+void BM_TitleContainsPhraseAfterYehFound(benchmark::State& state) {
+    searchTitles(state, u"%ی تصاویر%");
+}
 void BM_TitleWithAnyOne(benchmark::State& state) {
     searchTitles(state, u"%مدل_سازی%");
 }
@@ -142,6 +150,8 @@ void BM_TitleCodeUnitsOnly(benchmark::State& state) {
 BENCHMARK(BM_TitleContainsWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleContainsRareWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleContainsFoldedWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleContainsPhraseAfterYeh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleContainsPhraseAfterYehFound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleWithAnyOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleOrAuthorsContainWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleCodeUnitsOnly)->Unit(benchmark::kMillisecond);

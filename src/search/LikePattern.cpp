@@ -14,9 +14,57 @@ constexpr std::size_t kNotFound = std::u32string_view::npos;
 
 // Marks of a code unit for a "%literal%" pattern.
 // The bits are placed so that (mark >> 2) and (next mark >> 1) line up with kMayStart.
-constexpr std::uint8_t kMayStart = 1;  // may fold to a run holding the first character
-constexpr std::uint8_t kMayFollow = 2; // may fold to a run starting with the second, or nothing
+constexpr std::uint8_t kMayStart = 1;  // may fold to a run holding the anchor
+constexpr std::uint8_t kMayFollow = 2; // may fold to a run starting with the character after
+                                       // the anchor, or to nothing
 constexpr std::uint8_t kSeveral = 4;   // folds to several characters, or is a surrogate
+
+// Rough shares, in thousandths, of the characters that most Persian and English text is made
+// of; any other character counts as rare.
+struct Share {
+    char16_t letter;
+    std::uint32_t perMille;
+};
+constexpr Share kCommonShares[] = {
+    {u' ', 170},     {u'\u0627', 110}, {u'\u06CC', 95}, {u'\u0647', 65}, {u'\u0631', 60},
+    {u'\u062F', 55}, {u'\u0646', 55},  {u'\u0648', 50}, {u'\u0645', 45}, {u'\u062A', 37},
+    {u'\u0628', 35}, {u'\u0633', 28},  {u'\u0634', 20}, {u'\u06A9', 20}, {u'\u0644', 18},
+    {u'\u0632', 14}, {u'e', 110},      {u'a', 80},      {u'o', 75},      {u'i', 70},
+    {u'u', 28},
+};
+constexpr std::uint32_t kRareShare = 5;
+// '_' or the end of the literal after a place: the next unit may be anything.
+constexpr std::uint32_t kAnyShare = 1000;
+
+std::uint32_t shareOf(char32_t c) {
+    for (const Share& s : kCommonShares) {
+        // The table holds letters that fold to themselves; the variants fold onto them.
+        if (c == s.letter) {
+            return s.perMille;
+        }
+    }
+    return c == kAnyOne ? kAnyShare : kRareShare;
+}
+
+// The place of a literal to look for first. The scan looks for a unit that may hold its
+// character followed by one that may hold the next, so the place whose pair is least likely
+// leaves the fewest places in a text for a closer look. The literal does not start with '_'.
+std::size_t rarestPlace(const char32_t* p, std::size_t length) {
+    std::size_t best = 0;
+    std::uint64_t bestShare = ~std::uint64_t{0};
+    for (std::size_t i = 0; i < length; ++i) {
+        if (p[i] == kAnyOne) {
+            continue;
+        }
+        const std::uint64_t share =
+            std::uint64_t{shareOf(p[i])} * (i + 1 < length ? shareOf(p[i + 1]) : kAnyShare);
+        if (share < bestShare) {
+            best = i;
+            bestShare = share;
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -77,8 +125,10 @@ void LikePattern::prepareContaining() {
     }
     m_containing = literal;
     const Segment& segment = m_segments[literal];
-    const char32_t first = m_units[segment.begin];
-    const char32_t second = segment.length > 1 ? m_units[segment.begin + 1] : kAnyOne;
+    m_anchor = rarestPlace(m_units.data() + segment.begin, segment.length);
+    const char32_t first = m_units[segment.begin + m_anchor];
+    const char32_t second =
+        m_anchor + 1 < segment.length ? m_units[segment.begin + m_anchor + 1] : kAnyOne;
     m_startUnits.assign(0x10000, 0);
     for (char32_t u = 0; u < 0x10000; ++u) {
         if (detail::bmpDelta(u) == 0 && (u & 0xF800) != 0xD800) {
@@ -94,7 +144,7 @@ void LikePattern::prepareContaining() {
             flags |= length++ == 0 && f == second ? kMayFollow : 0;
         });
         // Surrogates and runs of several characters are always looked at closely; a unit
-        // that folds to nothing may stand between the first character and the second.
+        // that folds to nothing may stand between the anchor and the character after it.
         if ((u & 0xF800) == 0xD800) {
             flags = kMayStart | kMayFollow | kSeveral;
         } else if (length != 1 || second == kAnyOne) {
@@ -150,19 +200,21 @@ bool LikePattern::matches(std::u16string_view text) const {
 
 bool LikePattern::matchesContaining(std::u16string_view text) const {
     const Segment& segment = m_segments[m_containing];
-    const char32_t key = m_units[segment.begin];
+    const char32_t key = m_units[segment.begin + m_anchor];
     const std::uint8_t* const flags = m_startUnits.data();
-    // After the last unit comes nothing, which is a second character only when none is needed.
-    const std::uint8_t atEnd = segment.length > 1 ? 0 : kMayFollow;
-    // Comparisons that may be spent on starts that fail before the whole text is folded and
-    // searched in linear time instead, so that repetitive texts cannot make this quadratic.
-    std::size_t budget = 2 * text.size() + 2 * m_segments[m_containing].length;
-    const char16_t* u = text.data();
+    // After the last unit comes nothing, which is a next character only when none is needed.
+    const std::uint8_t atEnd = m_anchor + 1 < segment.length ? 0 : kMayFollow;
+    // Code points that may be looked at around places that fail before the whole text is
+    // folded and searched in linear time instead, so that repetitive texts cannot make this
+    // quadratic.
+    std::size_t budget = 2 * text.size() + 2 * segment.length;
+    const char16_t* const begin = text.data();
+    const char16_t* u = begin;
     const char16_t* const end = u + text.size();
     char32_t head[256];
     for (;;) {
-        // A unit that folds to the first character alone can only start a match when the
-        // next unit may bring the second: one test of both marks per unit.
+        // A unit that folds to the anchor alone can only be the anchor's place when the next
+        // unit may bring the character after it: one test of both marks per unit.
         const auto mayStart = [flags](char16_t here, std::uint8_t next) {
             return (flags[here] & ((flags[here] >> 2) | (next >> 1)) & kMayStart) != 0;
         };
@@ -172,6 +224,7 @@ bool LikePattern::matchesContaining(std::u16string_view text) const {
         if (u + 1 >= end && (u == end || !mayStart(u[0], atEnd))) {
             return false;
         }
+        const char16_t* const at = u;
         const char32_t c = detail::nextCodePoint(u, end);
         std::size_t headLength = 0;
         detail::foldCodePoint(c, [&head, &headLength](char32_t f) { head[headLength++] = f; });
@@ -179,23 +232,24 @@ bool LikePattern::matchesContaining(std::u16string_view text) const {
             if (head[r] != key) {
                 continue;
             }
-            std::size_t compared = 0;
-            if (continuesAt(head + r, headLength - r, u, end, compared)) {
+            std::size_t looked = 0;
+            if (continuesAt(head + r, headLength - r, u, end, looked) &&
+                precedesAt(head, r, begin, at, looked)) {
                 return true;
             }
-            if (budget < compared) {
+            if (budget < looked) {
                 return matchesFolded(text);
             }
-            budget -= compared;
+            budget -= looked;
         }
     }
 }
 
 bool LikePattern::continuesAt(const char32_t* head, std::size_t headLength, const char16_t* next,
-                              const char16_t* end, std::size_t& compared) const {
+                              const char16_t* end, std::size_t& looked) const {
     const Segment& segment = m_segments[m_containing];
     const char32_t* p = m_units.data() + segment.begin;
-    std::size_t j = 0;
+    std::size_t j = m_anchor;
     bool same = true;
     const auto compare = [&](char32_t f) {
         if (same && j < segment.length) {
@@ -206,11 +260,47 @@ bool LikePattern::continuesAt(const char32_t* head, std::size_t headLength, cons
     for (std::size_t i = 0; i < headLength; ++i) {
         compare(head[i]);
     }
+    // Every code point counts, also those that fold to nothing, so that the work stays within
+    // the budget.
+    ++looked;
     while (same && j < segment.length && next != end) {
         detail::foldCodePoint(detail::nextCodePoint(next, end), compare);
+        ++looked;
     }
-    compared += j;
     return same && j == segment.length;
+}
+
+bool LikePattern::precedesAt(const char32_t* head, std::size_t headLength, const char16_t* begin,
+                             const char16_t* at, std::size_t& looked) const {
+    const char32_t* p = m_units.data() + m_segments[m_containing].begin;
+    std::size_t j = m_anchor;
+    bool same = true;
+    const auto compare = [&](char32_t f) {
+        same = f == p[j - 1] || p[j - 1] == kAnyOne;
+        --j;
+    };
+    for (std::size_t i = headLength; same && j > 0 && i > 0; --i) {
+        compare(head[i - 1]);
+    }
+    char32_t run[256];
+    while (same && j > 0 && at != begin) {
+        // Back over one code point, read as nextCodePoint reads it forwards: a low surrogate
+        // pairs with a high one right before it.
+        const char16_t* from = at - 1;
+        if ((*from & 0xFC00) == 0xDC00 && from != begin && (from[-1] & 0xFC00) == 0xD800) {
+            --from;
+        }
+        const char16_t* q = from;
+        const char32_t c = detail::nextCodePoint(q, at);
+        at = from;
+        std::size_t n = 0;
+        detail::foldCodePoint(c, [&run, &n](char32_t f) { run[n++] = f; });
+        for (std::size_t i = n; same && j > 0 && i > 0; --i) {
+            compare(run[i - 1]);
+        }
+        ++looked;
+    }
+    return same && j == 0;
 }
 
 bool LikePattern::matchesFolded(std::u16string_view text) const {

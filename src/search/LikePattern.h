@@ -38,7 +38,9 @@ private:
     bool matchesFolded(std::u16string_view text) const;
     bool matchesContaining(std::u16string_view text) const;
     bool continuesAt(const char32_t* head, std::size_t headLength, const char16_t* next,
-                     const char16_t* end, std::size_t& compared) const;
+                     const char16_t* end, std::size_t& looked) const;
+    bool precedesAt(const char32_t* head, std::size_t headLength, const char16_t* begin,
+                    const char16_t* at, std::size_t& looked) const;
     std::size_t matchedLength(const Segment& segment, const char32_t* text) const;
     bool matchesAt(const Segment& segment, const char32_t* text) const {
         return matchedLength(segment, text) == segment.length;
@@ -58,10 +60,12 @@ private:
     // found in order in between.
     std::vector<Segment> m_segments;
     bool m_hasAnyRun = false;
-    // For patterns that only ask for a literal somewhere ("%literal%"): its segment, and a mark
-    // for each UTF-16 code unit that may fold to a run holding the literal's first character.
-    // Only there can a match start, so the text is folded only around those units.
+    // For patterns that only ask for a literal somewhere ("%literal%"): its segment, the place
+    // of its rarest character (the anchor), and a mark for each UTF-16 code unit that may fold
+    // to a run holding the anchor. Only there can a match be, so the text is folded only around
+    // those units, forwards and backwards from them.
     std::size_t m_containing = 0;
+    std::size_t m_anchor = 0;
     std::vector<std::uint8_t> m_startUnits;
     mutable std::u32string m_text;
 };

@@ -314,4 +314,83 @@ TEST(LikePattern, AgreesWithDynamicProgrammingOnRandomCases) {
     }
 }
 
+TEST(LikePattern, LiteralsFoundFromTheirRarestCharacterAgreeWithDynamicProgramming) {
+    // A "%literal%" is looked for at its least frequent character first and checked backwards
+    // and forwards from there; ignored characters, ligatures, expansions and surrogates put
+    // the literal's start at varying distances before that character.
+    const std::u16string a1000(1'000, u'ا');
+    const std::u16string nearMisses = [&] {
+        std::u16string s;
+        for (int i = 0; i < 20; ++i) {
+            s += a1000.substr(1) + u"ژاب";
+        }
+        return s;
+    }();
+    const std::u16string nearMissPattern = u"%" + a1000 + u"ژا%";
+    const struct {
+        std::u16string pattern;
+        std::u16string text;
+        bool matches;
+    } cases[] = {
+        {u"%ی امنیت%", u"برای امنیت", true},
+        {u"%ی امنیت%", u"براي امنيت شبکه", true},
+        {u"%ی امنیت%", u"برای\u200C امنیت", true},
+        {u"%ی امنیت%", u"برایـ اـمـنـیت", true},
+        {u"%ی امنیت%", u"برایِ اَمْنیّت", true},
+        {u"%ی امنیت%", u"بر\uFE8E\uFEF2 \uFE8D\uFEE3\uFEE8\uFEF4\uFE96", true},
+        {u"%ی امنیت%", u"برا امنیت", false},
+        {u"%ی امنیت%", u"برای امنی", false},
+        {u"%ی امنیت%", u"امنیت", false},
+        {u"%ی امنیت%", u"برای\u200Cامنیت", false},
+        {u"%لامپ%", u"\uFEFBمپ", true}, // the literal starts inside a ligature
+        {u"%لامپ%", u"\uFEF5مپ", true},
+        {u"%لامپ%", u"ب\uFEFCـمپ", true},
+        {u"%لامپ%", u"\uFEFB\u064Eمپ", true},
+        {u"%لامپ%", u"لمپ", false},
+        {u"%لامپ%", u"امپ", false},
+        {u"%لاژ%", u"\uFEFBژ", true}, // the rarest character follows one inside a ligature
+        {u"%لاژ%", u"ب\uFEFB\u064Eژ", true},
+        {u"%لاژ%", u"بلا ژ", false},
+        {u"%لاژ%", u"\uFEFB", false},
+        {u"%Deep Learning%", u"xDEEP lEaRnInGx", true},
+        {u"%Deep Learning%", u"deep\u200Clearning", false},
+        {u"%Deep Learning%", u"Deep Lear ning", false},
+        {u"%Deep Learning%", u"eep Learning", false},
+        {u"%الله%", u"\uFDF2", true}, // an expansion holds the anchor and the characters around
+        {u"%الله%", u"ل\uFDF2ـ", true},
+        {u"%الله%", u"الـلّه", true},
+        {u"%الله%", u"اله", false},
+        {u"%ریال%", u"x\uFDFCx", true},
+        {u"%ی ریال%", u"برای\u200C \uFDFC", true},
+        {u"%یال%", u"\uFDFC", true},
+        {u"%رال%", u"\uFDFC", false},
+        {u"%للهژ%", u"\uFDF2ژ", true},
+        {u"%للهژ%", u"\uFDF2 ژ", false},
+        {u"%a_ژ%", u"aXژ", true}, // '_' before the anchor
+        {u"%a_ژ%", u"a\u200Cbژ", true},
+        {u"%a_ژ%", u"a\U00010400ژ", true},
+        {u"%a_ژ%", u"a\u200Cژ", false},
+        {u"%a_ژ%", u"a\uFEFBژ", false},
+        {u"%\U00010428اژپ%", u"\U00010400\u200Cاـژپ", true}, // a surrogate pair before it
+        {u"%\U00010428اژپ%", u"\xD801اژپ", false},
+        {u"%\U00010428اژپ%", u"\xDC28اژپ", false},
+        {u"%\xD800اژپ%", u"x\xD800اژپ", true},
+        {u"%\xD800اژپ%", u"\xDBFF\xD800اژپ", true},
+        {u"%\xD800اژپ%", u"\U00010000اژپ", false},
+        {u"%\xD800اژپ%", u"\xDC00اژپ", false},
+        {u"%ا\U00010428ژز%", u"ا\U00010400ژز", true}, // the anchor is a surrogate pair
+        {u"%ا\U00010428ژز%", u"ا\xD801\xDC28ژ ز", false},
+        {nearMissPattern, nearMisses, false},
+        {nearMissPattern, nearMisses + u"ا" + a1000 + u"ژا", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("pattern '" + search::test::shown(c.pattern) + "' text '" +
+                     search::test::shown(c.text) + "'");
+        ASSERT_EQ(referenceMatch(c.pattern, c.text), c.matches);
+        const search::LikePattern pattern(c.pattern);
+        EXPECT_EQ(pattern.matches(c.text), c.matches);
+        EXPECT_EQ(pattern.matches(u"… " + c.text + u" …"), c.matches);
+    }
+}
+
 } // namespace
