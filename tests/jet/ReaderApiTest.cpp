@@ -147,7 +147,7 @@ std::vector<std::vector<jet::Value>> allRows(const jet::Database& db) {
 }
 
 TEST_F(ReaderApi, MappedFileReadsAsBytesInMemory) {
-    const auto path = std::filesystem::temp_directory_path() / "paperdesk-reader-mapped.mdb";
+    const auto path = jettest::uniqueTemporaryPath(".mdb");
     readertest::writeFile(path, s_file);
     const auto mapped = allRows(jet::Database::open(path.string()));
     std::filesystem::remove(path);

@@ -7,6 +7,8 @@
 #include "jet/Database.h"
 #include "jet/Text.h"
 
+#include "JetFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,9 +80,8 @@ inline std::vector<std::uint8_t> minimalFile(int rows, const std::string& option
     if (!std::filesystem::exists(tool)) {
         return {};
     }
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("paperdesk-minjet4-" + std::to_string(rows) + "-" +
-                       std::to_string(std::hash<std::string>{}(options)) + ".mdb");
+    // A name of this process's own: test processes run side by side.
+    const auto path = jettest::uniqueTemporaryPath(".mdb");
     int status = 0;
     run("python3 " + shellQuote(tool.string()) + " " + shellQuote(path.string()) + " " +
             std::to_string(rows) + (options.empty() ? "" : " " + shellQuote(options)) +

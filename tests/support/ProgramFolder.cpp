@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace testsupport {
@@ -19,10 +20,13 @@ jet::TableSpec articlesTable(const std::vector<ArticleRowSpec>& rows) {
 }
 
 ProgramFolder::ProgramFolder() {
+    // Unique across the test processes that run side by side, and within one.
     static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    static const unsigned seed = std::random_device{}();
+    const auto stamp = std::to_string(seed) + "-" +
+                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     m_root = std::filesystem::temp_directory_path() /
-             ("paperdesk-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+             ("paperdesk-test-" + stamp + "-" + std::to_string(counter++));
     std::filesystem::create_directories(m_root);
 }
 
