@@ -1,7 +1,6 @@
-#include "CatalogueTool.h"
-
 #include "ProgramFolder.h"
 #include "ScratchDrive.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +12,8 @@ namespace {
 
 using testsupport::ProgramFolder;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string drain(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, n);
-    }
-    std::fclose(f);
-    return text;
-}
-
-Result run(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int code = cataloguetool::run(args, out, err);
-    return {code, drain(out), drain(err)};
-}
+using Result = tooltest::ToolResult;
+const auto run = tooltest::runTool;
 
 const char* const kCatalogueCsv = "id,title,aut,pages,exdata,filename\n"
                                   "2,\"Deep, learning\",\"A, B\",12,true,p2\n"

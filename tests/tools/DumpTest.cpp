@@ -1,8 +1,8 @@
 // The dump of a table that spans many data pages: every row once, in storage order, with CSV
 // quoting wherever a text needs it, however the rows are split between threads.
 
-#include "CatalogueTool.h"
 #include "JetFixture.h"
+#include "ToolRun.h"
 
 #include "jet/Text.h"
 
@@ -14,22 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string runDump(const std::vector<std::string>& args, int& code) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    code = cataloguetool::run(args, out, err);
-    std::rewind(out);
-    std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) {
-        text.append(buffer, n);
-    }
-    std::fclose(out);
-    std::fclose(err);
-    return text;
-}
 
 // A CSV field as RFC 4180 writes it, one character at a time: the reference.
 std::string csvField(const std::string& utf8) {
@@ -81,10 +65,10 @@ TEST(Dump, ManyPagesGiveEveryRowInOrderQuotedAsNeeded) {
         expected += "\r\n";
     }
     const jettest::TemporaryDatabase file({spec});
-    int code = -1;
-    const std::string csv =
-        runDump({"dump", file.path().string(), "--table", "t", "--format", "csv"}, code);
-    EXPECT_EQ(code, 0);
+    const auto dumped =
+        tooltest::runTool({"dump", file.path().string(), "--table", "t", "--format", "csv"});
+    EXPECT_EQ(dumped.code, 0);
+    const std::string& csv = dumped.out;
     EXPECT_EQ(csv.size(), expected.size());
     EXPECT_TRUE(csv == expected); // not printed: megabytes
     // The first difference, if any, small enough to read.
