@@ -6,7 +6,7 @@ namespace app {
 
 namespace {
 
-QString toQString(const std::u16string& text) {
+QString toQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()),
                    static_cast<qsizetype>(text.size()));
 }
@@ -56,7 +56,7 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     using catalogue::EntryPart;
-    const auto text = [e](EntryPart part, const std::u16string& value) -> QVariant {
+    const auto text = [e](EntryPart part, std::u16string_view value) -> QVariant {
         return e->has(part) ? QVariant(toQString(value)) : QVariant();
     };
     const auto picture = [e](EntryPart part, const QPixmap& value) -> QVariant {
@@ -68,13 +68,13 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Text1stRole:
-        return text(catalogue::PartText1st, e->text1st);
+        return text(catalogue::PartText1st, e->text1st());
     case Text2ndRole:
-        return text(catalogue::PartText2nd, e->text2nd);
+        return text(catalogue::PartText2nd, e->text2nd());
     case Text3rdRole:
-        return text(catalogue::PartText3rd, e->text3rd);
+        return text(catalogue::PartText3rd, e->text3rd());
     case TagStringRole: // a property of every entry, empty until the building sets it
-        return toQString(e->tagString);
+        return toQString(e->tagString());
     case TagRole:
         return e->tag;
     case BitmapRole:

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace app {
@@ -62,6 +63,7 @@ CheckBox* fieldBox(QWidget* parent, const char* name, const QString& caption, bo
 
 TForm_Main::TForm_Main(QString programFolder, QWidget* parent)
     : QWidget(parent), m_programFolder(std::move(programFolder)) {
+    startLoading();
     buildDesign();
     connectHandlers();
     FormCreate(this);
@@ -175,15 +177,39 @@ void TForm_Main::connectHandlers() {
             [this] { runHandler([&] { ClearingEdit1Change(m_ClearingEdit1); }); });
 }
 
-void TForm_Main::FormCreate(QObject*) {
-    m_catalogue = std::make_unique<catalogue::Catalogue>(m_programFolder.toStdString());
+std::unique_ptr<catalogue::Catalogue> TForm_Main::makeCatalogue() const {
+    auto made = std::make_unique<catalogue::Catalogue>(m_programFolder.toStdString());
     const QString separator = QLocale().decimalPoint();
     if (separator.size() == 1) {
-        m_catalogue->setDecimalSeparator(separator.front().unicode());
+        made->setDecimalSeparator(separator.front().unicode());
     }
+    return made;
+}
+
+void TForm_Main::startLoading() {
+    m_loadingCatalogue = makeCatalogue();
+    try {
+        m_loading = std::async(std::launch::async,
+                               [catalogue = m_loadingCatalogue.get(), &out = m_loadedEntries] {
+                                   catalogue->loadListing(out);
+                               });
+    } catch (const std::system_error&) {
+        m_loadingCatalogue.reset(); // no thread to be had: FormCreate reads it itself
+    }
+}
+
+void TForm_Main::FormCreate(QObject*) {
     std::vector<catalogue::ArticleEntry> entries;
     try {
-        m_catalogue->loadListing(entries);
+        if (m_loading.valid()) {
+            // The load begun with the window: its end rethrows its error.
+            m_catalogue = std::move(m_loadingCatalogue);
+            const auto taken = qScopeGuard([&] { entries = std::move(m_loadedEntries); });
+            m_loading.get();
+        } else {
+            m_catalogue = makeCatalogue();
+            m_catalogue->loadListing(entries);
+        }
     } catch (...) {
         // The entries built so far, the failed one included, stay in the list.
         m_articles->setEntries(std::move(entries));
@@ -256,7 +282,7 @@ void TForm_Main::openPaper(const catalogue::ArticleEntry& entry) {
     // The desktop's launchers report success whether or not the file exists, and then show
     // nothing; a missing paper is reported here instead.
     const std::filesystem::path paper =
-        papers::locatePaper(toFsPath(m_programFolder), entry.tagString);
+        papers::locatePaper(toFsPath(m_programFolder), entry.tagString());
     papers::requirePaperFile(paper);
     Open(fromFsPath(paper));
 }
@@ -268,7 +294,7 @@ void TForm_Main::SavePDF(const QModelIndex& sender) {
     }
     // The list may be refilled while the dialog is open (the search field reports its edit when
     // it loses the focus), so the entry is not looked at after it.
-    const std::u16string paperKey = entry->tagString;
+    const std::u16string paperKey(entry->tagString());
     SaveRequest request;
     request.folder = m_lastCopyFolder;
     if (request.folder.isEmpty()) {
@@ -277,7 +303,7 @@ void TForm_Main::SavePDF(const QModelIndex& sender) {
             request.folder = QDir::homePath();
         }
     }
-    request.fileName = QString::fromStdU16String(papers::proposedFileName(entry->text1st));
+    request.fileName = QString::fromStdU16String(papers::proposedFileName(entry->text1st()));
     request.filter = QStringLiteral("Adobe PDF Documents (*.pdf)");
     const std::optional<QString> accepted = SaveDialog::current().ask(this, request);
     if (!accepted) {

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "app/ChildAligner.h"
+#include "catalogue/ArticleEntry.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +17,6 @@ class QLineEdit;
 
 namespace catalogue {
 class Catalogue;
-struct ArticleEntry;
 } // namespace catalogue
 
 namespace app {
@@ -62,6 +64,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A catalogue for the program folder, reading numbers with the user's decimal separator.
+    std::unique_ptr<catalogue::Catalogue> makeCatalogue() const;
+    // Starts the start-up load on another thread, so that the catalogue is read while the
+    // window is built; FormCreate takes its result.
+    void startLoading();
     void buildDesign();
     void connectHandlers();
     QPoint centredPosition(const QSize& outerSize) const;
@@ -78,6 +85,11 @@ private:
     qreal m_pictureRatio = 0;
     // Where the save dialog starts: the folder of the last copy asked for in this run.
     QString m_lastCopyFolder;
+    // The start-up load under way: its catalogue, the entries it builds, and its end (declared
+    // last, so that it is waited for before the others go).
+    std::unique_ptr<catalogue::Catalogue> m_loadingCatalogue;
+    std::vector<catalogue::ArticleEntry> m_loadedEntries;
+    std::future<void> m_loading;
 
     // Components, by their design names.
     LayoutWidget* m_Layout1 = nullptr;

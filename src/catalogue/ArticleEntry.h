@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace catalogue {
 
@@ -21,17 +24,76 @@ enum EntryPart : std::uint16_t {
     PartsComplete = (1 << 10) - 1,
 };
 
-// One entry of the article list, as values.
-struct ArticleEntry {
-    std::u16string text1st;   // the title
-    std::u16string text2nd;   // "نویسندگان: " and the authors
-    std::u16string text3rd;   // the details line; its form depends on the fill
-    std::u16string tagString; // the paper key: "oral\" or "poster\" and the file name
-    std::int32_t tag = 0;     // the article id
-    std::uint16_t parts = 0;  // EntryPart bits
+// The texts of an entry.
+enum class EntryText : std::uint8_t {
+    Text1st,   // the title
+    Text2nd,   // "نویسندگان: " and the authors
+    Text3rd,   // the details line; its form depends on the fill
+    TagString, // the paper key: "oral\" or "poster\" and the file name
+};
+inline constexpr std::size_t kEntryTextCount = 4;
+
+// One entry of the article list, as values. Its texts are runs of a text store that the
+// entries built together share (a fill makes one store for many entries rather than four
+// strings an entry), so copying an entry copies no text.
+class ArticleEntry {
+public:
+    std::u16string_view text(EntryText which) const {
+        const Run& run = m_runs[static_cast<std::size_t>(which)];
+        return m_store ? std::u16string_view(*m_store).substr(run.offset, run.length)
+                       : std::u16string_view();
+    }
+    std::u16string_view text1st() const { return text(EntryText::Text1st); }
+    std::u16string_view text2nd() const { return text(EntryText::Text2nd); }
+    std::u16string_view text3rd() const { return text(EntryText::Text3rd); }
+    std::u16string_view tagString() const { return text(EntryText::TagString); }
+
+    // Sets one text to a copy of value, in a store of this entry's own (for entries made one
+    // at a time; a fill builds through EntryStore instead).
+    void setText(EntryText which, std::u16string_view value);
+
+    std::int32_t tag = 0;    // the article id
+    std::uint16_t parts = 0; // EntryPart bits
 
     bool has(EntryPart part) const { return (parts & part) != 0; }
     bool complete() const { return parts == PartsComplete; }
+
+    // The store that holds the texts (entries built together share one), or nullptr.
+    const std::u16string* store() const { return m_store.get(); }
+
+private:
+    friend class EntryStore;
+    struct Run {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    std::shared_ptr<const std::u16string> m_store;
+    std::array<Run, kEntryTextCount> m_runs{};
+};
+
+// The text store of entries built together. Texts are appended in place and the entry keeps
+// where they lie, so a store grows while its entries are built and is read only afterwards.
+class EntryStore {
+public:
+    // Room made for so many characters (room never written is no memory taken).
+    explicit EntryStore(std::size_t reserve = 0);
+
+    // Makes entry one of this store's, its texts empty.
+    void adopt(ArticleEntry& entry) const;
+    // Marks where the next text starts; the text is then appended to text().
+    std::size_t mark() const { return m_text->size(); }
+    std::u16string& text() { return *m_text; }
+    // Sets which text of entry to what text() holds from mark on. False, with text() cut back
+    // to mark, when the store has outgrown what an entry can point into.
+    [[nodiscard]] bool close(ArticleEntry& entry, EntryText which, std::size_t mark) const;
+    // Sets which text of entry to a copy of value; false as for close().
+    [[nodiscard]] bool set(ArticleEntry& entry, EntryText which, std::u16string_view value);
+    // True once the store is big enough that new entries had better go into another one.
+    bool full() const { return m_text->size() > kFullSize; }
+
+private:
+    static constexpr std::size_t kFullSize = std::size_t{1} << 28;
+    std::shared_ptr<std::u16string> m_text;
 };
 
 } // namespace catalogue

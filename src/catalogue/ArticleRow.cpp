@@ -284,6 +284,8 @@ void ArticleRow::appendString(ArticleColumn column, std::u16string& out) const {
     const std::size_t i = require(column);
     const jet::Column& c = m_table.columns()[i];
     if (isTextType(c.type)) {
+        // Decoded into a buffer that only grows, then copied once: appending in place would
+        // first fill the room it makes.
         if (const auto text = m_cursor->text(i, m_textScratch)) {
             out.append(*text); // a null adds nothing
         }
@@ -293,23 +295,6 @@ void ArticleRow::appendString(ArticleColumn column, std::u16string& out) const {
         return;
     }
     reads::appendText(c, m_cursor->value(i), m_decimalSeparator, out);
-}
-
-void ArticleRow::assignString(ArticleColumn column, std::u16string_view before,
-                              std::u16string_view after, std::u16string& out) const {
-    const jet::Column& c = m_table.columns()[require(column)];
-    std::u16string_view text;
-    if (isTextType(c.type)) {
-        // The usual case: the text is viewed where it was decoded, and out is made once.
-        text = m_cursor->text(*index(column), m_textScratch).value_or(std::u16string_view());
-    } else {
-        m_scratch.clear();
-        appendString(column, m_scratch);
-        text = m_scratch;
-    }
-    out.clear();
-    out.reserve(before.size() + text.size() + after.size());
-    out.append(before).append(text).append(after);
 }
 
 std::u16string ArticleRow::asString(ArticleColumn column) const {

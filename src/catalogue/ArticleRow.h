@@ -24,13 +24,8 @@ public:
     void setCursor(const jet::RowCursor* cursor) { m_cursor = cursor; }
 
     std::u16string asString(ArticleColumn column) const;
-    // Appends the text reading to out (saves a temporary where the entry prefixes it).
+    // Appends the text reading to out; on a failed read out may hold part of it.
     void appendString(ArticleColumn column, std::u16string& out) const;
-    // Sets out to before + the text reading + after, made once at its final length, so that an
-    // entry's texts hold no spare room and a row costs no growing strings. out is left as it
-    // was when the read fails.
-    void assignString(ArticleColumn column, std::u16string_view before, std::u16string_view after,
-                      std::u16string& out) const;
     std::int32_t asInteger(ArticleColumn column) const;
     bool asBoolean(ArticleColumn column) const;
 
@@ -46,7 +41,6 @@ private:
     const jet::Table& m_table;
     const jet::RowCursor* m_cursor = nullptr;
     char16_t m_decimalSeparator;
-    mutable std::u16string m_scratch;
     mutable std::u16string m_textScratch; // the reader's decoding buffer, kept at its size
     std::array<std::optional<std::size_t>, kArticleColumnCount> m_index{};
 };

@@ -1,12 +1,14 @@
 #include "catalogue/Catalogue.h"
 
 #include "catalogue/ArticleRow.h"
+#include "catalogue/BlockRunner.h"
 #include "catalogue/Connection.h"
 #include "catalogue/EntryTexts.h"
 #include "jet/Text.h"
 #include "search/LikePattern.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -39,27 +41,67 @@ jet::Table articlesTable(const Connection& connection, const jet::Database& data
                 kFileError);
 }
 
-[[noreturn]] void damaged(const Connection& connection, const jet::Error& e) {
-    throw Error("The catalogue " + connection.path() + " is damaged: " + e.what(), kFileError);
+Error damagedError(const Connection& connection, const jet::Error& e) {
+    return Error("The catalogue " + connection.path() + " is damaged: " + e.what(), kFileError);
 }
 
+[[noreturn]] void damaged(const Connection& connection, const jet::Error& e) {
+    throw damagedError(connection, e);
+}
+
+[[noreturn]] void tooLong(const Connection& connection) {
+    throw Error("The catalogue " + connection.path() +
+                    " is damaged: its texts are longer than an entry can hold",
+                kFileError);
+}
+
+// What the building of entries in one store needs: the row read and where its texts go.
+struct EntryBuild {
+    const Connection& connection;
+    const ArticleRow& row;
+    EntryStore& store;
+
+    // Sets which text of entry to before + the text reading of column + after; on a failed
+    // read the text is left unset and the store as it was.
+    void set(ArticleEntry& entry, EntryText which, ArticleColumn column, std::u16string_view before,
+             std::u16string_view after) const {
+        std::u16string& text = store.text();
+        const std::size_t mark = store.mark();
+        try {
+            text.append(before);
+            row.appendString(column, text);
+            text.append(after);
+        } catch (...) {
+            text.resize(mark);
+            throw;
+        }
+        if (!store.close(entry, which, mark)) {
+            tooLong(connection);
+        }
+    }
+};
+
 // The steps an entry shares in both fills, up to the authors line.
-void buildTitleAndAuthors(const ArticleRow& row, ArticleEntry& entry) {
-    row.assignString(ArticleColumn::Title, {}, {}, entry.text1st);
+void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
+    b.store.adopt(entry);
+    b.set(entry, EntryText::Text1st, ArticleColumn::Title, {}, {});
     entry.parts |= PartText1st;
     entry.parts |= PartPicture;
     try {
-        row.assignString(ArticleColumn::Aut, texts::kAuthorsPrefix, {}, entry.text2nd);
+        b.set(entry, EntryText::Text2nd, ArticleColumn::Aut, texts::kAuthorsPrefix, {});
     } catch (...) {
-        entry.text2nd.assign(texts::kAuthorsPrefix); // set before the read that failed
+        // The prefix was set before the read that failed.
+        if (!b.store.set(entry, EntryText::Text2nd, texts::kAuthorsPrefix)) {
+            tooLong(b.connection);
+        }
         throw;
     }
     entry.parts |= PartText2nd;
 }
 
-void setPaperKey(const ArticleRow& row, bool oral, ArticleEntry& entry) {
-    row.assignString(ArticleColumn::Filename, oral ? texts::kOralFolder : texts::kPosterFolder, {},
-                     entry.tagString);
+void setPaperKey(const EntryBuild& b, bool oral, ArticleEntry& entry) {
+    b.set(entry, EntryText::TagString, ArticleColumn::Filename,
+          oral ? texts::kOralFolder : texts::kPosterFolder, {});
     entry.parts |= PartTagString;
 }
 
@@ -69,24 +111,24 @@ void buildIdAndButtons(const ArticleRow& row, ArticleEntry& entry) {
 }
 
 // Start-up listing: title, authors, exdata, filename, pages, id.
-void buildListingEntry(const ArticleRow& row, ArticleEntry& entry) {
-    buildTitleAndAuthors(row, entry);
-    const bool oral = row.asBoolean(ArticleColumn::Exdata);
-    setPaperKey(row, oral, entry);
-    row.assignString(ArticleColumn::Pages, oral ? texts::kOralDetails : texts::kPosterDetails, {},
-                     entry.text3rd);
+void buildListingEntry(const EntryBuild& b, ArticleEntry& entry) {
+    buildTitleAndAuthors(b, entry);
+    const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
+    setPaperKey(b, oral, entry);
+    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages,
+          oral ? texts::kOralDetails : texts::kPosterDetails, {});
     entry.parts |= PartText3rd;
-    buildIdAndButtons(row, entry);
+    buildIdAndButtons(b.row, entry);
 }
 
 // Search result: title, authors, pages, exdata, filename, id.
-void buildSearchEntry(const ArticleRow& row, ArticleEntry& entry) {
-    buildTitleAndAuthors(row, entry);
-    row.assignString(ArticleColumn::Pages, {}, texts::kPagesLabel, entry.text3rd);
+void buildSearchEntry(const EntryBuild& b, ArticleEntry& entry) {
+    buildTitleAndAuthors(b, entry);
+    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages, {}, texts::kPagesLabel);
     entry.parts |= PartText3rd;
-    const bool oral = row.asBoolean(ArticleColumn::Exdata);
-    setPaperKey(row, oral, entry);
-    buildIdAndButtons(row, entry);
+    const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
+    setPaperKey(b, oral, entry);
+    buildIdAndButtons(b.row, entry);
 }
 
 // How the listing orders ids: nulls first, then numbers by value, texts by their letters
@@ -177,12 +219,94 @@ Connection& Catalogue::connection() {
     return *m_connection;
 }
 
+namespace {
+
+// The data blocks of a table, for runBlocks.
+std::size_t blockCount(const jet::Table& table) {
+    return (table.dataPageCount() + kBlockPages - 1) / kBlockPages;
+}
+
+jet::RowCursor blockRows(const jet::Table& table, std::size_t block) {
+    return table.rows(block * kBlockPages, (block + 1) * kBlockPages);
+}
+
+// What a block of a listing is likely to hold, so that its entries and texts are made at about
+// their final size rather than grown (and copied) step by step.
+struct BlockRoom {
+    std::size_t rows = 0;
+    std::size_t characters = 0;
+};
+
+BlockRoom listingRoom(const jet::Table& table, std::size_t block) {
+    const std::size_t pages = table.dataPageCount();
+    const std::size_t first = block * kBlockPages;
+    const std::size_t blockPages = std::min(kBlockPages, pages - std::min(first, pages));
+    // The stored row count may be anything in a damaged file: no more is believed than the
+    // pages could hold.
+    const std::size_t rows = std::min<std::size_t>(table.storedRowCount(), pages * 64);
+    BlockRoom room;
+    room.rows = pages == 0 ? 0 : rows * blockPages / pages + rows * blockPages / pages / 8 + 8;
+    // Twice a Jet 4 page's bytes in characters a page: room for its text even when stored
+    // compressed, with the lines' fixed texts.
+    room.characters = blockPages * 4096;
+    return room;
+}
+
+// What the listing made of one block of rows.
+struct ListingBlock {
+    std::vector<ArticleEntry> entries;
+    std::vector<SortKey> keys;
+    std::vector<std::pair<std::size_t, Error>> failures; // by index into entries
+    bool sorted = true;                                  // keys in order already
+    std::exception_ptr stop; // the block's rows could not be walked: the fill fails
+};
+
+void listBlock(const Connection& conn, const jet::Table& table, std::size_t idColumn,
+               char16_t decimalSeparator, std::size_t index, ListingBlock& block) {
+    try {
+        const BlockRoom room = listingRoom(table, index);
+        block.entries.reserve(room.rows);
+        block.keys.reserve(room.rows);
+        ArticleRow row(table, decimalSeparator);
+        EntryStore store(room.characters);
+        const EntryBuild build{conn, row, store};
+        jet::RowCursor cursor = blockRows(table, index);
+        row.setCursor(&cursor);
+        while (cursor.next()) {
+            if (store.full()) {
+                store = EntryStore();
+            }
+            block.keys.push_back(sortKey(cursor.value(idColumn)));
+            if (block.keys.size() > 1 && block.keys.back() < block.keys[block.keys.size() - 2]) {
+                block.sorted = false;
+            }
+            ArticleEntry& entry = block.entries.emplace_back();
+            try {
+                buildListingEntry(build, entry);
+            } catch (const Error& e) {
+                block.failures.emplace_back(block.entries.size() - 1, e);
+            } catch (const jet::Error& e) {
+                block.failures.emplace_back(block.entries.size() - 1, damagedError(conn, e));
+            }
+        }
+    } catch (const jet::Error& e) {
+        block.stop = std::make_exception_ptr(damagedError(conn, e));
+    } catch (...) {
+        block.stop = std::current_exception();
+    }
+}
+
+} // namespace
+
 void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     Connection& conn = connection();
     const jet::Database database = conn.database();
     const jet::Table table = articlesTable(conn, database);
-    ArticleRow row(table, m_decimalSeparator);
-    const auto idColumn = row.index(ArticleColumn::Id);
+    std::optional<std::size_t> idColumn;
+    {
+        const ArticleRow row(table, m_decimalSeparator);
+        idColumn = row.index(ArticleColumn::Id);
+    }
     if (!idColumn) {
         missingColumn(conn, ArticleColumn::Id);
     }
@@ -190,67 +314,83 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     // The order is known only once every row is read, so each row is built as it comes, its
     // failure kept, and the entries are then handed out in id order up to the first failure:
     // the same as reading the sorted rows one by one.
-    std::vector<ArticleEntry> built;
-    std::vector<SortKey> keys;
-    std::vector<std::pair<std::size_t, Error>> failures;
-    // Room for the rows the definition counts, as far as the data pages could hold them.
-    const std::size_t expected =
-        std::min<std::size_t>(table.storedRowCount(), table.dataPageCount() * 128);
-    built.reserve(expected);
-    keys.reserve(expected);
-    try {
-        jet::RowCursor cursor = table.rows();
-        row.setCursor(&cursor);
-        while (cursor.next()) {
-            keys.push_back(sortKey(cursor.value(*idColumn)));
-            ArticleEntry& entry = built.emplace_back();
-            try {
-                buildListingEntry(row, entry);
-            } catch (const Error& e) {
-                failures.emplace_back(built.size() - 1, e);
-            } catch (const jet::Error& e) {
-                failures.emplace_back(
-                    built.size() - 1,
-                    Error("The catalogue " + conn.path() + " is damaged: " + e.what(), kFileError));
-            }
+    std::vector<ListingBlock> blocks(blockCount(table));
+    runBlocks(blocks.size(), [&](std::size_t index, unsigned) {
+        listBlock(conn, table, *idColumn, m_decimalSeparator, index, blocks[index]);
+    });
+    std::size_t total = 0;
+    bool sorted = true;
+    const SortKey* last = nullptr;
+    for (const ListingBlock& block : blocks) {
+        if (block.stop) {
+            std::rethrow_exception(block.stop);
         }
-    } catch (const jet::Error& e) {
-        damaged(conn, e);
+        total += block.entries.size();
+        if (!block.keys.empty()) {
+            sorted = sorted && block.sorted && (last == nullptr || !(block.keys.front() < *last));
+            last = &block.keys.back();
+        }
+    }
+    std::vector<ArticleEntry> built;
+    built.reserve(total);
+    std::vector<std::pair<std::size_t, const Error*>> failures; // by index into built
+    // Rows mostly come in id order already, and then nothing needs sorting or moving.
+    std::vector<SortKey> keys;
+    if (!sorted) {
+        keys.reserve(total);
+    }
+    for (ListingBlock& block : blocks) {
+        for (const auto& [index, error] : block.failures) {
+            failures.emplace_back(built.size() + index, &error);
+        }
+        std::move(block.entries.begin(), block.entries.end(), std::back_inserter(built));
+        std::vector<ArticleEntry>().swap(block.entries);
+        if (!sorted) {
+            std::move(block.keys.begin(), block.keys.end(), std::back_inserter(keys));
+        }
+        std::vector<SortKey>().swap(block.keys);
     }
 
-    std::vector<std::size_t> order(built.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<const Error*> failureOf(built.size(), nullptr);
-    for (const auto& [index, error] : failures) {
-        failureOf[index] = &error;
-    }
-    std::size_t handedOut = order.size();
+    std::size_t handedOut = built.size();
     const Error* failure = nullptr;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (failureOf[order[k]] != nullptr) {
-            handedOut = k + 1;
-            failure = failureOf[order[k]];
-            break;
+    if (sorted) {
+        if (!failures.empty()) {
+            handedOut = failures.front().first + 1;
+            failure = failures.front().second;
         }
-    }
-    // The entries put in id order where they are, a cycle of the permutation at a time, so
-    // that no second array of entries is made (rows mostly come in id order: nothing moves).
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == i) {
-            continue;
+    } else {
+        std::vector<std::size_t> order(built.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<const Error*> failureOf(built.size(), nullptr);
+        for (const auto& [index, error] : failures) {
+            failureOf[index] = error;
         }
-        ArticleEntry held = std::move(built[i]);
-        std::size_t j = i;
-        while (order[j] != i) {
-            const std::size_t from = order[j];
-            built[j] = std::move(built[from]);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (failureOf[order[k]] != nullptr) {
+                handedOut = k + 1;
+                failure = failureOf[order[k]];
+                break;
+            }
+        }
+        // The entries put in id order where they are, a cycle of the permutation at a time,
+        // so that no second array of entries is made.
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i] == i) {
+                continue;
+            }
+            ArticleEntry held = std::move(built[i]);
+            std::size_t j = i;
+            while (order[j] != i) {
+                const std::size_t from = order[j];
+                built[j] = std::move(built[from]);
+                order[j] = j;
+                j = from;
+            }
+            built[j] = std::move(held);
             order[j] = j;
-            j = from;
         }
-        built[j] = std::move(held);
-        order[j] = j;
     }
     built.erase(built.begin() + static_cast<std::ptrdiff_t>(handedOut), built.end());
     if (out.empty()) {
@@ -264,27 +404,73 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     }
 }
 
+namespace {
+
+// What a search found in one block of rows.
+struct SearchBlock {
+    std::vector<ArticleEntry> entries;
+    std::exception_ptr stop; // the entries end with the one whose building failed, if any
+};
+
+struct SearchColumns {
+    std::optional<std::size_t> title;
+    std::optional<std::size_t> authors;
+};
+
+void searchBlock(const Connection& conn, const jet::Table& table, const SearchColumns& columns,
+                 const search::LikePattern& pattern, char16_t decimalSeparator, std::size_t index,
+                 SearchBlock& block) {
+    try {
+        ArticleRow row(table, decimalSeparator);
+        EntryStore store;
+        const EntryBuild build{conn, row, store};
+        std::u16string scratch;
+        jet::RowCursor cursor = blockRows(table, index);
+        row.setCursor(&cursor);
+        while (cursor.next()) {
+            const bool matches =
+                (columns.title && fieldMatches(pattern, table, cursor, *columns.title, scratch)) ||
+                (columns.authors &&
+                 fieldMatches(pattern, table, cursor, *columns.authors, scratch));
+            if (!matches) {
+                continue;
+            }
+            if (store.full()) {
+                store = EntryStore();
+            }
+            buildSearchEntry(build, block.entries.emplace_back());
+        }
+    } catch (const jet::Error& e) {
+        block.stop = std::make_exception_ptr(damagedError(conn, e));
+    } catch (...) {
+        block.stop = std::current_exception();
+    }
+}
+
+} // namespace
+
 void Catalogue::search(std::u16string_view text, SearchFields fields,
                        std::vector<ArticleEntry>& out) {
     Connection& conn = connection();
     const jet::Database database = conn.database();
     const jet::Table table = articlesTable(conn, database);
-    ArticleRow row(table, m_decimalSeparator);
-    std::optional<std::size_t> title;
-    std::optional<std::size_t> authors;
-    if (fields.title) {
-        title = row.index(ArticleColumn::Title);
-        if (!title) {
-            missingColumn(conn, ArticleColumn::Title);
+    SearchColumns columns;
+    {
+        const ArticleRow row(table, m_decimalSeparator);
+        if (fields.title) {
+            columns.title = row.index(ArticleColumn::Title);
+            if (!columns.title) {
+                missingColumn(conn, ArticleColumn::Title);
+            }
+        }
+        if (fields.authors) {
+            columns.authors = row.index(ArticleColumn::Aut);
+            if (!columns.authors) {
+                missingColumn(conn, ArticleColumn::Aut);
+            }
         }
     }
-    if (fields.authors) {
-        authors = row.index(ArticleColumn::Aut);
-        if (!authors) {
-            missingColumn(conn, ArticleColumn::Aut);
-        }
-    }
-    if (!title && !authors) {
+    if (!columns.title && !columns.authors) {
         return;
     }
 
@@ -293,24 +479,25 @@ void Catalogue::search(std::u16string_view text, SearchFields fields,
     patternText.push_back(u'%');
     patternText.append(text);
     patternText.push_back(u'%');
-    const search::LikePattern pattern(patternText);
-
-    std::u16string scratch;
-    try {
-        jet::RowCursor cursor = table.rows();
-        row.setCursor(&cursor);
-        while (cursor.next()) {
-            const bool matches =
-                (title && fieldMatches(pattern, table, cursor, *title, scratch)) ||
-                (authors && fieldMatches(pattern, table, cursor, *authors, scratch));
-            if (!matches) {
-                continue;
-            }
-            ArticleEntry& entry = out.emplace_back();
-            buildSearchEntry(row, entry);
+    std::vector<SearchBlock> blocks(blockCount(table));
+    // A pattern matches on one thread at a time: each worker has its own.
+    const std::vector<search::LikePattern> patterns(workerCount(blocks.size()),
+                                                    search::LikePattern(patternText));
+    runBlocks(blocks.size(), [&](std::size_t index, unsigned worker) {
+        searchBlock(conn, table, columns, patterns[worker], m_decimalSeparator, index,
+                    blocks[index]);
+    });
+    // The blocks' entries in storage order, up to the first failure: as one walk would give.
+    std::size_t total = 0;
+    for (const SearchBlock& block : blocks) {
+        total += block.entries.size();
+    }
+    out.reserve(out.size() + total);
+    for (SearchBlock& block : blocks) {
+        std::move(block.entries.begin(), block.entries.end(), std::back_inserter(out));
+        if (block.stop) {
+            std::rethrow_exception(block.stop);
         }
-    } catch (const jet::Error& e) {
-        damaged(conn, e);
     }
 }
 

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include "ScratchDrive.h"
@@ -63,19 +66,19 @@ TEST(Listing, BuildsEveryEntryInIdOrderKeepingStorageOrderForEqualIds) {
     const auto entries = listing(folder);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{0, 1, 3, 3}));
-    EXPECT_EQ(entries[2].text1st, u"سوم");
-    EXPECT_EQ(entries[3].text1st, u"Third again");
+    EXPECT_EQ(entries[2].text1st(), u"سوم");
+    EXPECT_EQ(entries[3].text1st(), u"Third again");
 
     // Nulls: empty title, the bare prefixes, a poster without number, the bare folder.
-    EXPECT_EQ(entries[0].text1st, u"");
-    EXPECT_EQ(entries[0].text2nd, texts::kAuthorsPrefix);
-    EXPECT_EQ(entries[0].text3rd, texts::kPosterDetails);
-    EXPECT_EQ(entries[0].tagString, u"poster\\");
+    EXPECT_EQ(entries[0].text1st(), u"");
+    EXPECT_EQ(entries[0].text2nd(), texts::kAuthorsPrefix);
+    EXPECT_EQ(entries[0].text3rd(), texts::kPosterDetails);
+    EXPECT_EQ(entries[0].tagString(), u"poster\\");
 
-    EXPECT_EQ(entries[2].text2nd, std::u16string(texts::kAuthorsPrefix) + u"الف، ب");
-    EXPECT_EQ(entries[2].text3rd, std::u16string(texts::kOralDetails) + u"12");
-    EXPECT_EQ(entries[2].tagString, u"oral\\p3");
-    EXPECT_EQ(entries[1].text3rd, std::u16string(texts::kPosterDetails) + u"8");
+    EXPECT_EQ(entries[2].text2nd(), std::u16string(texts::kAuthorsPrefix) + u"الف، ب");
+    EXPECT_EQ(entries[2].text3rd(), std::u16string(texts::kOralDetails) + u"12");
+    EXPECT_EQ(entries[2].tagString(), u"oral\\p3");
+    EXPECT_EQ(entries[1].text3rd(), std::u16string(texts::kPosterDetails) + u"8");
     for (const auto& e : entries) {
         EXPECT_TRUE(e.complete());
     }
@@ -94,10 +97,10 @@ TEST(Listing, FindsColumnsRegardlessOfCaseAndIgnoresOthers) {
     folder.writeCatalogue({table});
     const auto entries = listing(folder);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1].tagString, u"poster\\q"); // a null exdata is a poster
+    EXPECT_EQ(entries[1].tagString(), u"poster\\q"); // a null exdata is a poster
     EXPECT_EQ(entries[0].tag, 7);
-    EXPECT_EQ(entries[0].tagString, u"oral\\x y.z");
-    EXPECT_EQ(entries[0].text3rd, std::u16string(texts::kOralDetails) + u"3-4");
+    EXPECT_EQ(entries[0].tagString(), u"oral\\x y.z");
+    EXPECT_EQ(entries[0].text3rd(), std::u16string(texts::kOralDetails) + u"3-4");
 }
 
 TEST(Listing, AnEmptyTableListsNothing) {
@@ -120,7 +123,7 @@ TEST(Listing, AFailedReadKeepsTheEntriesBuiltAndThePartialOne) {
     EXPECT_EQ(fillError([&] { cat.loadListing(entries); }),
               "Cannot access field 'exdata' as type Boolean");
     ASSERT_EQ(entries.size(), 1u); // the first in id order, under construction
-    EXPECT_EQ(entries[0].text1st, u"A");
+    EXPECT_EQ(entries[0].text1st(), u"A");
     EXPECT_EQ(entries[0].parts,
               catalogue::PartText1st | catalogue::PartPicture | catalogue::PartText2nd);
 }
@@ -174,9 +177,64 @@ TEST(Search, MatchesTheChosenFieldsInStorageOrderEachRowOnce) {
     std::vector<catalogue::ArticleEntry> entries;
     cat.search(u"and", {true, false}, entries);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].text3rd, texts::kPagesLabel); // null pages
-    EXPECT_EQ(entries[0].tagString, u"poster\\c");
+    EXPECT_EQ(entries[0].text3rd(), texts::kPagesLabel); // null pages
+    EXPECT_EQ(entries[0].tagString(), u"poster\\c");
     EXPECT_TRUE(entries[0].complete());
+}
+
+// A table of many data pages is read in pieces side by side; the fills still give what one walk
+// through the rows gives: the listing in id order up to the failed row, a search in storage
+// order up to it, and the failed row's own error.
+TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
+    constexpr int kRows = 12000;   // a few hundred data pages
+    constexpr int kFailing = 3001; // in storage order; its title holds "7"
+    const auto idText = [](int n) {
+        const std::string digits = std::to_string(100000 + n).substr(1);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    const std::u16string failingId = idText(1234) + u"x"; // sorts after 1234, before 1235
+    ProgramFolder folder;
+    jet::TableSpec table = testsupport::articlesTable({});
+    table.columns[0].type = jet::ColumnType::Text;
+    std::vector<std::u16string> ids; // in storage order
+    std::vector<bool> matches;       // whose title holds "7"
+    for (int i = 0; i < kRows; ++i) {
+        const int n = (i * 2797) % kRows; // every id once, out of order
+        ids.push_back(i == kFailing ? failingId : idText(n));
+        const std::string title = "Paper " + std::to_string(n) + " on reading pages in pieces";
+        matches.push_back(title.find('7') != std::string::npos);
+        table.rows.push_back({ids.back(), std::u16string(title.begin(), title.end()), u"Someone"_u,
+                              std::int64_t{n % 30}, n % 2 == 0, u"f"_u});
+    }
+    folder.writeCatalogue({table});
+    catalogue::Catalogue cat(folder.path());
+
+    std::vector<catalogue::ArticleEntry> entries;
+    EXPECT_EQ(fillError([&] { cat.loadListing(entries); }),
+              "'" + std::string(failingId.begin(), failingId.end()) +
+                  "' is not a valid integer value");
+    std::vector<std::u16string> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::find(sorted.begin(), sorted.end(), failingId) + 1, sorted.end());
+    ASSERT_EQ(entries.size(), sorted.size());
+    for (std::size_t k = 0; k + 1 < entries.size(); ++k) {
+        ASSERT_EQ(entries[k].tag, std::stoi(std::string(sorted[k].begin(), sorted[k].end())));
+        ASSERT_TRUE(entries[k].complete());
+    }
+    EXPECT_FALSE(entries.back().has(catalogue::PartTag));
+    EXPECT_EQ(entries.back().tagString(), u"poster\\f"); // its n is odd
+
+    entries.clear();
+    EXPECT_NE(fillError([&] { cat.search(u"7", {true, false}, entries); }), "");
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < kFailing; ++i) {
+        if (matches[static_cast<std::size_t>(i)]) {
+            expected.push_back(std::stoi(std::string(ids[i].begin(), ids[i].end())));
+        }
+    }
+    ASSERT_TRUE(matches[kFailing]);
+    expected.push_back(0); // the failed row, its id unread
+    EXPECT_EQ(tags(entries), expected);
 }
 
 struct OpenFailure {
@@ -329,7 +387,7 @@ TEST(Connection, ProgramFolderAtADriveRootReadsDataMdbThere) {
     cat.loadListing(entries);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].tag, 7);
-    EXPECT_EQ(entries[0].tagString, u"oral\\p12"_u);
+    EXPECT_EQ(entries[0].tagString(), u"oral\\p12"_u);
 }
 #endif
 

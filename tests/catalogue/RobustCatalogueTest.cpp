@@ -146,7 +146,7 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_TRUE(entries[0].complete());
         EXPECT_EQ(entries[0].tag, 1);
-        EXPECT_EQ(entries[1].text1st, u"Second");
+        EXPECT_EQ(entries[1].text1st(), u"Second");
         EXPECT_EQ(entries[1].parts, titleOnly); // the authors were the failed read
     }
 }
@@ -191,7 +191,7 @@ TEST(DamagedCatalogue, AMemoOfNoBytesReadsAsEmpty) {
     ASSERT_EQ(entries.size(), 4u);
     for (const auto* e : {&entries[0], &entries[3]}) {
         EXPECT_TRUE(e->complete());
-        EXPECT_EQ(e->text2nd, catalogue::texts::kAuthorsPrefix);
+        EXPECT_EQ(e->text2nd(), catalogue::texts::kAuthorsPrefix);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #ifdef __GLIBC__
@@ -78,15 +79,13 @@ template <typename Call> Measure measure(Call&& call) {
     return m;
 }
 
-// What the entries hold: their own size and their texts' buffers.
+// What the entries hold: their own size and their text stores' buffers.
 double entryBytes(const std::vector<catalogue::ArticleEntry>& entries) {
     double bytes = static_cast<double>(entries.capacity() * sizeof(catalogue::ArticleEntry));
-    const std::u16string empty;
+    std::set<const std::u16string*> stores;
     for (const auto& e : entries) {
-        for (const auto* text : {&e.text1st, &e.text2nd, &e.text3rd, &e.tagString}) {
-            if (text->capacity() > empty.capacity()) {
-                bytes += static_cast<double>((text->capacity() + 1) * sizeof(char16_t));
-            }
+        if (e.store() != nullptr && stores.insert(e.store()).second) {
+            bytes += static_cast<double>((e.store()->capacity() + 1) * sizeof(char16_t));
         }
     }
     return bytes;
@@ -168,8 +167,8 @@ TEST(Limits, ATenMegabyteMemoOpensAndSearchesInTheMemoryOfItsValue) {
     std::vector<catalogue::ArticleEntry> entries;
     const Measure listing = measure([&] { cat.loadListing(entries); });
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1].text2nd.size(), 11 + length); // the authors prefix and the memo
-    EXPECT_EQ(entries[1].text2nd.substr(entries[1].text2nd.size() - 4), u"بend");
+    EXPECT_EQ(entries[1].text2nd().size(), 11 + length); // the authors prefix and the memo
+    EXPECT_EQ(entries[1].text2nd().substr(entries[1].text2nd().size() - 4), u"بend");
     const double held = entryBytes(entries);
     entries.clear();
     const Measure search = measure([&] {

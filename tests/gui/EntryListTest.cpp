@@ -32,10 +32,10 @@ constexpr QRgb kLine3 = 0xFF929292;
 
 ArticleEntry entry(const char16_t* title, std::uint16_t parts, std::int32_t id) {
     ArticleEntry e;
-    e.text1st = title;
-    e.text2nd = u"نویسندگان: Ada";
-    e.text3rd = u" نوع ارائه : شفاهی  :تعداد صفحات7";
-    e.tagString = u"oral\\p" + std::u16string(title);
+    e.setText(catalogue::EntryText::Text1st, title);
+    e.setText(catalogue::EntryText::Text2nd, u"نویسندگان: Ada");
+    e.setText(catalogue::EntryText::Text3rd, u" نوع ارائه : شفاهی  :تعداد صفحات7");
+    e.setText(catalogue::EntryText::TagString, u"oral\\p" + std::u16string(title));
     e.tag = id;
     e.parts = parts;
     return e;
@@ -193,13 +193,13 @@ void EntryListTest::linesAreFlushRightInTheirColours_data() {
     QTest::addColumn<QRgb>("colour");
     QTest::addColumn<int>("top"); // the line's box within the entry
     ArticleEntry title;
-    title.text1st = u"Title";
+    title.setText(catalogue::EntryText::Text1st, u"Title");
     title.parts = PartsComplete;
     ArticleEntry authors;
-    authors.text2nd = u"نویسندگان: Ada";
+    authors.setText(catalogue::EntryText::Text2nd, u"نویسندگان: Ada");
     authors.parts = PartsComplete;
     ArticleEntry details;
-    details.text3rd = u" نوع ارائه : پوستر  :تعداد صفحات12";
+    details.setText(catalogue::EntryText::Text3rd, u" نوع ارائه : پوستر  :تعداد صفحات12");
     details.parts = PartsComplete;
     ArticleEntry failed; // stopped before its details: the design text shows
     failed.parts = PartText1st | PartText2nd | PartPicture;

@@ -403,12 +403,13 @@ void SearchTest::aSearchListsSearchResultsAndSelectsNothing() {
     QVERIFY(w.list->selectionModel()->selectedIndexes().isEmpty());
     QVERIFY(!w.list->currentIndex().isValid());
     const catalogue::ArticleEntry& first = w.entry(0);
-    QCOMPARE(QString::fromStdU16String(first.text1st), QStringLiteral("Alpha net"));
-    QCOMPARE(first.text2nd, std::u16string(catalogue::texts::kAuthorsPrefix) + u"Sara");
-    QCOMPARE(first.text3rd, u"30" + std::u16string(catalogue::texts::kPagesLabel));
-    QCOMPARE(first.tagString, std::u16string(u"oral\\a"));
+    QCOMPARE(QString::fromStdU16String(std::u16string(first.text1st())),
+             QStringLiteral("Alpha net"));
+    QCOMPARE(first.text2nd(), std::u16string(catalogue::texts::kAuthorsPrefix) + u"Sara");
+    QCOMPARE(first.text3rd(), u"30" + std::u16string(catalogue::texts::kPagesLabel));
+    QCOMPARE(first.tagString(), std::u16string(u"oral\\a"));
     QVERIFY(first.complete());
-    QCOMPARE(w.entry(1).tagString, std::u16string(u"poster\\b"));
+    QCOMPARE(w.entry(1).tagString(), std::u16string(u"poster\\b"));
 }
 
 void SearchTest::aPressInTheListSearchesBeforeItSelects() {
@@ -538,8 +539,9 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
     QCOMPARE(w.searches(), QStringList{listed});
     if (damage == Damage::ExdataNotBoolean) {
         const catalogue::ArticleEntry& partial = w.entry(0);
-        QCOMPARE(QString::fromStdU16String(partial.text1st), QStringLiteral("Alpha net"));
-        QCOMPARE(partial.text3rd, u"30" + std::u16string(catalogue::texts::kPagesLabel));
+        QCOMPARE(QString::fromStdU16String(std::u16string(partial.text1st())),
+                 QStringLiteral("Alpha net"));
+        QCOMPARE(partial.text3rd(), u"30" + std::u16string(catalogue::texts::kPagesLabel));
         QVERIFY(!partial.has(catalogue::PartTagString) && !partial.has(catalogue::PartTag));
     }
     QCOMPARE(w.field->text(), QStringLiteral("Alpha"));
