@@ -27,24 +27,35 @@ QRectF fitCentred(const QSizeF& picture, const QRectF& box) {
                   size.width(), size.height());
 }
 
-void drawLine(QPainter* painter, const QRectF& box, const QString& text, const QColor& color,
-              Qt::Alignment align, const QFont& font) {
-    const QFontMetricsF metrics(font);
-    // The line holds one line of text; what does not fit is cut at the text's end.
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
-    QTextLayout layout(shown, font);
+// One line of text laid out in its box's width; invalid when there is nothing to lay out.
+QTextLine layOutLine(QTextLayout& layout, const QString& text, Qt::Alignment align, qreal width) {
+    layout.setText(text);
     QTextOption option(align);
     option.setTextDirection(Qt::RightToLeft);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(width);
+    }
+    layout.endLayout();
+    return line;
+}
+
+void drawLine(QPainter* painter, const QRectF& box, const QString& text, const QColor& color,
+              Qt::Alignment align, const QFont& font) {
+    QTextLayout layout(QString(), font);
+    QTextLine line = layOutLine(layout, text, align, box.width());
+    // The line holds one line of text; what does not fit is cut at the text's end. Most lines
+    // fit, and are then shaped once.
+    if (line.isValid() && line.naturalTextWidth() > box.width()) {
+        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+        line = layOutLine(layout, shown, align, box.width());
+    }
     if (!line.isValid()) {
-        layout.endLayout();
         return;
     }
-    line.setLineWidth(box.width());
-    layout.endLayout();
     qreal y = box.top();
     if (align & Qt::AlignVCenter) {
         y += (box.height() - line.height()) / 2;
