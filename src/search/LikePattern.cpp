@@ -3,6 +3,14 @@
 #include "search/FoldTable.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace search {
 
@@ -65,6 +73,113 @@ std::size_t rarestPlace(const char32_t* p, std::size_t length) {
     }
     return best;
 }
+
+using Lanes = std::array<std::uint16_t, 8>;
+
+#ifdef __SSE2__
+__m128i loadLanes(const void* from) {
+    __m128i v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+__m128i rareUnits(__m128i units) {
+    return _mm_cmpgt_epi16(_mm_xor_si128(units, _mm_set1_epi16(static_cast<short>(0x8000))),
+                           _mm_set1_epi16(static_cast<short>(0xD7FF ^ 0x8000)));
+}
+
+// Per run, two lanes: first + 0x8000 and length ^ 0x8000, so that the signed compare that SSE2
+// has tells unit - first < length unsigned.
+[[gnu::always_inline]] inline __m128i inRuns(const Lanes* runs, std::size_t count, __m128i units) {
+    __m128i in = _mm_setzero_si128();
+    const auto add = [&](std::size_t i) {
+        in = _mm_or_si128(in, _mm_cmpgt_epi16(loadLanes(runs[2 * i + 1].data()),
+                                              _mm_sub_epi16(units, loadLanes(runs[2 * i].data()))));
+    };
+    // Unrolled: the count is the same for every block.
+    switch (count) {
+    case 8:
+        add(7);
+        [[fallthrough]];
+    case 7:
+        add(6);
+        [[fallthrough]];
+    case 6:
+        add(5);
+        [[fallthrough]];
+    case 5:
+        add(4);
+        [[fallthrough]];
+    case 4:
+        add(3);
+        [[fallthrough]];
+    case 3:
+        add(2);
+        [[fallthrough]];
+    case 2:
+        add(1);
+        [[fallthrough]];
+    case 1:
+        add(0);
+        [[fallthrough]];
+    default:
+        break;
+    }
+    return in;
+}
+
+// The first unit from u on that may start a match by the runs (the starts first, then the
+// follows), or the start of the last eight units.
+const char16_t* skipBlocks(const Lanes* runs, std::size_t starts, std::size_t follows,
+                           const char16_t* u, const char16_t* end) {
+    for (; end - u > 8; u += 8) {
+        const __m128i here = loadLanes(u);
+        const __m128i after = loadLanes(u + 1);
+        const __m128i follow =
+            _mm_or_si128(rareUnits(after), inRuns(runs + 2 * starts, follows, after));
+        const __m128i hit =
+            _mm_or_si128(rareUnits(here), _mm_and_si128(inRuns(runs, starts, here), follow));
+        // Two mask bits per unit.
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) {
+            return u + std::countr_zero(mask) / 2;
+        }
+    }
+    return u;
+}
+
+// Appends the lanes of the runs of units below 0xD800 with `mark` and returns how many there
+// are, unless they are more than the scan tests at once.
+bool appendRuns(const std::vector<std::uint8_t>& marks, std::uint8_t mark,
+                std::vector<Lanes>& lanes, std::size_t& count) {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> runs;
+    for (std::uint16_t u = 0; u < 0xD800; ++u) {
+        if ((marks[u] & mark) == 0) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().first + runs.back().second == u) {
+            ++runs.back().second;
+        } else if (runs.size() == 8) {
+            return false;
+        } else {
+            runs.emplace_back(u, 1);
+        }
+    }
+    for (const auto& [first, length] : runs) {
+        lanes.emplace_back();
+        lanes.back().fill(static_cast<std::uint16_t>(first + 0x8000));
+        lanes.emplace_back();
+        lanes.back().fill(static_cast<std::uint16_t>(length ^ 0x8000));
+    }
+    count = runs.size();
+    return true;
+}
+#else
+const char16_t* skipBlocks(const Lanes*, std::size_t, std::size_t, const char16_t* u,
+                           const char16_t*) {
+    return u;
+}
+#endif
 
 } // namespace
 
@@ -152,6 +267,14 @@ void LikePattern::prepareContaining() {
         }
         m_startUnits[u] = flags;
     }
+#ifdef __SSE2__
+    // A start that folds to several characters needs no follower: the pair test would miss it.
+    const bool severalStart =
+        std::any_of(m_startUnits.begin(), m_startUnits.begin() + 0xD800,
+                    [](std::uint8_t m) { return (m & kMayStart) != 0 && (m & kSeveral) != 0; });
+    m_runsFit = !severalStart && appendRuns(m_startUnits, kMayStart, m_runLanes, m_startRuns) &&
+                appendRuns(m_startUnits, kMayFollow, m_runLanes, m_followRuns);
+#endif
 }
 
 void LikePattern::prepareSearch(Segment& segment) {
@@ -212,14 +335,20 @@ bool LikePattern::matchesContaining(std::u16string_view text) const {
     const char16_t* u = begin;
     const char16_t* const end = u + text.size();
     char32_t head[256];
+    const auto skip = [this, end](const char16_t* p) {
+        return m_runsFit && end - p > 8
+                   ? skipBlocks(m_runLanes.data(), m_startRuns, m_followRuns, p, end)
+                   : p;
+    };
     for (;;) {
         // A unit that folds to the anchor alone can only be the anchor's place when the next
         // unit may bring the character after it: one test of both marks per unit.
         const auto mayStart = [flags](char16_t here, std::uint8_t next) {
             return (flags[here] & ((flags[here] >> 2) | (next >> 1)) & kMayStart) != 0;
         };
+        u = skip(u);
         while (u + 1 < end && !mayStart(u[0], flags[u[1]])) {
-            ++u;
+            u = skip(u + 1);
         }
         if (u + 1 >= end && (u == end || !mayStart(u[0], atEnd))) {
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +68,15 @@ private:
     std::size_t m_containing = 0;
     std::size_t m_anchor = 0;
     std::vector<std::uint8_t> m_startUnits;
+    // The units below 0xD800 that may start a match, and those that may follow such a start,
+    // as a few runs of units each (most are lone units), spread over eight lanes for the scan,
+    // which tests eight pairs of units at once against them (units from 0xD800 up count as
+    // both: surrogates, presentation forms and the other rare ones) and reads m_startUnits only
+    // where a pair may start a match, unless the runs are too many.
+    std::vector<std::array<std::uint16_t, 8>> m_runLanes;
+    std::size_t m_startRuns = 0;
+    std::size_t m_followRuns = 0;
+    bool m_runsFit = false;
     mutable std::u32string m_text;
 };
 

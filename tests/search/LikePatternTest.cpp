@@ -394,3 +394,29 @@ TEST(LikePattern, LiteralsFoundFromTheirRarestCharacterAgreeWithDynamicProgrammi
 }
 
 } // namespace
+
+TEST(LikePattern, LiteralsAreFoundAtEveryPlaceOfShortAndLongerTexts) {
+    // The scan tests blocks of eight units, each with the unit after it, and the last few units
+    // one by one: literals, their halves and their variants at every place of texts of the
+    // sizes around those blocks.
+    const std::u16string_view patterns[] = {u"%ab%", u"%a%", u"%\U00010428b%", u"%دل%", u"%لا%"};
+    const std::u16string_view pieces[] = {
+        u"ab",      u"a",        u"b",   u"aB",     u"a\u200Cb", u"\U00010400b", u"\U00010400",
+        u"\xD801x", u"د\u064Eل", u"دـل", u"\uFEFB", u"ل\uFE8E",  u"لا",          u"ل",
+    };
+    const std::u16string filler = u"xyیz دxyzلی xyzی xyz";
+    for (const std::u16string_view pattern : patterns) {
+        const search::LikePattern compiled(pattern);
+        for (std::size_t length = 0; length <= filler.size(); ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (const std::u16string_view piece : pieces) {
+                    std::u16string text = filler.substr(0, length);
+                    text.insert(at, piece);
+                    SCOPED_TRACE("pattern '" + search::test::shown(pattern) + "' text '" +
+                                 search::test::shown(text) + "'");
+                    ASSERT_EQ(compiled.matches(text), referenceMatch(pattern, text));
+                }
+            }
+        }
+    }
+}
