@@ -2,6 +2,7 @@
 #include "BenchCatalogue.h"
 
 #include "catalogue/ArticleSchema.h"
+#include "catalogue/BlockRunner.h"
 #include "catalogue/Catalogue.h"
 #include "jet/Database.h"
 
@@ -15,29 +16,37 @@ namespace {
 // Matches about a tenth of the benchmark catalogue's papers (one in seven), in the titles.
 constexpr std::u16string_view kPattern = u"ی امنیت";
 
-// Every row of articles with each of its six columns read, as a fill reads them, and nothing
-// built: the floor that a fill is measured against.
+// Every row of articles with each of its six columns read, as a fill reads them (its blocks of
+// pages side by side on the same threads), and nothing built: the floor that a fill is
+// measured against.
 void BM_ReadTable(benchmark::State& state) {
     const std::string file = bench::benchProgramFolder(state.range(0)) + "data.mdb";
-    std::u16string text;
     for (auto _ : state) {
         const auto database = jet::Database::open(file);
         const jet::Table table = database.table(u"articles");
         const std::size_t columns = table.columns().size();
-        std::size_t rows = 0;
-        jet::RowCursor cursor = table.rows();
-        while (cursor.next()) {
-            for (std::size_t i = 0; i < columns; ++i) {
-                const jet::ColumnType type = table.columns()[i].type;
-                if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
-                    benchmark::DoNotOptimize(cursor.text(i, text));
-                } else {
-                    benchmark::DoNotOptimize(cursor.value(i));
+        const std::size_t blocks =
+            (table.dataPageCount() + catalogue::kBlockPages - 1) / catalogue::kBlockPages;
+        std::vector<std::size_t> rows(blocks);
+        catalogue::runBlocks(blocks, [&](std::size_t block, unsigned) {
+            std::u16string text;
+            std::size_t count = 0; // counted here: neighbouring blocks' counts share a line
+            jet::RowCursor cursor =
+                table.rows(block * catalogue::kBlockPages, (block + 1) * catalogue::kBlockPages);
+            while (cursor.next()) {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    const jet::ColumnType type = table.columns()[i].type;
+                    if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
+                        benchmark::DoNotOptimize(cursor.text(i, text));
+                    } else {
+                        benchmark::DoNotOptimize(cursor.value(i));
+                    }
                 }
+                ++count;
             }
-            ++rows;
-        }
-        benchmark::DoNotOptimize(rows);
+            rows[block] = count;
+        });
+        benchmark::DoNotOptimize(rows.data());
     }
 }
 

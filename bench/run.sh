@@ -15,7 +15,7 @@ tool=$build/bin/paperdesk-catalogue
 export QT_QPA_PLATFORM=offscreen
 
 # Program folders with catalogues written by our writer; folder-0 holds an empty one.
-for rows in 0 1000 10000 100000; do
+for rows in 0 1 1000 10000 100000; do
     mkdir -p "$data/folder-$rows"
     [ -f "$data/folder-$rows/data.mdb" ] || "$build/bench/make_catalogue" "$rows" "$data/folder-$rows/data.mdb"
 done
@@ -42,7 +42,7 @@ first_paint() {
     python3 - "$build/bench/first_paint" "$1" <<'PY'
 import subprocess, sys, time
 best = None
-for _ in range(7):
+for _ in range(11):
     launch = time.monotonic_ns()
     out = subprocess.run([sys.argv[1], sys.argv[2], str(launch)], capture_output=True,
                          text=True, check=True).stdout.split()
@@ -72,9 +72,13 @@ done
 
 # 2. Start-up to the first paint of the window, 100,000 papers against an empty catalogue.
 empty=$(first_paint "$data/folder-0/")
+one=$(first_paint "$data/folder-1/")
 full=$(first_paint "$data/folder-100000/")
 row "start-up to first paint, 100000 papers" "$full" "empty catalogue" "$empty" \
     "$(python3 -c "print($full/$empty)")" "<= 1.5"
+# The same against one paper: what the list's first drawing of text costs apart.
+row "start-up to first paint, 100000 papers" "$full" "one paper" "$one" \
+    "$(python3 -c "print($full/$one)")" "-"
 
 # 3. Search against reading the table alone, in process (Google Benchmark).
 json=$(mktemp)
