@@ -70,8 +70,7 @@ void readArticles(const jet::Table& table) {
     for (int n = 0; n < kRowLimit && cursor.next(); ++n) {
         for (const auto column : columns) {
             try {
-                text.clear();
-                row.appendString(column, text);
+                text = row.textReading(column);
                 if (row.asString(column) != text) {
                     __builtin_trap(); // the two text reads must agree
                 }

@@ -280,27 +280,18 @@ std::size_t ArticleRow::require(ArticleColumn column) const {
     return *index;
 }
 
-void ArticleRow::appendString(ArticleColumn column, std::u16string& out) const {
+std::u16string_view ArticleRow::textReading(ArticleColumn column) const {
     const std::size_t i = require(column);
     const jet::Column& c = m_table.columns()[i];
     if (isTextType(c.type)) {
-        // Decoded into a buffer that only grows, then copied once: appending in place would
-        // first fill the room it makes.
-        if (const auto text = m_cursor->text(i, m_textScratch)) {
-            out.append(*text); // a null adds nothing
-        }
-        return;
+        // Decoded into a buffer that only grows: a loop over rows allocates nothing.
+        return m_cursor->text(i, m_textScratch).value_or(std::u16string_view()); // null: ""
     }
-    if (m_cursor->isNull(i)) {
-        return;
+    m_scratch.clear();
+    if (!m_cursor->isNull(i)) {
+        reads::appendText(c, m_cursor->value(i), m_decimalSeparator, m_scratch);
     }
-    reads::appendText(c, m_cursor->value(i), m_decimalSeparator, out);
-}
-
-std::u16string ArticleRow::asString(ArticleColumn column) const {
-    std::u16string out;
-    appendString(column, out);
-    return out;
+    return m_scratch;
 }
 
 std::int32_t ArticleRow::asInteger(ArticleColumn column) const {

@@ -23,9 +23,11 @@ public:
     // The row the reads look at; set before each row's reads.
     void setCursor(const jet::RowCursor* cursor) { m_cursor = cursor; }
 
-    std::u16string asString(ArticleColumn column) const;
-    // Appends the text reading to out; on a failed read out may hold part of it.
-    void appendString(ArticleColumn column, std::u16string& out) const;
+    // The text reading, in a buffer of this object's that the next reading reuses.
+    std::u16string_view textReading(ArticleColumn column) const;
+    std::u16string asString(ArticleColumn column) const {
+        return std::u16string(textReading(column));
+    }
     std::int32_t asInteger(ArticleColumn column) const;
     bool asBoolean(ArticleColumn column) const;
 
@@ -42,6 +44,7 @@ private:
     const jet::RowCursor* m_cursor = nullptr;
     char16_t m_decimalSeparator;
     mutable std::u16string m_textScratch; // the reader's decoding buffer, kept at its size
+    mutable std::u16string m_scratch;     // the readings of other types
     std::array<std::optional<std::size_t>, kArticleColumnCount> m_index{};
 };
 

@@ -55,6 +55,9 @@ Error damagedError(const Connection& connection, const jet::Error& e) {
                 kFileError);
 }
 
+// Characters enough for the texts of an entry of usual length.
+constexpr std::size_t kEntryRoom = 4096;
+
 // What the building of entries in one store needs: the row read and where its texts go.
 struct EntryBuild {
     const Connection& connection;
@@ -65,16 +68,16 @@ struct EntryBuild {
     // read the text is left unset and the store as it was.
     void set(ArticleEntry& entry, EntryText which, ArticleColumn column, std::u16string_view before,
              std::u16string_view after) const {
+        const std::u16string_view value = row.textReading(column);
         std::u16string& text = store.text();
         const std::size_t mark = store.mark();
-        try {
-            text.append(before);
-            row.appendString(column, text);
-            text.append(after);
-        } catch (...) {
-            text.resize(mark);
-            throw;
+        const std::size_t needed = mark + before.size() + value.size() + after.size();
+        if (needed > text.capacity()) {
+            // A store grows by doubling; a long value is given room for itself and the rest of
+            // its entry instead, so that the entry's next short text does not double it again.
+            text.reserve(needed + kEntryRoom);
         }
+        text.append(before).append(value).append(after);
         if (!store.close(entry, which, mark)) {
             tooLong(connection);
         }

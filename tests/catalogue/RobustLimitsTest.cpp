@@ -79,13 +79,14 @@ template <typename Call> Measure measure(Call&& call) {
     return m;
 }
 
-// What the entries hold: their own size and their text stores' buffers.
+// What the entries hold: their own size and what their text stores hold (room a store made and
+// never wrote takes no memory).
 double entryBytes(const std::vector<catalogue::ArticleEntry>& entries) {
     double bytes = static_cast<double>(entries.capacity() * sizeof(catalogue::ArticleEntry));
     std::set<const std::u16string*> stores;
     for (const auto& e : entries) {
         if (e.store() != nullptr && stores.insert(e.store()).second) {
-            bytes += static_cast<double>((e.store()->capacity() + 1) * sizeof(char16_t));
+            bytes += static_cast<double>((e.store()->size() + 1) * sizeof(char16_t));
         }
     }
     return bytes;
