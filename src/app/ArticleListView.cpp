@@ -3,15 +3,27 @@
 #include "app/ArticleDelegate.h"
 
 #include <QCursor>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace app {
 
-ArticleListView::ArticleListView(QWidget* parent) : QListView(parent) {
-    setUniformItemSizes(true);
+ArticleListView::ArticleListView(QWidget* parent) : QTableView(parent) {
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
@@ -23,6 +35,35 @@ ArticleListView::ArticleListView(QWidget* parent) : QListView(parent) {
 void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
     m_delegate = delegate;
     setItemDelegate(delegate);
+    if (delegate != nullptr) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int height = delegate->sizeHint(option, QModelIndex()).height();
+        verticalHeader()->setDefaultSectionSize(height);
+        // A wheel step of one entry, as a list scrolls, rather than the table's share of the
+        // page.
+        verticalScrollBar()->setSingleStep(height);
+    }
+}
+
+QModelIndex ArticleListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // A table's Home and End stay in the row; in the list they go to the first and last entry.
+    if ((action == MoveHome || action == MoveEnd) && model() != nullptr) {
+        const int rows = model()->rowCount(rootIndex());
+        if (rows == 0) {
+            return {};
+        }
+        return model()->index(action == MoveHome ? 0 : rows - 1, 0, rootIndex());
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void ArticleListView::updateGeometries() {
+    // The table sets the margins to its hidden headers' sizes, none. The viewport's resize
+    // comes back here while the table's pass runs: the table returns at once, the margins are
+    // set back, and its pass goes on with the final viewport.
+    QTableView::updateGeometries();
+    setViewportMargins(1, 1, 1, 1);
 }
 
 ArticleListView::Hit ArticleListView::buttonAt(const QPoint& pos) const {
@@ -75,7 +116,7 @@ void ArticleListView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QListView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
@@ -98,7 +139,7 @@ void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
         }
         return;
     }
-    QListView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
 }
 
 void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -115,7 +156,7 @@ void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         Q_EMIT listDoubleClicked();
     }
-    QListView::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void ArticleListView::mouseMoveEvent(QMouseEvent* event) {
@@ -124,11 +165,11 @@ void ArticleListView::mouseMoveEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QListView::mouseMoveEvent(event);
+    QTableView::mouseMoveEvent(event);
 }
 
 void ArticleListView::scrollContentsBy(int dx, int dy) {
-    QListView::scrollContentsBy(dx, dy);
+    QTableView::scrollContentsBy(dx, dy);
     // Scrolling moves other entries under a pointer that stays where it is.
     if (viewport()->underMouse()) {
         setHover(buttonAt(viewport()->mapFromGlobal(QCursor::pos())));
@@ -140,7 +181,7 @@ bool ArticleListView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
         setHover({});
     }
-    return QListView::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 } // namespace app

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QListView>
 #include <QPersistentModelIndex>
+#include <QTableView>
 
 namespace app {
 
 class ArticleDelegate;
 
-// The article list: entries of one height one below the other, painted only where visible.
+// The article list: entries of one height one below the other, painted only where visible. It is
+// a table of one column without headers or grid, since a QListView lays out every row at each
+// show and refill, while a table's rows share one height and cost nothing to lay out.
 // A press on an entry's button goes to that button alone: it neither selects the entry nor
 // counts towards the list's double click; the button's action runs when the press is released
 // over it. A press takes the focus before it is resolved, so an unreported edit of the search
 // field is reported, and its search done, first; a press held while the list is refilled is
 // resolved again at its place in the new list.
-class ArticleListView : public QListView {
+class ArticleListView : public QTableView {
     Q_OBJECT
 
 public:
@@ -28,6 +30,8 @@ Q_SIGNALS:
     void listDoubleClicked();
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

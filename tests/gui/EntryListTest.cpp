@@ -108,6 +108,7 @@ private Q_SLOTS:
     void buttonsActOnTheirEntryWithoutSelectingIt_data();
     void buttonsActOnTheirEntryWithoutSelectingIt();
     void doubleClickOnAnEntryReachesTheListAfterItIsSelected();
+    void homeAndEndGoToTheFirstAndLastEntry();
     void buttonUnderThePointerGlows_data();
     void buttonUnderThePointerGlows();
 };
@@ -311,6 +312,17 @@ void EntryListTest::doubleClickOnAnEntryReachesTheListAfterItIsSelected() {
     guitest::doubleClickAt(f.view->viewport(), f.fromRight(3, 100, 10));
     QCOMPARE(selectedAtDoubleClick, QList<int>{3});
     QVERIFY(f.opened.empty() && f.saved.empty());
+}
+
+void EntryListTest::homeAndEndGoToTheFirstAndLastEntry() {
+    ListFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.view->setCurrentIndex(f.model.index(1));
+    QTest::keyClick(f.view.get(), Qt::Key_End);
+    QCOMPARE(f.view->currentIndex().row(), 3);
+    QCOMPARE(f.view->selectionModel()->selectedIndexes(), QModelIndexList{f.model.index(3)});
+    QTest::keyClick(f.view.get(), Qt::Key_Home);
+    QCOMPARE(f.view->currentIndex().row(), 0);
 }
 
 void EntryListTest::buttonUnderThePointerGlows_data() {
