@@ -51,8 +51,10 @@ int main(int argc, char* argv[]) {
     const auto& entries = model.entries();
     double textBytes = 0;
     for (const auto& e : entries) {
-        textBytes +=
-            2.0 * static_cast<double>(e.text1st().size() + e.text2nd().size() + e.text3rd().size());
+        using catalogue::EntryText;
+        textBytes += 2.0 * static_cast<double>(e.pieces(EntryText::Text1st).size() +
+                                               e.pieces(EntryText::Text2nd).size() +
+                                               e.pieces(EntryText::Text3rd).size());
     }
     const double n = entries.empty() ? 1.0 : static_cast<double>(entries.size());
     std::printf("%zu %.1f %.1f\n", entries.size(), static_cast<double>(after - before) / n,

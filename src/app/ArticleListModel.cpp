@@ -6,9 +6,15 @@ namespace app {
 
 namespace {
 
-QString toQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
+QStringView view(std::u16string_view text) {
+    return QStringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString toQString(const catalogue::EntryTextPieces& text) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.size()));
+    out.append(view(text.before)).append(view(text.body)).append(view(text.after));
+    return out;
 }
 
 } // namespace
@@ -56,7 +62,7 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     using catalogue::EntryPart;
-    const auto text = [e](EntryPart part, std::u16string_view value) -> QVariant {
+    const auto text = [e](EntryPart part, const catalogue::EntryTextPieces& value) -> QVariant {
         return e->has(part) ? QVariant(toQString(value)) : QVariant();
     };
     const auto picture = [e](EntryPart part, const QPixmap& value) -> QVariant {
@@ -68,13 +74,13 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Text1stRole:
-        return text(catalogue::PartText1st, e->text1st());
+        return text(catalogue::PartText1st, e->pieces(catalogue::EntryText::Text1st));
     case Text2ndRole:
-        return text(catalogue::PartText2nd, e->text2nd());
+        return text(catalogue::PartText2nd, e->pieces(catalogue::EntryText::Text2nd));
     case Text3rdRole:
-        return text(catalogue::PartText3rd, e->text3rd());
+        return text(catalogue::PartText3rd, e->pieces(catalogue::EntryText::Text3rd));
     case TagStringRole: // a property of every entry, empty until the building sets it
-        return toQString(e->tagString());
+        return toQString(e->pieces(catalogue::EntryText::TagString));
     case TagRole:
         return e->tag;
     case BitmapRole:

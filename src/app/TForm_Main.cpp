@@ -294,7 +294,7 @@ void TForm_Main::SavePDF(const QModelIndex& sender) {
     }
     // The list may be refilled while the dialog is open (the search field reports its edit when
     // it loses the focus), so the entry is not looked at after it.
-    const std::u16string paperKey(entry->tagString());
+    const std::u16string paperKey = entry->tagString();
     SaveRequest request;
     request.folder = m_lastCopyFolder;
     if (request.folder.isEmpty()) {

@@ -33,20 +33,41 @@ enum class EntryText : std::uint8_t {
 };
 inline constexpr std::size_t kEntryTextCount = 4;
 
-// One entry of the article list, as values. Its texts are runs of a text store that the
-// entries built together share (a fill makes one store for many entries rather than four
-// strings an entry), so copying an entry copies no text.
+// A fixed text that an entry's text starts or ends with ("نویسندگان: ", a folder, the details
+// line's labels), kept once for all entries rather than in each.
+enum class EntryAffix : std::uint8_t {
+    None,
+    AuthorsPrefix, // texts::kAuthorsPrefix before
+    OralDetails,   // texts::kOralDetails before
+    PosterDetails, // texts::kPosterDetails before
+    PagesLabel,    // texts::kPagesLabel after
+    OralFolder,    // texts::kOralFolder before
+    PosterFolder,  // texts::kPosterFolder before
+};
+
+// One text of an entry in its pieces: the fixed text before, the text read, the fixed text
+// after.
+struct EntryTextPieces {
+    std::u16string_view before;
+    std::u16string_view body;
+    std::u16string_view after;
+
+    std::size_t size() const { return before.size() + body.size() + after.size(); }
+    std::u16string joined() const;
+};
+
+// One entry of the article list, as values. The texts read for it are runs of a text store that
+// the entries built together share (a fill makes one store for many entries rather than four
+// strings an entry), with the fixed texts around them named, not stored; copying an entry copies
+// no text.
 class ArticleEntry {
 public:
-    std::u16string_view text(EntryText which) const {
-        const Run& run = m_runs[static_cast<std::size_t>(which)];
-        return m_store ? std::u16string_view(*m_store).substr(run.offset, run.length)
-                       : std::u16string_view();
-    }
-    std::u16string_view text1st() const { return text(EntryText::Text1st); }
-    std::u16string_view text2nd() const { return text(EntryText::Text2nd); }
-    std::u16string_view text3rd() const { return text(EntryText::Text3rd); }
-    std::u16string_view tagString() const { return text(EntryText::TagString); }
+    EntryTextPieces pieces(EntryText which) const;
+    std::u16string text(EntryText which) const { return pieces(which).joined(); }
+    std::u16string text1st() const { return text(EntryText::Text1st); }
+    std::u16string text2nd() const { return text(EntryText::Text2nd); }
+    std::u16string text3rd() const { return text(EntryText::Text3rd); }
+    std::u16string tagString() const { return text(EntryText::TagString); }
 
     // Sets one text to a copy of value, in a store of this entry's own (for entries made one
     // at a time; a fill builds through EntryStore instead).
@@ -58,14 +79,18 @@ public:
     bool has(EntryPart part) const { return (parts & part) != 0; }
     bool complete() const { return parts == PartsComplete; }
 
-    // The store that holds the texts (entries built together share one), or nullptr.
+    // The store that holds the texts read (entries built together share one), or nullptr.
     const std::u16string* store() const { return m_store.get(); }
 
 private:
     friend class EntryStore;
+    // The affix in the top bits of the length: a text read is far shorter than 2^28 characters
+    // (a memo holds at most 2^23).
+    static constexpr unsigned kAffixShift = 28;
+    static constexpr std::uint32_t kLengthMask = (std::uint32_t{1} << kAffixShift) - 1;
     struct Run {
         std::uint32_t offset = 0;
-        std::uint32_t length = 0;
+        std::uint32_t lengthAndAffix = 0;
     };
     std::shared_ptr<const std::u16string> m_store;
     std::array<Run, kEntryTextCount> m_runs{};
@@ -83,11 +108,14 @@ public:
     // Marks where the next text starts; the text is then appended to text().
     std::size_t mark() const { return m_text->size(); }
     std::u16string& text() { return *m_text; }
-    // Sets which text of entry to what text() holds from mark on. False, with text() cut back
-    // to mark, when the store has outgrown what an entry can point into.
-    [[nodiscard]] bool close(ArticleEntry& entry, EntryText which, std::size_t mark) const;
-    // Sets which text of entry to a copy of value; false as for close().
-    [[nodiscard]] bool set(ArticleEntry& entry, EntryText which, std::u16string_view value);
+    // Sets which text of entry to what text() holds from mark on, with the fixed text affix
+    // around it. False, with text() cut back to mark, when the store has outgrown what an
+    // entry can point into.
+    [[nodiscard]] bool close(ArticleEntry& entry, EntryText which, std::size_t mark,
+                             EntryAffix affix = EntryAffix::None) const;
+    // Sets which text of entry to a copy of value with affix around it; false as for close().
+    [[nodiscard]] bool set(ArticleEntry& entry, EntryText which, std::u16string_view value,
+                           EntryAffix affix = EntryAffix::None);
     // True once the store is big enough that new entries had better go into another one.
     bool full() const { return m_text->size() > kFullSize; }
 

@@ -3,7 +3,6 @@
 #include "catalogue/ArticleRow.h"
 #include "catalogue/BlockRunner.h"
 #include "catalogue/Connection.h"
-#include "catalogue/EntryTexts.h"
 #include "jet/Text.h"
 #include "search/LikePattern.h"
 
@@ -64,21 +63,21 @@ struct EntryBuild {
     const ArticleRow& row;
     EntryStore& store;
 
-    // Sets which text of entry to before + the text reading of column + after; on a failed
+    // Sets which text of entry to the text reading of column with affix around it; on a failed
     // read the text is left unset and the store as it was.
-    void set(ArticleEntry& entry, EntryText which, ArticleColumn column, std::u16string_view before,
-             std::u16string_view after) const {
+    void set(ArticleEntry& entry, EntryText which, ArticleColumn column,
+             EntryAffix affix = EntryAffix::None) const {
         const std::u16string_view value = row.textReading(column);
         std::u16string& text = store.text();
         const std::size_t mark = store.mark();
-        const std::size_t needed = mark + before.size() + value.size() + after.size();
+        const std::size_t needed = mark + value.size();
         if (needed > text.capacity()) {
             // A store grows by doubling; a long value is given room for itself and the rest of
             // its entry instead, so that the entry's next short text does not double it again.
             text.reserve(needed + kEntryRoom);
         }
-        text.append(before).append(value).append(after);
-        if (!store.close(entry, which, mark)) {
+        text.append(value);
+        if (!store.close(entry, which, mark, affix)) {
             tooLong(connection);
         }
     }
@@ -87,14 +86,14 @@ struct EntryBuild {
 // The steps an entry shares in both fills, up to the authors line.
 void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
     b.store.adopt(entry);
-    b.set(entry, EntryText::Text1st, ArticleColumn::Title, {}, {});
+    b.set(entry, EntryText::Text1st, ArticleColumn::Title);
     entry.parts |= PartText1st;
     entry.parts |= PartPicture;
     try {
-        b.set(entry, EntryText::Text2nd, ArticleColumn::Aut, texts::kAuthorsPrefix, {});
+        b.set(entry, EntryText::Text2nd, ArticleColumn::Aut, EntryAffix::AuthorsPrefix);
     } catch (...) {
         // The prefix was set before the read that failed.
-        if (!b.store.set(entry, EntryText::Text2nd, texts::kAuthorsPrefix)) {
+        if (!b.store.set(entry, EntryText::Text2nd, {}, EntryAffix::AuthorsPrefix)) {
             tooLong(b.connection);
         }
         throw;
@@ -104,7 +103,7 @@ void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
 
 void setPaperKey(const EntryBuild& b, bool oral, ArticleEntry& entry) {
     b.set(entry, EntryText::TagString, ArticleColumn::Filename,
-          oral ? texts::kOralFolder : texts::kPosterFolder, {});
+          oral ? EntryAffix::OralFolder : EntryAffix::PosterFolder);
     entry.parts |= PartTagString;
 }
 
@@ -119,7 +118,7 @@ void buildListingEntry(const EntryBuild& b, ArticleEntry& entry) {
     const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(b, oral, entry);
     b.set(entry, EntryText::Text3rd, ArticleColumn::Pages,
-          oral ? texts::kOralDetails : texts::kPosterDetails, {});
+          oral ? EntryAffix::OralDetails : EntryAffix::PosterDetails);
     entry.parts |= PartText3rd;
     buildIdAndButtons(b.row, entry);
 }
@@ -127,7 +126,7 @@ void buildListingEntry(const EntryBuild& b, ArticleEntry& entry) {
 // Search result: title, authors, pages, exdata, filename, id.
 void buildSearchEntry(const EntryBuild& b, ArticleEntry& entry) {
     buildTitleAndAuthors(b, entry);
-    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages, {}, texts::kPagesLabel);
+    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages, EntryAffix::PagesLabel);
     entry.parts |= PartText3rd;
     const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(b, oral, entry);

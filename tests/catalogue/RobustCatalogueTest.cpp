@@ -148,6 +148,7 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
         EXPECT_EQ(entries[0].tag, 1);
         EXPECT_EQ(entries[1].text1st(), u"Second");
         EXPECT_EQ(entries[1].parts, titleOnly); // the authors were the failed read
+        EXPECT_EQ(entries[1].text2nd(), catalogue::texts::kAuthorsPrefix); // set before it
     }
 }
 
