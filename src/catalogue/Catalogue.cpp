@@ -7,6 +7,7 @@
 #include "search/LikePattern.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <numeric>
@@ -134,11 +135,12 @@ void buildSearchEntry(const EntryBuild& b, ArticleEntry& entry) {
 }
 
 // How the listing orders ids: nulls first, then numbers by value, texts by their letters
-// regardless of case; equal keys keep storage order.
+// regardless of case; equal keys keep storage order. A text key points at its folded text,
+// kept by the block of rows it came from, so that the usual number keys stay small.
 struct SortKey {
-    int rank = 0; // 0 null, 1 number, 2 text, 3 other
     double number = 0;
-    std::u16string text;
+    const std::u16string* text = nullptr;
+    int rank = 0; // 0 null, 1 number, 2 text, 3 other
 
     bool operator<(const SortKey& other) const {
         if (rank != other.rank) {
@@ -148,13 +150,13 @@ struct SortKey {
             return number < other.number;
         }
         if (rank == 2) {
-            return text < other.text;
+            return *text < *other.text;
         }
         return false;
     }
 };
 
-SortKey sortKey(const jet::Value& value) {
+SortKey sortKey(const jet::Value& value, std::deque<std::u16string>& texts) {
     SortKey key;
     std::visit(
         [&](const auto& v) {
@@ -175,12 +177,13 @@ SortKey sortKey(const jet::Value& value) {
                 key.number = v.days;
             } else if constexpr (std::is_same_v<T, std::u16string>) {
                 key.rank = 2;
-                key.text = v;
-                for (auto& c : key.text) {
+                std::u16string& text = texts.emplace_back(v);
+                for (auto& c : text) {
                     if (c >= u'A' && c <= u'Z') {
                         c = static_cast<char16_t>(c + 32);
                     }
                 }
+                key.text = &text;
             } else {
                 key.rank = 3;
             }
@@ -258,6 +261,7 @@ BlockRoom listingRoom(const jet::Table& table, std::size_t block) {
 struct ListingBlock {
     std::vector<ArticleEntry> entries;
     std::vector<SortKey> keys;
+    std::deque<std::u16string> keyTexts; // what text keys point at, in place while the fill runs
     std::vector<std::pair<std::size_t, Error>> failures; // by index into entries
     bool sorted = true;                                  // keys in order already
     std::exception_ptr stop; // the block's rows could not be walked: the fill fails
@@ -278,7 +282,7 @@ void listBlock(const Connection& conn, const jet::Table& table, std::size_t idCo
             if (store.full()) {
                 store = EntryStore();
             }
-            block.keys.push_back(sortKey(cursor.value(idColumn)));
+            block.keys.push_back(sortKey(cursor.value(idColumn), block.keyTexts));
             if (block.keys.size() > 1 && block.keys.back() < block.keys[block.keys.size() - 2]) {
                 block.sorted = false;
             }
