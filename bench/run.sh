@@ -15,7 +15,7 @@ tool=$build/bin/paperdesk-catalogue
 export QT_QPA_PLATFORM=offscreen
 
 # Program folders with catalogues written by our writer; folder-0 holds an empty one.
-for rows in 0 1 1000 10000 100000; do
+for rows in 0 1000 10000 100000; do
     mkdir -p "$data/folder-$rows"
     [ -f "$data/folder-$rows/data.mdb" ] || "$build/bench/make_catalogue" "$rows" "$data/folder-$rows/data.mdb"
 done
@@ -72,13 +72,14 @@ done
 
 # 2. Start-up to the first paint of the window, 100,000 papers against an empty catalogue.
 empty=$(first_paint "$data/folder-0/")
-one=$(first_paint "$data/folder-1/")
+screen=$(first_paint "$data/folder-1000/")
 full=$(first_paint "$data/folder-100000/")
 row "start-up to first paint, 100000 papers" "$full" "empty catalogue" "$empty" \
     "$(python3 -c "print($full/$empty)")" "<= 1.5"
-# The same against one paper: what the list's first drawing of text costs apart.
-row "start-up to first paint, 100000 papers" "$full" "one paper" "$one" \
-    "$(python3 -c "print($full/$one)")" "-"
+# The same against 1,000 papers, a screen full of entries as well: what the catalogue's size
+# costs, apart from the first drawing of the entries' text.
+row "start-up to first paint, 100000 papers" "$full" "1000 papers" "$screen" \
+    "$(python3 -c "print($full/$screen)")" "-"
 
 # 3. Search against reading the table alone, in process (Google Benchmark).
 json=$(mktemp)
