@@ -25,7 +25,8 @@ std::vector<catalogue::ArticleEntry> entries(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         auto& e = out[i];
         e.setText(catalogue::EntryText::Text1st,
-                  u"یادگیری عمیق برای بازشناسی گفتار فارسی در سامانه‌های "
+                  u"یادگیری عمیق برای بازشناسی گفتار فارسی در "
+                  u"سامانه‌های "
                   u"هوشمند " +
                       std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
         e.setText(catalogue::EntryText::Text2nd, u"نویسندگان: علی رضایی، مریم احمدی، حسین کریمی");
