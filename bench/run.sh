@@ -37,18 +37,21 @@ print(f"{best:.6f}")
 PY
 }
 
-# The least time to the window's first paint, in seconds, over several starts.
+# The least time to the window's first paint, in seconds, over several starts of each folder,
+# the folders taken in turn so that a change in the machine's load falls on all of them alike.
 first_paint() {
-    python3 - "$build/bench/first_paint" "$1" <<'PY'
+    python3 - "$build/bench/first_paint" "$@" <<'PY'
 import subprocess, sys, time
-best = None
+program, folders = sys.argv[1], sys.argv[2:]
+best = {}
 for _ in range(11):
-    launch = time.monotonic_ns()
-    out = subprocess.run([sys.argv[1], sys.argv[2], str(launch)], capture_output=True,
-                         text=True, check=True).stdout.split()
-    ms = float(out[-1])
-    best = ms if best is None or ms < best else best
-print(f"{best / 1000:.6f}")
+    for folder in folders:
+        launch = time.monotonic_ns()
+        out = subprocess.run([program, folder, str(launch)], capture_output=True, text=True,
+                             check=True).stdout.split()
+        ms = float(out[-1])
+        best[folder] = min(ms, best.get(folder, ms))
+print(" ".join(f"{best[folder] / 1000:.6f}" for folder in folders))
 PY
 }
 
@@ -71,9 +74,8 @@ for n in 1000 10000 100000; do
 done
 
 # 2. Start-up to the first paint of the window, 100,000 papers against an empty catalogue.
-empty=$(first_paint "$data/folder-0/")
-screen=$(first_paint "$data/folder-1000/")
-full=$(first_paint "$data/folder-100000/")
+read -r empty screen full < <(first_paint "$data/folder-0/" "$data/folder-1000/" \
+    "$data/folder-100000/")
 row "start-up to first paint, 100000 papers" "$full" "empty catalogue" "$empty" \
     "$(python3 -c "print($full/$empty)")" "<= 1.5"
 # The same against 1,000 papers, a screen full of entries as well: what the catalogue's size
