@@ -68,16 +68,9 @@ struct NamedColour {
     std::string_view name;
     QRgb value;
 };
-inline constexpr std::array<NamedColour, 14> sheetColours{{
+inline constexpr std::array<NamedColour, 7> sheetColours{{
     {"ground", ground},
     {"band", band},
-    {"selection0", selection[0]},
-    {"selection1", selection[1]},
-    {"selection2", selection[2]},
-    {"focusedSelection0", focusedSelection[0]},
-    {"focusedSelection1", focusedSelection[1]},
-    {"focusedSelection2", focusedSelection[2]},
-    {"focusedSelectionOutline", focusedSelectionOutline},
     {"fieldText", fieldText},
     {"fieldSelection0", fieldSelection[0]},
     {"fieldSelection1", fieldSelection[1]},
