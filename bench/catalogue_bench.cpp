@@ -28,24 +28,25 @@ void BM_ReadTable(benchmark::State& state) {
         const std::size_t blocks =
             (table.dataPageCount() + catalogue::kBlockPages - 1) / catalogue::kBlockPages;
         std::vector<std::size_t> rows(blocks);
-        catalogue::runBlocks(blocks, [&](std::size_t block, unsigned) {
-            std::u16string text;
-            std::size_t count = 0; // counted here: neighbouring blocks' counts share a line
-            jet::RowCursor cursor =
-                table.rows(block * catalogue::kBlockPages, (block + 1) * catalogue::kBlockPages);
-            while (cursor.next()) {
-                for (std::size_t i = 0; i < columns; ++i) {
-                    const jet::ColumnType type = table.columns()[i].type;
-                    if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
-                        benchmark::DoNotOptimize(cursor.text(i, text));
-                    } else {
-                        benchmark::DoNotOptimize(cursor.value(i));
+        catalogue::runBlocks(
+            blocks, catalogue::workerCount(blocks), [&](std::size_t block, unsigned) {
+                std::u16string text;
+                std::size_t count = 0; // counted here: neighbouring blocks' counts share a line
+                jet::RowCursor cursor = table.rows(block * catalogue::kBlockPages,
+                                                   (block + 1) * catalogue::kBlockPages);
+                while (cursor.next()) {
+                    for (std::size_t i = 0; i < columns; ++i) {
+                        const jet::ColumnType type = table.columns()[i].type;
+                        if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
+                            benchmark::DoNotOptimize(cursor.text(i, text));
+                        } else {
+                            benchmark::DoNotOptimize(cursor.value(i));
+                        }
                     }
+                    ++count;
                 }
-                ++count;
-            }
-            rows[block] = count;
-        });
+                rows[block] = count;
+            });
         benchmark::DoNotOptimize(rows.data());
     }
 }

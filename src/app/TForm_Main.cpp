@@ -188,6 +188,7 @@ std::unique_ptr<catalogue::Catalogue> TForm_Main::makeCatalogue() const {
 
 void TForm_Main::startLoading() {
     m_loadingCatalogue = makeCatalogue();
+    m_loadingCatalogue->setSpareCores(1); // the window is built meanwhile
     try {
         m_loading = std::async(std::launch::async,
                                [catalogue = m_loadingCatalogue.get(), &out = m_loadedEntries] {

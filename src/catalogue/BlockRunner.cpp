@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace catalogue {
 
 namespace {
@@ -15,24 +19,38 @@ constexpr unsigned kMaxWorkers = 8;
 // few blocks' work.
 constexpr std::size_t kBlocksPerWorker = 3;
 
-} // namespace
-
-unsigned workerCount(std::size_t blockCount) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>(
-        {cores, kMaxWorkers, std::max<std::size_t>(blockCount / kBlocksPerWorker, 1)}));
+// The cores this process may run on: fewer than the machine has under a CPU affinity mask or
+// a container's CPU set, which hardware_concurrency() does not see.
+unsigned usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void runBlocks(std::size_t blockCount, const std::function<void(std::size_t, unsigned)>& work) {
+} // namespace
+
+unsigned workerCount(std::size_t blockCount, unsigned spareCores) {
+    const unsigned cores = usableCores();
+    const unsigned free = cores > spareCores ? cores - spareCores : 1;
+    return static_cast<unsigned>(std::min<std::size_t>(
+        {free, kMaxWorkers, std::max<std::size_t>(blockCount / kBlocksPerWorker, 1)}));
+}
+
+void runBlocks(std::size_t blockCount, unsigned workers,
+               const std::function<void(std::size_t, unsigned)>& work) {
     std::atomic<std::size_t> next{0};
     const auto worker = [&](unsigned index) {
         for (std::size_t block = next++; block < blockCount; block = next++) {
             work(block, index);
         }
     };
-    const unsigned workers = workerCount(blockCount);
     std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
+    threads.reserve(workers > 0 ? workers - 1 : 0);
     for (unsigned w = 1; w < workers; ++w) {
         try {
             threads.emplace_back(worker, w);

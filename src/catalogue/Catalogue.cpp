@@ -321,9 +321,10 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     // failure kept, and the entries are then handed out in id order up to the first failure:
     // the same as reading the sorted rows one by one.
     std::vector<ListingBlock> blocks(blockCount(table));
-    runBlocks(blocks.size(), [&](std::size_t index, unsigned) {
-        listBlock(conn, table, *idColumn, m_decimalSeparator, index, blocks[index]);
-    });
+    runBlocks(blocks.size(), workerCount(blocks.size(), m_spareCores),
+              [&](std::size_t index, unsigned) {
+                  listBlock(conn, table, *idColumn, m_decimalSeparator, index, blocks[index]);
+              });
     std::size_t total = 0;
     bool sorted = true;
     const SortKey* last = nullptr;
@@ -487,9 +488,10 @@ void Catalogue::search(std::u16string_view text, SearchFields fields,
     patternText.push_back(u'%');
     std::vector<SearchBlock> blocks(blockCount(table));
     // A pattern matches on one thread at a time: each worker has its own.
-    const std::vector<search::LikePattern> patterns(workerCount(blocks.size()),
-                                                    search::LikePattern(patternText));
-    runBlocks(blocks.size(), [&](std::size_t index, unsigned worker) {
+    // Counted once: the affinity mask may change while the search runs.
+    const unsigned workers = workerCount(blocks.size(), m_spareCores);
+    const std::vector<search::LikePattern> patterns(workers, search::LikePattern(patternText));
+    runBlocks(blocks.size(), workers, [&](std::size_t index, unsigned worker) {
         searchBlock(conn, table, columns, patterns[worker], m_decimalSeparator, index,
                     blocks[index]);
     });

@@ -47,6 +47,10 @@ public:
     // The user's decimal separator, used when a floating column is read as text.
     void setDecimalSeparator(char16_t separator) { m_decimalSeparator = separator; }
 
+    // Cores the caller keeps busy while a fill runs (the window being built beside the start-up
+    // load): the fill's workers leave them free.
+    void setSpareCores(unsigned cores) { m_spareCores = cores; }
+
     // The start-up load: every row in ascending id order, each built as a start-up listing
     // entry and appended to out. On a failed read the entry under construction is appended
     // with what it had, and Error is thrown.
@@ -62,6 +66,7 @@ private:
 
     std::string m_programFolder;
     char16_t m_decimalSeparator = u'.';
+    unsigned m_spareCores = 0;
     std::unique_ptr<Connection> m_connection;
 };
 

@@ -1,4 +1,5 @@
 #include "catalogue/Catalogue.h"
+#include "catalogue/BlockRunner.h"
 #include "catalogue/EntryTexts.h"
 
 #include "ProgramFolder.h"
@@ -17,6 +18,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
+
+#ifdef __linux__
+#include <sched.h>
 #endif
 
 namespace {
@@ -236,6 +241,43 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     expected.push_back(0); // the failed row, its id unread
     EXPECT_EQ(tags(entries), expected);
 }
+
+#ifdef __linux__
+// Under an affinity mask (taskset, a container's CPU set) the fills start no more workers than
+// the cores they may run on; the start-up load leaves one of them to the window.
+TEST(Fills, WorkersFollowTheCoresTheProcessMayUse) {
+    struct Mask {
+        cpu_set_t all;
+        ~Mask() { sched_setaffinity(0, sizeof(all), &all); }
+    } saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved.all), &saved.all), 0);
+    const cpu_set_t& all = saved.all;
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            cores.push_back(cpu);
+        }
+    }
+    struct Case {
+        std::size_t cores, blocks;
+        unsigned spare, workers;
+    };
+    for (const Case c : {Case{1, 300, 0, 1}, Case{1, 300, 1, 1}, Case{2, 300, 0, 2},
+                         Case{2, 300, 1, 1}, Case{2, 3, 0, 1}}) {
+        if (c.cores > cores.size()) {
+            continue;
+        }
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        for (std::size_t k = 0; k < c.cores; ++k) {
+            CPU_SET(cores[k], &mask);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(mask), &mask), 0);
+        EXPECT_EQ(catalogue::workerCount(c.blocks, c.spare), c.workers)
+            << c.cores << " cores, " << c.blocks << " blocks, " << c.spare << " spare";
+    }
+}
+#endif
 
 struct OpenFailure {
     const char* label;
