@@ -206,6 +206,7 @@ void TForm_Main::FormCreate(QObject*) {
             // The load begun with the window: its end rethrows its error.
             m_catalogue = std::move(m_loadingCatalogue);
             const auto taken = qScopeGuard([&] { entries = std::move(m_loadedEntries); });
+            m_catalogue->helpLoading(); // rather than wait idle for it
             m_loading.get();
         } else {
             m_catalogue = makeCatalogue();

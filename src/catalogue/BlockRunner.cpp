@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,27 +42,81 @@ unsigned workerCount(std::size_t blockCount, unsigned spareCores) {
         {free, kMaxWorkers, std::max<std::size_t>(blockCount / kBlocksPerWorker, 1)}));
 }
 
-void runBlocks(std::size_t blockCount, unsigned workers,
-               const std::function<void(std::size_t, unsigned)>& work) {
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&](unsigned index) {
-        for (std::size_t block = next++; block < blockCount; block = next++) {
-            work(block, index);
+// The blocks of one runBlocks: whoever takes part takes the next block, and the run is over
+// when every block taken is done. Shared with the helpers, which may still hold it (and find no
+// block left) after runBlocks has returned; work is called only for a block taken, so never then.
+class BlockRun {
+public:
+    BlockRun(std::size_t count, const std::function<void(std::size_t, unsigned)>& work)
+        : m_count(count), m_work(&work) {}
+
+    void take(unsigned worker) {
+        for (std::size_t block = m_next++; block < m_count; block = m_next++) {
+            (*m_work)(block, worker);
+            if (m_done.fetch_add(1) + 1 == m_count) {
+                const std::lock_guard lock(m_mutex);
+                m_allDone.notify_all();
+            }
         }
-    };
+    }
+
+    void wait() {
+        std::unique_lock lock(m_mutex);
+        m_allDone.wait(lock, [this] { return m_done.load() == m_count; });
+    }
+
+private:
+    const std::size_t m_count;
+    const std::function<void(std::size_t, unsigned)>* m_work;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<std::size_t> m_done{0};
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+};
+
+FillHelp::FillHelp() = default;
+FillHelp::~FillHelp() = default;
+
+void FillHelp::help() {
+    std::shared_ptr<BlockRun> run;
+    unsigned worker = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        run = m_run;
+        worker = m_helper;
+    }
+    if (run) {
+        run->take(worker);
+    }
+}
+
+void runBlocks(std::size_t blockCount, unsigned workers,
+               const std::function<void(std::size_t, unsigned)>& work, FillHelp* help) {
+    workers = std::max(workers, 1u);
+    const auto run = std::make_shared<BlockRun>(blockCount, work);
+    if (help != nullptr) {
+        const std::lock_guard lock(help->m_mutex);
+        help->m_run = run;
+        help->m_helper = workers;
+    }
     std::vector<std::thread> threads;
-    threads.reserve(workers > 0 ? workers - 1 : 0);
+    threads.reserve(workers - 1);
     for (unsigned w = 1; w < workers; ++w) {
         try {
-            threads.emplace_back(worker, w);
+            threads.emplace_back([&run, w] { run->take(w); });
         } catch (const std::system_error&) {
             break;
         }
     }
-    worker(0);
+    run->take(0);
     for (auto& thread : threads) {
         thread.join();
     }
+    if (help != nullptr) {
+        const std::lock_guard lock(help->m_mutex);
+        help->m_run.reset();
+    }
+    run->wait(); // blocks a helper took
 }
 
 } // namespace catalogue

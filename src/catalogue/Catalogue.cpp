@@ -321,10 +321,12 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     // failure kept, and the entries are then handed out in id order up to the first failure:
     // the same as reading the sorted rows one by one.
     std::vector<ListingBlock> blocks(blockCount(table));
-    runBlocks(blocks.size(), workerCount(blocks.size(), m_spareCores),
-              [&](std::size_t index, unsigned) {
-                  listBlock(conn, table, *idColumn, m_decimalSeparator, index, blocks[index]);
-              });
+    runBlocks(
+        blocks.size(), workerCount(blocks.size(), m_spareCores),
+        [&](std::size_t index, unsigned) {
+            listBlock(conn, table, *idColumn, m_decimalSeparator, index, blocks[index]);
+        },
+        &m_loadingHelp);
     std::size_t total = 0;
     bool sorted = true;
     const SortKey* last = nullptr;

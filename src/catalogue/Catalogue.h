@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ArticleEntry.h"
+#include "catalogue/BlockRunner.h"
 
 #include <memory>
 #include <stdexcept>
@@ -55,6 +56,10 @@ public:
     // entry and appended to out. On a failed read the entry under construction is appended
     // with what it had, and Error is thrown.
     void loadListing(std::vector<ArticleEntry>& out);
+    // Called on another thread while loadListing runs (the window waiting for the load it
+    // started): reads rows for it, and returns once none is left to take. What loadListing
+    // gives and throws stays the same.
+    void helpLoading() { m_loadingHelp.help(); }
 
     // One search: the rows whose chosen fields match "%" + text + "%", in storage order, each
     // built as a search-result entry and appended to out; failures as for loadListing. The
@@ -67,6 +72,7 @@ private:
     std::string m_programFolder;
     char16_t m_decimalSeparator = u'.';
     unsigned m_spareCores = 0;
+    FillHelp m_loadingHelp;
     std::unique_ptr<Connection> m_connection;
 };
 

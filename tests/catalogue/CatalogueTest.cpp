@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -229,6 +234,16 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     EXPECT_FALSE(entries.back().has(catalogue::PartTag));
     EXPECT_EQ(entries.back().tagString(), u"poster\\f"); // its n is odd
 
+    // The same with another thread taking part, as the window does while it waits for the load.
+    std::vector<catalogue::ArticleEntry> helped;
+    auto loading =
+        std::async(std::launch::async, [&] { return fillError([&] { cat.loadListing(helped); }); });
+    while (loading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        cat.helpLoading();
+    }
+    EXPECT_EQ(loading.get(), fillError([&] { cat.loadListing(entries = {}); }));
+    EXPECT_EQ(tags(helped), tags(entries));
+
     entries.clear();
     EXPECT_NE(fillError([&] { cat.search(u"7", {true, false}, entries); }), "");
     std::vector<std::int32_t> expected;
@@ -240,6 +255,40 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     ASSERT_TRUE(matches[kFailing]);
     expected.push_back(0); // the failed row, its id unread
     EXPECT_EQ(tags(entries), expected);
+}
+
+// A thread that helps a run takes blocks of it, and the run ends only when every block is done,
+// those the helper took included.
+TEST(Fills, AHelperTakesPartInARunningFill) {
+    constexpr std::size_t kBlocks = 50;
+    catalogue::FillHelp help;
+    std::array<std::atomic<int>, kBlocks> done{};
+    std::atomic<bool> started{false};
+    std::atomic<bool> helped{false};
+    const auto work = [&](std::size_t block, unsigned worker) {
+        if (block == 0) {
+            started = true;
+            // The first block lasts until the helper has done one (or, if it never does, a while).
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!helped && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+        } else if (worker == 1) {
+            helped = true;
+        }
+        ++done[block];
+    };
+    auto run = std::async(std::launch::async, [&] {
+        catalogue::runBlocks(kBlocks, 1, work, &help);
+        return std::all_of(done.begin(), done.end(), [](const auto& n) { return n == 1; });
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    help.help();
+    EXPECT_TRUE(run.get());
+    EXPECT_TRUE(helped);
+    help.help(); // no run on: returns at once
 }
 
 #ifdef __linux__
