@@ -44,7 +44,7 @@ first_paint() {
 import subprocess, sys, time
 program, folders = sys.argv[1], sys.argv[2:]
 best = {}
-for _ in range(11):
+for _ in range(21):
     for folder in folders:
         launch = time.monotonic_ns()
         out = subprocess.run([program, folder, str(launch)], capture_output=True, text=True,
@@ -82,11 +82,23 @@ row "start-up to first paint, 100000 papers" "$full" "empty catalogue" "$empty" 
 # costs, apart from the first drawing of the entries' text.
 row "start-up to first paint, 100000 papers" "$full" "1000 papers" "$screen" \
     "$(python3 -c "print($full/$screen)")" "-"
+# And on fewer cores (the first ones this process may use), where the listing no longer hides
+# behind the building of the window.
+usable=$(nproc)
+for cores in 2 4; do
+    [ "$usable" -gt "$cores" ] || continue
+    cpus=$(python3 -c "import os; print(','.join(map(str, sorted(os.sched_getaffinity(0))[:$cores])))")
+    read -r empty full < <(taskset -pc "$cpus" "$BASHPID" >/dev/null &&
+        first_paint "$data/folder-0/" "$data/folder-100000/")
+    row "start-up to first paint, 100000, $cores cores" "$full" "empty catalogue, $cores cores" \
+        "$empty" "$(python3 -c "print($full/$empty)")" "-"
+done
 
-# 3. Search against reading the table alone, in process (Google Benchmark).
+# 3. Search against reading the table alone, in process (Google Benchmark; the repetitions of
+# all the figures interleaved, so that a change in the machine's load falls on all alike).
 json=$(mktemp)
-"$build/bench/catalogue_bench" --benchmark_repetitions=5 --benchmark_format=json \
-    --benchmark_out="$json" >/dev/null 2>&1
+"$build/bench/catalogue_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_format=json --benchmark_out="$json" >/dev/null 2>&1
 while IFS='|' read -r n search read matched; do
     row "search both fields ($matched matched), $n" "$search" "read of the table" "$read" \
         "$(python3 -c "print($search/$read)")" "$([ "$n" = 100000 ] && echo "<= 1.5" || echo "-")"
@@ -109,8 +121,8 @@ row "memory per entry, $count entries (bytes)" "$added" "2 x UTF-16 of 3 lines +
 
 # 5. Painting: a full repaint at 1000 x 500, scrolled to the middle, 100,000 against 100.
 json=$(mktemp)
-"$build/bench/paint_bench" --benchmark_repetitions=5 --benchmark_format=json \
-    --benchmark_out="$json" >/dev/null 2>&1
+"$build/bench/paint_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_format=json --benchmark_out="$json" >/dev/null 2>&1
 read -r few many < <(python3 - "$json" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
