@@ -188,11 +188,10 @@ std::unique_ptr<catalogue::Catalogue> TForm_Main::makeCatalogue() const {
 
 void TForm_Main::startLoading() {
     m_loadingCatalogue = makeCatalogue();
-    m_loadingCatalogue->setSpareCores(1); // the window is built meanwhile
     try {
         m_loading = std::async(std::launch::async,
                                [catalogue = m_loadingCatalogue.get(), &out = m_loadedEntries] {
-                                   catalogue->loadListing(out);
+                                   catalogue->loadListing(out, 1); // a core for the window
                                });
     } catch (const std::system_error&) {
         m_loadingCatalogue.reset(); // no thread to be had: FormCreate reads it itself

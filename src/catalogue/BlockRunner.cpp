@@ -77,13 +77,15 @@ private:
 FillHelp::FillHelp() = default;
 FillHelp::~FillHelp() = default;
 
-void FillHelp::help() {
+void FillHelp::help() noexcept {
     std::shared_ptr<BlockRun> run;
     unsigned worker = 0;
-    {
+    try {
         const std::lock_guard lock(m_mutex);
         run = m_run;
         worker = m_helper;
+    } catch (const std::system_error&) {
+        return; // the fill runs on without this thread
     }
     if (run) {
         run->take(worker);

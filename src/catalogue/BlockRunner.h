@@ -39,7 +39,7 @@ public:
 
     // Takes blocks of the run begun with this help, if one is on, and returns once none is left
     // to take; at once when no run is on.
-    void help();
+    void help() noexcept;
 
 private:
     friend void runBlocks(std::size_t, unsigned, const std::function<void(std::size_t, unsigned)>&,

@@ -304,7 +304,7 @@ void listBlock(const Connection& conn, const jet::Table& table, std::size_t idCo
 
 } // namespace
 
-void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
+void Catalogue::loadListing(std::vector<ArticleEntry>& out, unsigned spareCores) {
     Connection& conn = connection();
     const jet::Database database = conn.database();
     const jet::Table table = articlesTable(conn, database);
@@ -322,7 +322,7 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out) {
     // the same as reading the sorted rows one by one.
     std::vector<ListingBlock> blocks(blockCount(table));
     runBlocks(
-        blocks.size(), workerCount(blocks.size(), m_spareCores),
+        blocks.size(), workerCount(blocks.size(), spareCores),
         [&](std::size_t index, unsigned) {
             listBlock(conn, table, *idColumn, m_decimalSeparator, index, blocks[index]);
         },
@@ -491,7 +491,7 @@ void Catalogue::search(std::u16string_view text, SearchFields fields,
     std::vector<SearchBlock> blocks(blockCount(table));
     // A pattern matches on one thread at a time: each worker has its own.
     // Counted once: the affinity mask may change while the search runs.
-    const unsigned workers = workerCount(blocks.size(), m_spareCores);
+    const unsigned workers = workerCount(blocks.size());
     const std::vector<search::LikePattern> patterns(workers, search::LikePattern(patternText));
     runBlocks(blocks.size(), workers, [&](std::size_t index, unsigned worker) {
         searchBlock(conn, table, columns, patterns[worker], m_decimalSeparator, index,

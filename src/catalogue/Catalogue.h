@@ -48,14 +48,11 @@ public:
     // The user's decimal separator, used when a floating column is read as text.
     void setDecimalSeparator(char16_t separator) { m_decimalSeparator = separator; }
 
-    // Cores the caller keeps busy while a fill runs (the window being built beside the start-up
-    // load): the fill's workers leave them free.
-    void setSpareCores(unsigned cores) { m_spareCores = cores; }
-
     // The start-up load: every row in ascending id order, each built as a start-up listing
     // entry and appended to out. On a failed read the entry under construction is appended
-    // with what it had, and Error is thrown.
-    void loadListing(std::vector<ArticleEntry>& out);
+    // with what it had, and Error is thrown. Its workers leave spareCores cores free for what
+    // the caller does meanwhile (the window being built beside it).
+    void loadListing(std::vector<ArticleEntry>& out, unsigned spareCores = 0);
     // Called on another thread while loadListing runs (the window waiting for the load it
     // started): reads rows for it, and returns once none is left to take. What loadListing
     // gives and throws stays the same.
@@ -71,7 +68,6 @@ private:
 
     std::string m_programFolder;
     char16_t m_decimalSeparator = u'.';
-    unsigned m_spareCores = 0;
     FillHelp m_loadingHelp;
     std::unique_ptr<Connection> m_connection;
 };
