@@ -1,6 +1,5 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/BlockRunner.h"
-#include "catalogue/EntryTexts.h"
 
 #include "ProgramFolder.h"
 
@@ -33,7 +32,15 @@ namespace {
 
 using testsupport::ArticleRowSpec;
 using testsupport::ProgramFolder;
-namespace texts = catalogue::texts;
+
+// The fixed texts of the entries, spelled out here rather than taken from the code, so that a
+// changed letter or space in the code's own constants fails.
+namespace texts {
+constexpr std::u16string_view kAuthorsPrefix = u"نویسندگان: ";
+constexpr std::u16string_view kOralDetails = u" نوع ارائه : شفاهی  :تعداد صفحات";
+constexpr std::u16string_view kPosterDetails = u" نوع ارائه : پوستر  :تعداد صفحات";
+constexpr std::u16string_view kPagesLabel = u" :تعداد صفحات";
+} // namespace texts
 
 std::u16string operator""_u(const char16_t* text, std::size_t size) {
     return {text, size};
@@ -161,6 +168,59 @@ TEST(Fills, EachVariantReportsItsFirstUnreadableValue) {
               "ADOQuery1: Field 'pages' not found");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_FALSE(entries[0].has(catalogue::PartText3rd));
+}
+
+// The order in which each variant reads a row's columns, pinned whole: with a column and every
+// column read after it missing, the fill reports that column. The listing needs 'id' to sort
+// by, and a search the columns it compares, before any row is read.
+TEST(Fills, EachVariantReadsTheColumnsInItsOrder) {
+    struct Case {
+        const char* variant;
+        std::vector<std::u16string> missing;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"listing", {u"title", u"aut", u"exdata", u"filename", u"pages"}, "'title'"},
+        {"listing", {u"aut", u"exdata", u"filename", u"pages"}, "'aut'"},
+        {"listing", {u"exdata", u"filename", u"pages"}, "'exdata'"},
+        {"listing", {u"filename", u"pages"}, "'filename'"},
+        {"listing", {u"pages"}, "'pages'"},
+        {"authors search", {u"title", u"pages", u"exdata", u"filename", u"id"}, "'title'"},
+        {"title search", {u"aut", u"pages", u"exdata", u"filename", u"id"}, "'aut'"},
+        {"title search", {u"pages", u"exdata", u"filename", u"id"}, "'pages'"},
+        {"title search", {u"exdata", u"filename", u"id"}, "'exdata'"},
+        {"title search", {u"filename", u"id"}, "'filename'"},
+        {"title search", {u"id"}, "'id'"},
+    };
+    const jet::TableSpec full = testsupport::articlesTable(
+        {{std::int64_t{1}, u"T"_u, u"A"_u, std::int64_t{2}, true, u"f"_u}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + " without " + c.message);
+        jet::TableSpec table = full;
+        table.columns.clear();
+        table.rows.assign(1, {});
+        for (std::size_t i = 0; i < full.columns.size(); ++i) {
+            if (std::find(c.missing.begin(), c.missing.end(), full.columns[i].name) ==
+                c.missing.end()) {
+                table.columns.push_back(full.columns[i]);
+                table.rows[0].push_back(full.rows[0][i]);
+            }
+        }
+        ProgramFolder folder;
+        folder.writeCatalogue({table});
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        const std::string variant = c.variant;
+        const std::string error = fillError([&] {
+            if (variant == "listing") {
+                cat.loadListing(entries);
+            } else {
+                cat.search(u"", {variant == "title search", variant == "authors search"}, entries);
+            }
+        });
+        EXPECT_EQ(error, "ADOQuery1: Field " + c.message + " not found");
+        EXPECT_EQ(entries.size(), 1u);
+    }
 }
 
 TEST(Search, MatchesTheChosenFieldsInStorageOrderEachRowOnce) {

@@ -4,7 +4,6 @@
 
 #include "CatalogueDamage.h"
 #include "catalogue/Catalogue.h"
-#include "catalogue/EntryTexts.h"
 
 #include "ProgramFolder.h"
 
@@ -147,8 +146,8 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
         EXPECT_TRUE(entries[0].complete());
         EXPECT_EQ(entries[0].tag, 1);
         EXPECT_EQ(entries[1].text1st(), u"Second");
-        EXPECT_EQ(entries[1].parts, titleOnly); // the authors were the failed read
-        EXPECT_EQ(entries[1].text2nd(), catalogue::texts::kAuthorsPrefix); // set before it
+        EXPECT_EQ(entries[1].parts, titleOnly);          // the authors were the failed read
+        EXPECT_EQ(entries[1].text2nd(), u"نویسندگان: "); // set before it
     }
 }
 
@@ -192,7 +191,7 @@ TEST(DamagedCatalogue, AMemoOfNoBytesReadsAsEmpty) {
     ASSERT_EQ(entries.size(), 4u);
     for (const auto* e : {&entries[0], &entries[3]}) {
         EXPECT_TRUE(e->complete());
-        EXPECT_EQ(e->text2nd(), catalogue::texts::kAuthorsPrefix);
+        EXPECT_EQ(e->text2nd(), u"نویسندگان: ");
     }
 }
 

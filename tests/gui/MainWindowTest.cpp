@@ -9,7 +9,6 @@
 #include "app/ArticleListView.h"
 #include "app/MessageBoxes.h"
 #include "app/TForm_Main.h"
-#include "catalogue/EntryTexts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -219,19 +218,16 @@ void MainWindowTest::startupListingInIdOrder() {
     const auto folder = threeArticles();
     TForm_Main form(folderOf(*folder));
     const ArticleListModel& model = form.articles();
-    const auto text = [](std::u16string_view v) {
-        return QString(reinterpret_cast<const QChar*>(v.data()), qsizetype(v.size()));
-    };
     const struct {
         int tag;
         QString title, authors, details, key;
     } expected[] = {
-        {1, "First", text(catalogue::texts::kAuthorsPrefix) + "A",
-         text(catalogue::texts::kPosterDetails) + "10", "poster\\p1"},
-        {2, "Second", text(catalogue::texts::kAuthorsPrefix) + "B",
-         text(catalogue::texts::kOralDetails) + "20", "oral\\p2"},
-        {3, "Third", text(catalogue::texts::kAuthorsPrefix) + "C",
-         text(catalogue::texts::kOralDetails) + "30", "oral\\p3"},
+        {1, "First", QStringLiteral("نویسندگان: ") + "A",
+         QStringLiteral(" نوع ارائه : پوستر  :تعداد صفحات") + "10", "poster\\p1"},
+        {2, "Second", QStringLiteral("نویسندگان: ") + "B",
+         QStringLiteral(" نوع ارائه : شفاهی  :تعداد صفحات") + "20", "oral\\p2"},
+        {3, "Third", QStringLiteral("نویسندگان: ") + "C",
+         QStringLiteral(" نوع ارائه : شفاهی  :تعداد صفحات") + "30", "oral\\p3"},
     };
     QCOMPARE(model.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {

@@ -11,7 +11,6 @@
 #include "app/ClearingEdit.h"
 #include "app/MessageBoxes.h"
 #include "app/TForm_Main.h"
-#include "catalogue/EntryTexts.h"
 #include "style/ClearButton.h"
 
 #include <QApplication>
@@ -405,8 +404,8 @@ void SearchTest::aSearchListsSearchResultsAndSelectsNothing() {
     const catalogue::ArticleEntry& first = w.entry(0);
     QCOMPARE(QString::fromStdU16String(std::u16string(first.text1st())),
              QStringLiteral("Alpha net"));
-    QCOMPARE(first.text2nd(), std::u16string(catalogue::texts::kAuthorsPrefix) + u"Sara");
-    QCOMPARE(first.text3rd(), u"30" + std::u16string(catalogue::texts::kPagesLabel));
+    QCOMPARE(first.text2nd(), std::u16string(u"نویسندگان: ") + u"Sara");
+    QCOMPARE(first.text3rd(), u"30" + std::u16string(u" :تعداد صفحات"));
     QCOMPARE(first.tagString(), std::u16string(u"oral\\a"));
     QVERIFY(first.complete());
     QCOMPARE(w.entry(1).tagString(), std::u16string(u"poster\\b"));
@@ -541,7 +540,7 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
         const catalogue::ArticleEntry& partial = w.entry(0);
         QCOMPARE(QString::fromStdU16String(std::u16string(partial.text1st())),
                  QStringLiteral("Alpha net"));
-        QCOMPARE(partial.text3rd(), u"30" + std::u16string(catalogue::texts::kPagesLabel));
+        QCOMPARE(partial.text3rd(), u"30" + std::u16string(u" :تعداد صفحات"));
         QVERIFY(!partial.has(catalogue::PartTagString) && !partial.has(catalogue::PartTag));
     }
     QCOMPARE(w.field->text(), QStringLiteral("Alpha"));
