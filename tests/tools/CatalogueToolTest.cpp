@@ -67,8 +67,13 @@ struct BadInput {
 };
 
 TEST(CatalogueTool, BadInputNamesLineAndColumnAndWritesNoFile) {
+    const std::string longTitle =
+        "id,title,aut,pages,exdata,filename\n1," + std::string(256, 'x') + ",A,1,true,p1\n";
     const BadInput cases[] = {
         {"text too long", "t:text(3)\nabcd\n", ":2: column 't': the text has 4 characters"},
+        {"title too long", longTitle.c_str(),
+         ":2: column 'title': the text has 256 characters; the column holds 255 (for longer "
+         "texts, type it as memo in the header: title:memo)"},
         {"not a number", "n:long\n1\nx\n", ":3: column 'n': 'x' is not a whole number"},
         {"out of range", "n:byte\n256\n", ":2: column 'n': '256' is not a whole number from 0"},
         {"ragged row", "a,b\n1,2\n3\n", ":3: 1 fields; the header has 2"},

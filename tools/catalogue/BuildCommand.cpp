@@ -218,8 +218,11 @@ jet::Value parseValue(const jet::ColumnSpec& column, const CsvField& field) {
     case jet::ColumnType::Memo: {
         std::u16string value = jet::fromUtf8(text);
         if (column.type == jet::ColumnType::Text && value.size() > column.textLength) {
+            const std::string name = jet::toUtf8(column.name);
             throw InputError("the text has " + std::to_string(value.size()) +
-                             " characters; the column holds " + std::to_string(column.textLength));
+                             " characters; the column holds " + std::to_string(column.textLength) +
+                             " (for longer texts, type it as memo in the header: " + name +
+                             ":memo)");
         }
         return value;
     }
