@@ -8,10 +8,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <optional>
@@ -125,6 +127,8 @@ private Q_SLOTS:
     void readOnlyPaperGivesReadOnlyCopy();
     void dialogStartsInTheLastFolderOfThisRun();
     void realDialogAsksNoOverwriteQuestion();
+    void realDialogAcceptsTheProposedNameWhole_data();
+    void realDialogAcceptsTheProposedNameWhole();
     void realDialogKeepsThePlatformLook();
 };
 
@@ -293,13 +297,23 @@ void PaperSaveTest::dialogStartsInTheLastFolderOfThisRun() {
     }
 }
 
-// The real dialog, answered as a user would: the existing file's name typed in and accepted.
-void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
-    testsupport::ProgramFolder targets;
-    targets.writeFile("Results.pdf", "old");
-    const QString folder = guitest::qtPath(targets.root());
+namespace {
+
+// The real dialog over `folder` proposing `proposed`, answered as a user would: once it shows,
+// `typed` (when given) replaces the name in its name field and Return is pressed; a question
+// box is answered Yes. What the name field showed first, whether a question came, and the
+// accepted path.
+struct RealDialogAnswer {
+    QString shown;
+    QString button; // the accept button's label, "" while it is disabled
     bool asked = false;
-    QString proposed;
+    std::optional<QString> accepted;
+};
+
+RealDialogAnswer answerRealDialog(const QString& folder, const QString& proposed,
+                                  const std::optional<QString>& typed = std::nullopt) {
+    RealDialogAnswer result;
+    bool pressed = false;
     int ticks = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -312,30 +326,90 @@ void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
         }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                asked = true;
+                result.asked = true;
                 box->button(QMessageBox::Yes)->click();
                 return;
             }
         }
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog && proposed.isNull()) {
+            dialog && !pressed) {
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name != nullptr);
-            proposed = name->text();
-            name->setText(QStringLiteral("Results.pdf"));
+            if (name == nullptr) {
+                return;
+            }
+            pressed = true;
+            result.shown = name->text();
+            if (typed) {
+                name->setText(*typed);
+            }
+            const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            const QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+            result.button = save && save->isEnabled() ? save->text() : QString();
             // Pressed from its own timer: an overwrite question would run inside the press.
             QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
         }
     });
     answer.start(20);
-    const std::optional<QString> accepted =
-        app::PlatformSaveDialog().ask(nullptr, {folder, QStringLiteral("Part 2. Results"),
-                                                QStringLiteral("Adobe PDF Documents (*.pdf)")});
+    result.accepted = app::PlatformSaveDialog().ask(
+        nullptr, {folder, proposed, QStringLiteral("Adobe PDF Documents (*.pdf)")});
     answer.stop();
-    QCOMPARE(proposed, QStringLiteral("Part 2. Results"));
-    QVERIFY(!asked);
-    QVERIFY(accepted.has_value());
-    QCOMPARE(QFileInfo(*accepted), QFileInfo(folder + QStringLiteral("/Results.pdf")));
+    return result;
+}
+
+} // namespace
+
+void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
+    testsupport::ProgramFolder targets;
+    targets.writeFile("Results.pdf", "old");
+    const QString folder = guitest::qtPath(targets.root());
+    const RealDialogAnswer answer =
+        answerRealDialog(folder, QStringLiteral("Part 2. Results"), QStringLiteral("Results.pdf"));
+    QCOMPARE(answer.shown, QStringLiteral("Part 2. Results"));
+    QVERIFY(!answer.asked);
+    QVERIFY(answer.accepted.has_value());
+    QCOMPARE(QFileInfo(*answer.accepted), QFileInfo(folder + QStringLiteral("/Results.pdf")));
+}
+
+void PaperSaveTest::realDialogAcceptsTheProposedNameWhole_data() {
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("typed"); // what the user typed instead; empty for nothing
+    QTest::newRow("quotes") << "طراحی سامانه \"هوشمند\" مدیریت انرژی"
+                            << "";
+    QTest::newRow("one quote") << "The \"quoted\" part and \"the rest"
+                               << "";
+    QTest::newRow("a lone tilde") << "~"
+                                  << "";
+    QTest::newRow("a tilde and a user's name") << "~root"
+                                               << "";
+    QTest::newRow("a leading space") << " Results"
+                                     << "";
+    QTest::newRow("a trailing space") << "Results "
+                                      << "";
+    QTest::newRow("three dots") << "..."
+                                << "";
+    QTest::newRow("two dots") << ".."
+                              << "";
+    QTest::newRow("one dot") << "."
+                             << "";
+    QTest::newRow("the name of a folder there") << "Sub"
+                                                << "";
+    QTest::newRow("quotes typed by the user") << "Results"
+                                              << "A \"typed\" name";
+}
+
+void PaperSaveTest::realDialogAcceptsTheProposedNameWhole() {
+    QFETCH(QString, proposed);
+    QFETCH(QString, typed);
+    testsupport::ProgramFolder targets;
+    fs::create_directories(targets.root() / "Sub");
+    const QString folder = guitest::qtPath(targets.root());
+    const RealDialogAnswer answer =
+        answerRealDialog(folder, proposed, typed.isEmpty() ? std::nullopt : std::optional(typed));
+    QCOMPARE(answer.shown, proposed);
+    QCOMPARE(answer.button, QCoreApplication::translate("QFileDialog", "&Save"));
+    QVERIFY(answer.accepted.has_value());
+    QCOMPARE(*answer.accepted,
+             QDir(folder).absolutePath() + u'/' + (typed.isEmpty() ? proposed : typed));
 }
 
 void PaperSaveTest::realDialogKeepsThePlatformLook() {
