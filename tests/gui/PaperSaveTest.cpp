@@ -129,6 +129,8 @@ private Q_SLOTS:
     void realDialogAsksNoOverwriteQuestion();
     void realDialogAcceptsTheProposedNameWhole_data();
     void realDialogAcceptsTheProposedNameWhole();
+    void realDialogSavesUnderTheWholeTitle_data();
+    void realDialogSavesUnderTheWholeTitle();
     void realDialogKeepsThePlatformLook();
 };
 
@@ -299,25 +301,25 @@ void PaperSaveTest::dialogStartsInTheLastFolderOfThisRun() {
 
 namespace {
 
-// The real dialog over `folder` proposing `proposed`, answered as a user would: once it shows,
-// `typed` (when given) replaces the name in its name field and Return is pressed; a question
-// box is answered Yes. What the name field showed first, whether a question came, and the
-// accepted path.
-struct RealDialogAnswer {
-    QString shown;
-    QString button; // the accept button's label, "" while it is disabled
-    bool asked = false;
-    std::optional<QString> accepted;
-};
+// Answers the real dialog while it lives, as a user would: once the dialog shows, `typed`
+// (when given) replaces the name in its name field and Return is pressed; a question box is
+// answered Yes. It records what the name field showed first, the accept button's label ("" while
+// it is disabled) and whether a question came.
+class RealDialogAnswerer {
+public:
+    explicit RealDialogAnswerer(std::optional<QString> typed = std::nullopt)
+        : m_typed(std::move(typed)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start(20);
+    }
 
-RealDialogAnswer answerRealDialog(const QString& folder, const QString& proposed,
-                                  const std::optional<QString>& typed = std::nullopt) {
-    RealDialogAnswer result;
-    bool pressed = false;
-    int ticks = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (++ticks > 250) {
+    QString shown;
+    QString button;
+    bool asked = false;
+
+private:
+    void tick() {
+        if (++m_ticks > 250) {
             // Still open after five seconds: give up rather than hang.
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 dialog->reject();
@@ -326,34 +328,39 @@ RealDialogAnswer answerRealDialog(const QString& folder, const QString& proposed
         }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                result.asked = true;
+                asked = true;
                 box->button(QMessageBox::Yes)->click();
                 return;
             }
         }
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog && !pressed) {
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (name == nullptr) {
-                return;
-            }
-            pressed = true;
-            result.shown = name->text();
-            if (typed) {
-                name->setText(*typed);
-            }
-            const auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            const QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
-            result.button = save && save->isEnabled() ? save->text() : QString();
-            // Pressed from its own timer: an overwrite question would run inside the press.
-            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name == nullptr || m_pressed) {
+            return;
         }
-    });
-    answer.start(20);
-    result.accepted = app::PlatformSaveDialog().ask(
+        m_pressed = true;
+        shown = name->text();
+        if (m_typed) {
+            name->setText(*m_typed);
+        }
+        const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        const QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        button = save && save->isEnabled() ? save->text() : QString();
+        // Pressed from its own timer: an overwrite question would run inside the press.
+        QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+    }
+
+    std::optional<QString> m_typed;
+    QTimer m_timer;
+    int m_ticks = 0;
+    bool m_pressed = false;
+};
+
+// The real dialog over `folder` proposing `proposed`, answered; the accepted path.
+std::optional<QString> askRealDialog(const QString& folder, const QString& proposed) {
+    return app::PlatformSaveDialog().ask(
         nullptr, {folder, proposed, QStringLiteral("Adobe PDF Documents (*.pdf)")});
-    answer.stop();
-    return result;
 }
 
 } // namespace
@@ -362,12 +369,13 @@ void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
     testsupport::ProgramFolder targets;
     targets.writeFile("Results.pdf", "old");
     const QString folder = guitest::qtPath(targets.root());
-    const RealDialogAnswer answer =
-        answerRealDialog(folder, QStringLiteral("Part 2. Results"), QStringLiteral("Results.pdf"));
+    RealDialogAnswerer answer(QStringLiteral("Results.pdf"));
+    const std::optional<QString> accepted =
+        askRealDialog(folder, QStringLiteral("Part 2. Results"));
     QCOMPARE(answer.shown, QStringLiteral("Part 2. Results"));
     QVERIFY(!answer.asked);
-    QVERIFY(answer.accepted.has_value());
-    QCOMPARE(QFileInfo(*answer.accepted), QFileInfo(folder + QStringLiteral("/Results.pdf")));
+    QVERIFY(accepted.has_value());
+    QCOMPARE(QFileInfo(*accepted), QFileInfo(folder + QStringLiteral("/Results.pdf")));
 }
 
 void PaperSaveTest::realDialogAcceptsTheProposedNameWhole_data() {
@@ -403,13 +411,40 @@ void PaperSaveTest::realDialogAcceptsTheProposedNameWhole() {
     testsupport::ProgramFolder targets;
     fs::create_directories(targets.root() / "Sub");
     const QString folder = guitest::qtPath(targets.root());
-    const RealDialogAnswer answer =
-        answerRealDialog(folder, proposed, typed.isEmpty() ? std::nullopt : std::optional(typed));
+    RealDialogAnswerer answer(typed.isEmpty() ? std::nullopt : std::optional(typed));
+    const std::optional<QString> accepted = askRealDialog(folder, proposed);
     QCOMPARE(answer.shown, proposed);
     QCOMPARE(answer.button, QCoreApplication::translate("QFileDialog", "&Save"));
-    QVERIFY(answer.accepted.has_value());
-    QCOMPARE(*answer.accepted,
-             QDir(folder).absolutePath() + u'/' + (typed.isEmpty() ? proposed : typed));
+    QVERIFY(accepted.has_value());
+    QCOMPARE(*accepted, QDir(folder).absolutePath() + u'/' + (typed.isEmpty() ? proposed : typed));
+}
+
+void PaperSaveTest::realDialogSavesUnderTheWholeTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("saved"); // in the documents folder
+    QTest::newRow("quotes") << "طراحی سامانه \"هوشمند\" مدیریت انرژی"
+                            << "طراحی سامانه \"هوشمند\" مدیریت انرژی.pdf";
+    QTest::newRow("a lone tilde") << "~"
+                                  << "~.pdf";
+    QTest::newRow("two dots") << ".."
+                              << "..pdf";
+}
+
+void PaperSaveTest::realDialogSavesUnderTheWholeTitle() {
+    QFETCH(QString, title);
+    QFETCH(QString, saved);
+    const fs::path documents = home().root() / "Documents";
+    fs::create_directories(documents);
+    Fixture f(title.toStdU16String());
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    app::SaveDialog::install(nullptr);
+    RealDialogAnswerer answer;
+    guitest::clickAt(f.list(), 0, Spot::SaveButton);
+    QCOMPARE(answer.shown, title);
+    QCOMPARE(f.boxes->plain, QStringList());
+    const fs::path target = documents / app::toFsPath(saved);
+    QCOMPARE(guitest::contentOf(target), QByteArray(guitest::paperContent(kPaper).c_str()));
+    fs::remove(target);
 }
 
 void PaperSaveTest::realDialogKeepsThePlatformLook() {
