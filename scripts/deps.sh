@@ -29,7 +29,7 @@ paperdesk_install_npm() {
 PAPERDESK_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config python3 unicode-data nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libvulkan-dev
-    fonts-noto-ui-core fonts-noto-core
+    fonts-noto-ui-core fonts-noto-core libxcb1-dev
 )
 # What the tests add: test frameworks, the format oracles, an X server for end-to-end tests,
 # clang for the fuzzer, the validators of the desktop files.

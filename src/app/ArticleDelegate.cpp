@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -27,11 +28,65 @@ QRectF fitCentred(const QSizeF& picture, const QRectF& box) {
                   size.width(), size.height());
 }
 
+// The text a line shows: a line has no second line to break to, so each control character
+// (line break, tab) and each line or paragraph separator is drawn as one space.
+QString shownText(const QString& text) {
+    const auto breaks = [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Separator_Line ||
+               category == QChar::Separator_Paragraph;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), breaks)) {
+        return text;
+    }
+    QString shown = text;
+    std::replace_if(shown.begin(), shown.end(), breaks, QChar(u' '));
+    return shown;
+}
+
+// A line reads in the direction of its first strong character outside isolates; a line with
+// none reads right to left, as the window does.
+Qt::LayoutDirection lineDirection(const QString& text) {
+    int isolates = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(code)) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            isolates = std::max(0, isolates - 1);
+            break;
+        case QChar::DirL:
+            if (isolates == 0) {
+                return Qt::LeftToRight;
+            }
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates == 0) {
+                return Qt::RightToLeft;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return Qt::RightToLeft;
+}
+
 // One line of text laid out in its box's width; invalid when there is nothing to lay out.
-QTextLine layOutLine(QTextLayout& layout, const QString& text, Qt::Alignment align, qreal width) {
+QTextLine layOutLine(QTextLayout& layout, const QString& text, Qt::LayoutDirection direction,
+                     Qt::Alignment align, qreal width) {
     layout.setText(text);
     QTextOption option(align);
-    option.setTextDirection(Qt::RightToLeft);
+    option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -43,15 +98,18 @@ QTextLine layOutLine(QTextLayout& layout, const QString& text, Qt::Alignment ali
     return line;
 }
 
-void drawLine(QPainter* painter, const QRectF& box, const QString& text, const QColor& color,
+void drawLine(QPainter* painter, const QRectF& box, const QString& value, const QColor& color,
               Qt::Alignment align, const QFont& font) {
+    const QString text = shownText(value);
+    const Qt::LayoutDirection direction = lineDirection(text);
     QTextLayout layout(QString(), font);
-    QTextLine line = layOutLine(layout, text, align, box.width());
-    // The line holds one line of text; what does not fit is cut at the text's end. Most lines
-    // fit, and are then shaped once.
+    QTextLine line = layOutLine(layout, text, direction, align, box.width());
+    // The line holds one line of text; what does not fit is cut at the text's logical end,
+    // which is the right for a Latin line and the left for a Persian one. Most lines fit, and
+    // are then shaped once.
     if (line.isValid() && line.naturalTextWidth() > box.width()) {
         const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-        line = layOutLine(layout, shown, align, box.width());
+        line = layOutLine(layout, shown, direction, align, box.width());
     }
     if (!line.isValid()) {
         return;

@@ -4,8 +4,12 @@
 
 #include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <iterator>
 
 namespace app {
 
@@ -44,6 +48,44 @@ void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
         // page.
         verticalScrollBar()->setSingleStep(height);
     }
+}
+
+void ArticleListView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    m_freshCursor = true;
+}
+
+void ArticleListView::reset() {
+    QTableView::reset();
+    m_freshCursor = true;
+}
+
+void ArticleListView::focusInEvent(QFocusEvent* event) {
+    // Taking the focus marks the first entry current without selecting it, so that the
+    // focus shows somewhere; that is not a move of the user's.
+    m_focusing = true;
+    QTableView::focusInEvent(event);
+    m_focusing = false;
+}
+
+void ArticleListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (!m_focusing) {
+        m_freshCursor = false;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void ArticleListView::keyPressEvent(QKeyEvent* event) {
+    // A move from the entry that the focus marked would step past the first entry (Down) or
+    // stay on it and select nothing (Up, Home, Page Up); from no current entry each of them
+    // goes to the first entry and selects it.
+    static constexpr int startingKeys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_PageUp};
+    if (m_freshCursor && currentIndex().isValid() &&
+        std::find(std::begin(startingKeys), std::end(startingKeys), event->key()) !=
+            std::end(startingKeys)) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    QTableView::keyPressEvent(event);
 }
 
 QModelIndex ArticleListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

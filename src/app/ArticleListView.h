@@ -14,7 +14,9 @@ class ArticleDelegate;
 // counts towards the list's double click; the button's action runs when the press is released
 // over it. A press takes the focus before it is resolved, so an unreported edit of the search
 // field is reported, and its search done, first; a press held while the list is refilled is
-// resolved again at its place in the new list.
+// resolved again at its place in the new list. Until an entry has been made current in a
+// filled list, the first entry is where a move starts: the first Down, Up, Home or Page Up
+// selects it, although the list, taking the focus, has already marked it current.
 class ArticleListView : public QTableView {
     Q_OBJECT
 
@@ -23,6 +25,9 @@ public:
 
     void setArticleDelegate(ArticleDelegate* delegate);
     ArticleDelegate* articleDelegate() const { return m_delegate; }
+
+    void setModel(QAbstractItemModel* model) override;
+    void reset() override;
 
 Q_SIGNALS:
     // A double click that the list itself received, raised before the second press reaches the
@@ -38,6 +43,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     struct Hit {
@@ -54,6 +62,9 @@ private:
     Hit m_pressed;
     bool m_buttonHeld = false;
     QPoint m_pressPos;
+    // No entry has been made current since the list was filled, but by the focus.
+    bool m_freshCursor = true;
+    bool m_focusing = false;
 };
 
 } // namespace app

@@ -7,7 +7,16 @@
 #include <QScreen>
 #include <QWindow>
 
+#ifdef PAPERDESK_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdlib>
+#include <cstring>
 #ifdef __GNUG__
 #include <cxxabi.h>
 #endif
@@ -22,6 +31,43 @@ std::unique_ptr<MessageBoxes>& installed() {
     return boxes;
 }
 
+#ifdef PAPERDESK_HAVE_XCB
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+#endif
+
+// Qt hands the window system the program's name as the title of a window whose title is
+// empty; the window's native title is emptied again once the window exists.
+void keepTitleEmpty(QWidget& window) {
+    const WId id = window.winId();
+#ifdef PAPERDESK_HAVE_XCB
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const auto xid = static_cast<xcb_window_t>(id);
+    const xcb_atom_t netName = internAtom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xid, netName, utf8, 8, 0, "");
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xid, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, 0, "");
+    xcb_flush(connection);
+#elif defined(_WIN32)
+    SetWindowTextW(reinterpret_cast<HWND>(id), L"");
+#else
+    Q_UNUSED(id);
+#endif
+}
+
 // A box with no parent widget takes no style sheet from the main window; it is tied to the
 // active window only as the window system's transient parent, and centred over it.
 void runBox(QMessageBox& box, QWidget* over) {
@@ -32,6 +78,10 @@ void runBox(QMessageBox& box, QWidget* over) {
         box.adjustSize();
         const QRect frame = over->frameGeometry();
         box.move(frame.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
+    // Last before it is shown: Qt sets the native title again as the box is set up.
+    if (box.windowTitle().isEmpty()) {
+        keepTitleEmpty(box);
     }
     box.exec();
 }

@@ -1,6 +1,11 @@
 #include "app/SaveDialog.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QWindow>
 
@@ -26,7 +31,101 @@ std::unique_ptr<SaveDialog> SaveDialog::install(std::unique_ptr<SaveDialog> dial
     return previous;
 }
 
-std::unique_ptr<QFileDialog> PlatformSaveDialog::create(const SaveRequest& request) {
+SaveFileDialog::SaveFileDialog(const SaveRequest& request)
+    : QFileDialog(nullptr, QString(), request.folder), m_proposed(request.fileName) {
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
+               QFileDialog::HideNameFilterDetails);
+    setNameFilter(request.filter);
+    setDirectory(request.folder);
+    if (QAbstractButton* button = acceptButton()) {
+        m_saveLabel = button->text();
+        button->installEventFilter(this);
+    }
+    if (QLineEdit* field = nameField()) {
+        // After Qt's own handlers, which set the button for the name as Qt reads it.
+        connect(field, &QLineEdit::textChanged, this, &SaveFileDialog::keepAcceptButton);
+        connect(this, &QFileDialog::directoryEntered, this, &SaveFileDialog::keepAcceptButton);
+        // selectFile() would look the name up as a path from the process's folder ("." and
+        // ".." name folders there), so the name goes into the field as it is.
+        field->setText(request.fileName);
+    }
+}
+
+QLineEdit* SaveFileDialog::nameField() const {
+    return findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+QAbstractButton* SaveFileDialog::acceptButton() const {
+    const auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons != nullptr ? buttons->button(QDialogButtonBox::Save) : nullptr;
+}
+
+bool SaveFileDialog::takesWhole(const QString& name) const {
+    if (name.isEmpty() || name.contains(u'/')) {
+        return false;
+    }
+#ifdef _WIN32
+    if (name.contains(u'\\') || name.contains(u':')) {
+        return false;
+    }
+#endif
+    if (name == m_proposed) {
+        return true;
+    }
+    return !name.startsWith(u'~') && !QFileInfo(directory(), name).isDir();
+}
+
+QString SaveFileDialog::acceptedFile() const {
+    if (result() != QDialog::Accepted) {
+        return {};
+    }
+    return m_accepted.isEmpty() ? selectedFiles().value(0) : m_accepted;
+}
+
+void SaveFileDialog::accept() {
+    const QLineEdit* field = nameField();
+    const QString name = field != nullptr ? field->text() : QString();
+    if (!takesWhole(name)) {
+        m_accepted.clear();
+        QFileDialog::accept();
+        return;
+    }
+    QString folder = directory().absolutePath();
+    if (!folder.endsWith(u'/')) {
+        folder += u'/';
+    }
+    m_accepted = folder + name;
+    QDialog::accept();
+}
+
+void SaveFileDialog::keepAcceptButton() {
+    // Qt disables the button, or names it "Open", for a name it reads as a folder or as
+    // nothing; a name taken whole is saved under.
+    QAbstractButton* button = acceptButton();
+    const QLineEdit* field = nameField();
+    if (button == nullptr || field == nullptr || !takesWhole(field->text())) {
+        return;
+    }
+    if (!button->isEnabled()) {
+        button->setEnabled(true);
+    }
+    if (button->text() != m_saveLabel) {
+        button->setText(m_saveLabel);
+    }
+}
+
+bool SaveFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Qt also sets the button when the folder's listing arrives.
+    if (watched == acceptButton() &&
+        (event->type() == QEvent::EnabledChange || event->type() == QEvent::Paint)) {
+        keepAcceptButton();
+    }
+    return QFileDialog::eventFilter(watched, event);
+}
+
+std::unique_ptr<SaveFileDialog> PlatformSaveDialog::create(const SaveRequest& request) {
 #ifndef _WIN32
     // Qt's dialog stores its state (the last folder, its history, the view) in the user's
     // QtProject.conf when it is destroyed; the program keeps nothing, so those settings are
@@ -35,20 +134,11 @@ std::unique_ptr<QFileDialog> PlatformSaveDialog::create(const SaveRequest& reque
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     }
 #endif
-    auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), request.folder);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
-                       QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(request.filter);
-    dialog->setDirectory(request.folder);
-    // A name without a folder goes into the name field as it is.
-    dialog->selectFile(request.fileName);
-    return dialog;
+    return std::make_unique<SaveFileDialog>(request);
 }
 
 std::optional<QString> PlatformSaveDialog::ask(QWidget* over, const SaveRequest& request) {
-    const std::unique_ptr<QFileDialog> dialog = create(request);
+    const std::unique_ptr<SaveFileDialog> dialog = create(request);
     dialog->setWindowModality(Qt::ApplicationModal);
     if (over != nullptr && over->window()->windowHandle() != nullptr) {
         dialog->winId();
@@ -57,11 +147,11 @@ std::optional<QString> PlatformSaveDialog::ask(QWidget* over, const SaveRequest&
     if (dialog->exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    const QStringList files = dialog->selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty()) {
+    const QString file = dialog->acceptedFile();
+    if (file.isEmpty()) {
         return std::nullopt;
     }
-    return files.front();
+    return file;
 }
 
 } // namespace app

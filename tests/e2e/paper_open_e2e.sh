@@ -6,6 +6,8 @@
 #  - a double click on another entry's title hands that entry's paper, whose name holds a space
 #    and Persian letters, unchanged; one on empty list space below hands it again;
 #  - a missing paper shows a message box and starts no viewer (xdg-open would report success);
+#    the box's title, as the window manager reads it, is empty (Qt would give it the program's
+#    name);
 #  - the window is still usable afterwards and closes with exit code 0.
 # Usage: paper_open_e2e.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW
 set -u
@@ -15,7 +17,7 @@ catalogue_tool=$2
 close_window=$3
 
 . "$(dirname "$0")/common.sh"
-require_tools xvfb-run xdotool xwininfo xdg-open file
+require_tools xvfb-run xdotool xwininfo xprop xdg-open file
 
 # The first entry's open button and the second entry's title, from the window's top left
 # corner: the list starts 100 below it, entries are 52 high, the open button's picture lies
@@ -72,6 +74,9 @@ inside() {
         sleep 0.1
     done
     [ -n "$box" ] || { kill "$pid"; fail "the missing paper showed no message"; }
+    titles=$(xprop -id "$box" _NET_WM_NAME WM_NAME)
+    [ "$titles" = "$(printf '%s\n%s' '_NET_WM_NAME(UTF8_STRING) = ' 'WM_NAME(STRING) = ')" ] ||
+        { kill "$pid"; fail "the message box has a title: $titles"; }
     xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
     xdotool key Return
     sleep 1

@@ -90,6 +90,53 @@ struct ListFixture {
     }
 };
 
+// An entry that shows only a title and an authors text.
+ArticleEntry linesEntry(const QString& title, const QString& authors) {
+    ArticleEntry e;
+    e.setText(catalogue::EntryText::Text1st, title.toStdU16String());
+    e.setText(catalogue::EntryText::Text2nd, authors.toStdU16String());
+    e.parts = catalogue::PartsComplete;
+    return e;
+}
+
+// Where the lines' text was drawn in an entry: the box of its ink between the key holder and
+// the icon, and how high the ink reaches in the first and last few columns of that box (a
+// "…" is a row of dots, letters stand higher).
+struct Ink {
+    QRect box;
+    int leftHeight = 0;
+    int rightHeight = 0;
+};
+
+Ink inkOf(const QImage& image, const QRect& entry) {
+    const auto inked = [&](int x, int y) { return !guitest::near(image.pixel(x, y), kGround, 40); };
+    Ink ink;
+    for (int y = entry.top(); y <= entry.bottom(); ++y) {
+        for (int x = entry.left() + 112; x < entry.right() - 50; ++x) {
+            if (inked(x, y)) {
+                ink.box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    const auto heightIn = [&](int from, int to) {
+        int top = entry.bottom();
+        int bottom = entry.top();
+        for (int x = from; x <= to; ++x) {
+            for (int y = entry.top(); y <= entry.bottom(); ++y) {
+                if (inked(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return bottom >= top ? bottom - top + 1 : 0;
+    };
+    constexpr int edge = 6;
+    ink.leftHeight = heightIn(ink.box.left(), ink.box.left() + edge - 1);
+    ink.rightHeight = heightIn(ink.box.right() - edge + 1, ink.box.right());
+    return ink;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(catalogue::ArticleEntry)
@@ -104,6 +151,10 @@ private Q_SLOTS:
     void picturesSitInTheirBoxes();
     void linesAreFlushRightInTheirColours_data();
     void linesAreFlushRightInTheirColours();
+    void longLinesAreCutAtTheirLogicalEnd_data();
+    void longLinesAreCutAtTheirLogicalEnd();
+    void controlCharactersAreDrawnAsSpaces_data();
+    void controlCharactersAreDrawnAsSpaces();
     void everySecondEntryLiesOnTheBand();
     void buttonsActOnTheirEntryWithoutSelectingIt_data();
     void buttonsActOnTheirEntryWithoutSelectingIt();
@@ -240,6 +291,85 @@ void EntryListTest::linesAreFlushRightInTheirColours() {
     QVERIFY(drawn.left() >= lineLeft);
     const int middle = drawn.center().y() - rect.top();
     QVERIFY2(middle >= top && middle < top + 16, qPrintable(QString::number(middle)));
+}
+
+void EntryListTest::longLinesAreCutAtTheirLogicalEnd_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<bool>("cutAtTheRight"); // where the "…" stands
+    const QString english = QStringLiteral("Learning Hierarchical Structures ").repeated(15);
+    const QString persian =
+        QStringLiteral("الگوریتم‌های یادگیری عمیق ").repeated(15);
+    QTest::newRow("English title") << english << QString() << true;
+    QTest::newRow("Persian title") << persian << QString() << false;
+    QTest::newRow("mixed title, Persian first")
+        << QStringLiteral("الگوریتم ") + english << QString() << false;
+    QTest::newRow("mixed title, Latin first")
+        << QStringLiteral("Learning ") + persian << QString() << true;
+    QTest::newRow("title opening with digits and quotes, then Latin")
+        << QStringLiteral("2024: \"") + english << QString() << true;
+    QTest::newRow("authors line of Latin names")
+        << QString()
+        << QStringLiteral("نویسندگان: ") + QStringLiteral("Alice Liddell, ").repeated(30) << false;
+}
+
+void EntryListTest::longLinesAreCutAtTheirLogicalEnd() {
+    QFETCH(QString, title);
+    QFETCH(QString, authors);
+    QFETCH(bool, cutAtTheRight);
+    ListFixture f;
+    f.model.setEntries({linesEntry(title, authors)});
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QRect rect = f.rowRect(0);
+    const Ink ink = inkOf(f.image(), rect);
+    const int lineLeft = rect.left() + 118;
+    const int lineRight = rect.right() + 1 - 53;
+    const QString where =
+        QStringLiteral("ink %1..%2, line %3..%4; heights at the left %5, right %6")
+            .arg(ink.box.left())
+            .arg(ink.box.right())
+            .arg(lineLeft)
+            .arg(lineRight)
+            .arg(ink.leftHeight)
+            .arg(ink.rightHeight);
+    // Flush right, filling the line, and nothing beyond it.
+    QVERIFY2(ink.box.right() <= lineRight && ink.box.right() >= lineRight - 6, qPrintable(where));
+    QVERIFY2(ink.box.left() >= lineLeft && ink.box.left() <= lineLeft + 16, qPrintable(where));
+    const int dots = cutAtTheRight ? ink.rightHeight : ink.leftHeight;
+    const int letters = cutAtTheRight ? ink.leftHeight : ink.rightHeight;
+    QVERIFY2(dots > 0 && dots <= 3 && letters >= 5, qPrintable(where));
+}
+
+void EntryListTest::controlCharactersAreDrawnAsSpaces_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<QString>("drawnAs"); // the same texts with spaces, title then authors
+    QTest::newRow("line break in a Persian title")
+        << QStringLiteral("خط\nخط") << QString() << QStringLiteral("خط خط|");
+    QTest::newRow("tab and carriage return in a Latin title")
+        << QStringLiteral("Deep\tLearning\r\nNow") << QString()
+        << QStringLiteral("Deep Learning  Now|");
+    QTest::newRow("other controls and separators")
+        << QStringLiteral("A\u0001B\u007FC\u0085D\u2028E\u2029F") << QString()
+        << QStringLiteral("A B C D E F|");
+    QTest::newRow("line break in the authors text")
+        << QString() << QStringLiteral("نویسندگان: Ada\nGrace")
+        << QStringLiteral("|نویسندگان: Ada Grace");
+}
+
+void EntryListTest::controlCharactersAreDrawnAsSpaces() {
+    QFETCH(QString, title);
+    QFETCH(QString, authors);
+    QFETCH(QString, drawnAs);
+    ListFixture f;
+    f.model.setEntries({linesEntry(title, authors)});
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QImage drawn = f.image().copy(f.rowRect(0));
+    // The stored texts stay as they are.
+    QCOMPARE(f.model.index(0).data(ArticleListModel::Text1stRole).toString(), title);
+    QCOMPARE(f.model.index(0).data(ArticleListModel::Text2ndRole).toString(), authors);
+    f.model.setEntries({linesEntry(drawnAs.section(u'|', 0, 0), drawnAs.section(u'|', 1))});
+    QCOMPARE(drawn, f.image().copy(f.rowRect(0)));
 }
 
 void EntryListTest::everySecondEntryLiesOnTheBand() {

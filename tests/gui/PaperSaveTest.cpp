@@ -8,10 +8,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <optional>
@@ -125,6 +127,10 @@ private Q_SLOTS:
     void readOnlyPaperGivesReadOnlyCopy();
     void dialogStartsInTheLastFolderOfThisRun();
     void realDialogAsksNoOverwriteQuestion();
+    void realDialogAcceptsTheProposedNameWhole_data();
+    void realDialogAcceptsTheProposedNameWhole();
+    void realDialogSavesUnderTheWholeTitle_data();
+    void realDialogSavesUnderTheWholeTitle();
     void realDialogKeepsThePlatformLook();
 };
 
@@ -293,17 +299,27 @@ void PaperSaveTest::dialogStartsInTheLastFolderOfThisRun() {
     }
 }
 
-// The real dialog, answered as a user would: the existing file's name typed in and accepted.
-void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
-    testsupport::ProgramFolder targets;
-    targets.writeFile("Results.pdf", "old");
-    const QString folder = guitest::qtPath(targets.root());
+namespace {
+
+// Answers the real dialog while it lives, as a user would: once the dialog shows, `typed`
+// (when given) replaces the name in its name field and Return is pressed; a question box is
+// answered Yes. It records what the name field showed first, the accept button's label ("" while
+// it is disabled) and whether a question came.
+class RealDialogAnswerer {
+public:
+    explicit RealDialogAnswerer(std::optional<QString> typed = std::nullopt)
+        : m_typed(std::move(typed)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start(20);
+    }
+
+    QString shown;
+    QString button;
     bool asked = false;
-    QString proposed;
-    int ticks = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (++ticks > 250) {
+
+private:
+    void tick() {
+        if (++m_ticks > 250) {
             // Still open after five seconds: give up rather than hang.
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 dialog->reject();
@@ -317,25 +333,118 @@ void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
                 return;
             }
         }
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog && proposed.isNull()) {
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name != nullptr);
-            proposed = name->text();
-            name->setText(QStringLiteral("Results.pdf"));
-            // Pressed from its own timer: an overwrite question would run inside the press.
-            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name == nullptr || m_pressed) {
+            return;
         }
-    });
-    answer.start(20);
+        m_pressed = true;
+        shown = name->text();
+        if (m_typed) {
+            name->setText(*m_typed);
+        }
+        const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        const QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        button = save && save->isEnabled() ? save->text() : QString();
+        // Pressed from its own timer: an overwrite question would run inside the press.
+        QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+    }
+
+    std::optional<QString> m_typed;
+    QTimer m_timer;
+    int m_ticks = 0;
+    bool m_pressed = false;
+};
+
+// The real dialog over `folder` proposing `proposed`, answered; the accepted path.
+std::optional<QString> askRealDialog(const QString& folder, const QString& proposed) {
+    return app::PlatformSaveDialog().ask(
+        nullptr, {folder, proposed, QStringLiteral("Adobe PDF Documents (*.pdf)")});
+}
+
+} // namespace
+
+void PaperSaveTest::realDialogAsksNoOverwriteQuestion() {
+    testsupport::ProgramFolder targets;
+    targets.writeFile("Results.pdf", "old");
+    const QString folder = guitest::qtPath(targets.root());
+    RealDialogAnswerer answer(QStringLiteral("Results.pdf"));
     const std::optional<QString> accepted =
-        app::PlatformSaveDialog().ask(nullptr, {folder, QStringLiteral("Part 2. Results"),
-                                                QStringLiteral("Adobe PDF Documents (*.pdf)")});
-    answer.stop();
-    QCOMPARE(proposed, QStringLiteral("Part 2. Results"));
-    QVERIFY(!asked);
+        askRealDialog(folder, QStringLiteral("Part 2. Results"));
+    QCOMPARE(answer.shown, QStringLiteral("Part 2. Results"));
+    QVERIFY(!answer.asked);
     QVERIFY(accepted.has_value());
     QCOMPARE(QFileInfo(*accepted), QFileInfo(folder + QStringLiteral("/Results.pdf")));
+}
+
+void PaperSaveTest::realDialogAcceptsTheProposedNameWhole_data() {
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("typed"); // what the user typed instead; empty for nothing
+    QTest::newRow("quotes") << "طراحی سامانه \"هوشمند\" مدیریت انرژی"
+                            << "";
+    QTest::newRow("one quote") << "The \"quoted\" part and \"the rest"
+                               << "";
+    QTest::newRow("a lone tilde") << "~"
+                                  << "";
+    QTest::newRow("a tilde and a user's name") << "~root"
+                                               << "";
+    QTest::newRow("a leading space") << " Results"
+                                     << "";
+    QTest::newRow("a trailing space") << "Results "
+                                      << "";
+    QTest::newRow("three dots") << "..."
+                                << "";
+    QTest::newRow("two dots") << ".."
+                              << "";
+    QTest::newRow("one dot") << "."
+                             << "";
+    QTest::newRow("the name of a folder there") << "Sub"
+                                                << "";
+    QTest::newRow("quotes typed by the user") << "Results"
+                                              << "A \"typed\" name";
+}
+
+void PaperSaveTest::realDialogAcceptsTheProposedNameWhole() {
+    QFETCH(QString, proposed);
+    QFETCH(QString, typed);
+    testsupport::ProgramFolder targets;
+    fs::create_directories(targets.root() / "Sub");
+    const QString folder = guitest::qtPath(targets.root());
+    RealDialogAnswerer answer(typed.isEmpty() ? std::nullopt : std::optional(typed));
+    const std::optional<QString> accepted = askRealDialog(folder, proposed);
+    QCOMPARE(answer.shown, proposed);
+    QCOMPARE(answer.button, QCoreApplication::translate("QFileDialog", "&Save"));
+    QVERIFY(accepted.has_value());
+    QCOMPARE(*accepted, QDir(folder).absolutePath() + u'/' + (typed.isEmpty() ? proposed : typed));
+}
+
+void PaperSaveTest::realDialogSavesUnderTheWholeTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("saved"); // in the documents folder
+    QTest::newRow("quotes") << "طراحی سامانه \"هوشمند\" مدیریت انرژی"
+                            << "طراحی سامانه \"هوشمند\" مدیریت انرژی.pdf";
+    QTest::newRow("a lone tilde") << "~"
+                                  << "~.pdf";
+    QTest::newRow("two dots") << ".."
+                              << "..pdf";
+}
+
+void PaperSaveTest::realDialogSavesUnderTheWholeTitle() {
+    QFETCH(QString, title);
+    QFETCH(QString, saved);
+    const fs::path documents = home().root() / "Documents";
+    fs::create_directories(documents);
+    Fixture f(title.toStdU16String());
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    app::SaveDialog::install(nullptr);
+    RealDialogAnswerer answer;
+    guitest::clickAt(f.list(), 0, Spot::SaveButton);
+    QCOMPARE(answer.shown, title);
+    QCOMPARE(f.boxes->plain, QStringList());
+    const fs::path target = documents / app::toFsPath(saved);
+    QCOMPARE(guitest::contentOf(target), QByteArray(guitest::paperContent(kPaper).c_str()));
+    fs::remove(target);
 }
 
 void PaperSaveTest::realDialogKeepsThePlatformLook() {

@@ -173,6 +173,8 @@ private Q_SLOTS:
     void theKeywordsBoxCountsOnlyForTheRule();
     void anErrorDuringASearchLeavesTheWindowUsable_data();
     void anErrorDuringASearchLeavesTheWindowUsable();
+    void theFirstMoveInAFilledListStartsAtTheFirstEntry_data();
+    void theFirstMoveInAFilledListStartsAtTheFirstEntry();
 };
 
 void SearchTest::creatingTheWindowRunsNoSearch() {
@@ -555,6 +557,60 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
     press(w.field, Qt::Key_Return);
     QCOMPARE(w.searches().size(), 3);
     QCOMPARE(w.boxes->plain.size(), 1);
+}
+
+void SearchTest::theFirstMoveInAFilledListStartsAtTheFirstEntry_data() {
+    QTest::addColumn<Steps>("steps"); // what comes before the keys, the list focused after it
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("selected"); // the one row selected afterwards, and current
+    const Steps startUp = [](Window& w) { w.list->setFocus(Qt::ActiveWindowFocusReason); };
+    const Steps alpha = [](Window& w) {
+        searchAlpha(w);
+        press(w.field, Qt::Key_Tab);
+    };
+    const Steps oneFound = [](Window& w) {
+        type(w, QStringLiteral("net"));
+        press(w.field, Qt::Key_Return);
+        press(w.field, Qt::Key_Tab);
+    };
+    const Steps clickedThenAlpha = [](Window& w) {
+        clickListRow(w, 2);
+        w.field->setFocus(Qt::MouseFocusReason);
+        searchAlpha(w);
+        press(w.field, Qt::Key_Tab);
+    };
+    const Steps clicked = [](Window& w) { clickListRow(w, 2); };
+    QTest::newRow("start-up, Down") << startUp << QList<int>{Qt::Key_Down} << 0;
+    QTest::newRow("start-up, Down twice") << startUp << QList<int>{Qt::Key_Down, Qt::Key_Down} << 1;
+    QTest::newRow("start-up, Up") << startUp << QList<int>{Qt::Key_Up} << 0;
+    QTest::newRow("start-up, Home") << startUp << QList<int>{Qt::Key_Home} << 0;
+    QTest::newRow("start-up, Page Up") << startUp << QList<int>{Qt::Key_PageUp} << 0;
+    QTest::newRow("start-up, End") << startUp << QList<int>{Qt::Key_End} << 4;
+    QTest::newRow("after a search, Down") << alpha << QList<int>{Qt::Key_Down} << 0;
+    QTest::newRow("after a search of one entry, Down") << oneFound << QList<int>{Qt::Key_Down} << 0;
+    QTest::newRow("after a click and a search, Down")
+        << clickedThenAlpha << QList<int>{Qt::Key_Down} << 0;
+    QTest::newRow("after a click, Down") << clicked << QList<int>{Qt::Key_Down} << 3;
+}
+
+void SearchTest::theFirstMoveInAFilledListStartsAtTheFirstEntry() {
+    QFETCH(Steps, steps);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, selected);
+    Window w;
+    QVERIFY(w.ready());
+    steps(w);
+    QVERIFY(w.list->hasFocus());
+    for (const int key : keys) {
+        press(w.list, static_cast<Qt::Key>(key));
+    }
+    QCOMPARE(w.list->currentIndex().row(), selected);
+    QList<int> rows;
+    for (const QModelIndex& index : w.list->selectionModel()->selectedIndexes()) {
+        rows << index.row();
+    }
+    QCOMPARE(rows, QList<int>{selected});
+    QVERIFY(w.boxes->plain.isEmpty());
 }
 
 QTEST_MAIN(SearchTest)
