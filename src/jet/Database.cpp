@@ -2,6 +2,7 @@
 
 #include "jet/CodePages.h"
 #include "jet/JetFormat.h"
+#include "jet/LongValueOwners.h"
 #include "jet/Rc4.h"
 #include "jet/Text.h"
 
@@ -66,6 +67,7 @@ struct DatabaseCore {
     std::uint32_t pageCount = 0;
     std::uint16_t codePage = 1252;
     std::vector<Entry> tables;
+    std::unique_ptr<LongValueOwners> longValueOwners;
 
     // The page, or an error naming what needed it.
     const std::uint8_t* page(std::uint32_t number, const char* what) const {
@@ -101,8 +103,10 @@ struct DatabaseCore {
         return n;
     }
 
-    // The row a page/row pointer (row in the low byte, page above) designates.
-    RowSpan pointedRow(std::uint32_t pointer, const char* what) const {
+    // The row a page/row pointer (row in the low byte, page above) designates; rowCount, when
+    // given, gets the number of rows of its page.
+    RowSpan pointedRow(std::uint32_t pointer, const char* what,
+                       std::uint32_t* rowCount = nullptr) const {
         const std::uint32_t pageNumber = pointer >> 8;
         const std::uint32_t index = pointer & 0xFF;
         const std::uint8_t* pg = page(pageNumber, what);
@@ -115,7 +119,22 @@ struct DatabaseCore {
             fail(std::string(what) + " refers to row " + num(index) + " of page " +
                  num(pageNumber) + ", which has " + num(n) + " rows");
         }
+        if (rowCount != nullptr) {
+            *rowCount = n;
+        }
         return slot(pg, pageNumber, index, n);
+    }
+
+    // The long-value row a pointer designates, taken for the value `valueId`: a row that
+    // already serves another value is damage, whichever value reaches it first.
+    RowSpan longValueRow(std::uint32_t pointer, const char* what, std::uint64_t valueId) const {
+        std::uint32_t rows = 0;
+        const RowSpan row = pointedRow(pointer, what, &rows);
+        if (!longValueOwners->claim(pointer >> 8, pointer & 0xFF, rows, valueId)) {
+            fail("damaged long value: row " + num(pointer & 0xFF) + " of page " +
+                 num(pointer >> 8) + " holds another value too");
+        }
+        return row;
     }
 
     void appendText(const std::uint8_t* p, std::size_t n, std::u16string& out) const {
@@ -172,9 +191,11 @@ struct DatabaseCore {
     }
 
     // The bytes of a long value (Memo, OLE) whose 12-byte header is field: a span of the file
-    // when the value lies in one piece, else collected into scratch.
+    // when the value lies in one piece, else collected into scratch. valueId names the value
+    // (LongValueOwners::valueId): the long-value rows it reaches are its own.
     std::span<const std::uint8_t> longValue(std::span<const std::uint8_t> field,
-                                            std::vector<std::uint8_t>& scratch) const {
+                                            std::vector<std::uint8_t>& scratch,
+                                            std::uint64_t valueId) const {
         if (field.empty()) {
             return {};
         }
@@ -193,7 +214,7 @@ struct DatabaseCore {
             return field.subspan(12, length);
         }
         if (kind == 0x40000000) {
-            const RowSpan row = pointedRow(pointer, "a long value");
+            const RowSpan row = longValueRow(pointer, "a long value", valueId);
             if (length > row.size) {
                 fail("damaged long value: " + num(length) + " bytes said to be on page " +
                      num(pointer >> 8) + ", its row holds " + num(row.size));
@@ -217,7 +238,7 @@ struct DatabaseCore {
             if (!visited.insert(next).second) {
                 fail("damaged long value: its chain of pages loops at page " + num(next >> 8));
             }
-            const RowSpan row = pointedRow(next, "a long value chain");
+            const RowSpan row = longValueRow(next, "a long value chain", valueId);
             if (row.size < 4) {
                 fail("damaged long value: a row of its chain on page " + num(next >> 8) +
                      " is too short");
@@ -741,7 +762,7 @@ struct RowCursor::State {
     // The stored bytes of a non-null Text or Memo column, its long value resolved.
     std::span<const std::uint8_t> textBytes(std::size_t column) const {
         const std::span<const std::uint8_t> bytes = field(column);
-        return table->layout[column].type == ColumnType::Memo ? longValueOf(bytes) : bytes;
+        return table->layout[column].type == ColumnType::Memo ? longValueOf(column, bytes) : bytes;
     }
 
     bool appendTextUtf8(std::size_t column, std::string& out, std::uint64_t* seen) const {
@@ -797,9 +818,12 @@ struct RowCursor::State {
         return true;
     }
 
-    std::span<const std::uint8_t> longValueOf(std::span<const std::uint8_t> bytes) const {
+    std::span<const std::uint8_t> longValueOf(std::size_t column,
+                                              std::span<const std::uint8_t> bytes) const {
         try {
-            return db->longValue(bytes, scratch);
+            return db->longValue(
+                bytes, scratch,
+                LongValueOwners::valueId(rowPage, rowSlot, table->layout[column].number));
         } catch (const Error& e) {
             rowFail(e.what());
         }
@@ -853,7 +877,7 @@ struct RowCursor::State {
             return dec;
         }
         case ColumnType::Ole: {
-            const auto bytes = longValueOf(d);
+            const auto bytes = longValueOf(column, d);
             return Bytes(bytes.begin(), bytes.end());
         }
         default:
@@ -973,6 +997,7 @@ Database Database::fromSource(std::shared_ptr<const PageSource> source) {
     }
     impl->pageCount =
         static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() / f.pageSize, 0xFFFFFFu));
+    impl->longValueOwners = std::make_unique<LongValueOwners>(impl->pageCount);
 
     std::uint8_t header[128];
     std::memcpy(header, bytes.data() + 0x18, f.maskedHeaderLength);

@@ -87,7 +87,8 @@ public:
     // Moves to the next row; false past the last. Throws jet::Error on a damaged page.
     bool next();
     // The value of column index (into Table::columns()) in the current row, decoded now.
-    // Throws jet::Error when that value is damaged (a bad long-value pointer, say).
+    // Throws jet::Error when that value is damaged (a bad long-value pointer, say, or one that
+    // leads to long-value rows another value of the file was read from: each serves one value).
     Value value(std::size_t column) const;
     // True when the column is null in the current row (cheaper than value()).
     bool isNull(std::size_t column) const;

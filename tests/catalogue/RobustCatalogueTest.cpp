@@ -5,6 +5,7 @@
 #include "CatalogueDamage.h"
 #include "catalogue/Catalogue.h"
 
+#include "JetFixture.h"
 #include "ProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,41 @@ TEST(DamagedCatalogue, AMemoOfNoBytesReadsAsEmpty) {
     for (const auto* e : {&entries[0], &entries[3]}) {
         EXPECT_TRUE(e->complete());
         EXPECT_EQ(e->text2nd(), u"نویسندگان: ");
+    }
+}
+
+// Rows whose authors all lead to the long-value rows of the first row's: read whole, each row
+// would yield the first one's authors again, so that a file of a few MB gives gigabytes of
+// entries. The rows lie in blocks that threads read side by side, and the fill fails however
+// they meet the shared rows: the file is damaged.
+TEST(DamagedCatalogue, AuthorsSharedByManyRowsFailTheFill) {
+    ProgramFolder folder;
+    std::vector<ArticleRowSpec> rows;
+    for (std::int64_t id = 1; id <= 1500; ++id) {
+        const std::size_t authors = id == 1 ? 20000 : 100; // a chain of rows, then one row each
+        rows.push_back({id, std::u16string(250, u'پ'), std::u16string(authors, u'ب'),
+                        std::int64_t{4}, true, u"p"_u});
+    }
+    folder.writeArticles(rows);
+    const auto path = folder.root() / "data.mdb";
+    std::vector<std::uint8_t> bytes = readBytes(path);
+    ASSERT_EQ(jettest::shareFirstLongValue(bytes), rows.size());
+    writeBytes(path, bytes);
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    const Outcome listing = run([&] { cat.loadListing(entries); });
+    entries.clear();
+    const Outcome search = run([&] {
+        cat.search(u"ب", catalogue::SearchFields{false, true}, entries);
+    });
+    for (const Outcome* o : {&listing, &search}) {
+        SCOPED_TRACE(o == &listing ? "listing" : "search");
+        EXPECT_EQ(o->message.rfind("The catalogue " + folder.path() + "data.mdb is damaged: ", 0),
+                  0u)
+            << o->message;
+        EXPECT_NE(o->message.find("of table articles: damaged long value: row "), std::string::npos)
+            << o->message;
+        EXPECT_NE(o->message.find(" holds another value too"), std::string::npos);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "jet/Writer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ std::filesystem::path writeTemporaryDatabase(const std::vector<jet::TableSpec>& 
 
 // A unique path in the temporary folder that does not exist yet (suffix: ".mdb", say).
 std::filesystem::path uniqueTemporaryPath(const std::string& suffix);
+
+// Points the long value of every row of a Jet 4 file (written by our writer) at the long-value
+// rows of the first row that has one, as a damaged file may: the 12-byte value headers held
+// in the rows of data pages that lead to a long-value row all become the first one's. Returns
+// how many headers there were, the first one included.
+std::size_t shareFirstLongValue(std::vector<std::uint8_t>& bytes);
 
 // A database file that lives as long as this object.
 class TemporaryDatabase {

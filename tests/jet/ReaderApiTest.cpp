@@ -6,6 +6,7 @@
 #include "jet/CodePages.h"
 #include "jet/Rc4.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -217,7 +218,7 @@ TEST(ReaderCodePages, SingleByteTextOfJet3) {
         {1251, 0xC0, u'А'},
         {1253, 0xE1, u'α'},
         {1252, 0x41, u'A'},
-        {1252, 0x81, u'\uFFFD'},
+        {1252, 0x81, u'\u0081'} /* undefined in 1252: as Windows reads it */,
         {4321, 0x80, u'€'} /* unknown: read as 1252 */,
     };
     for (const auto& c : cases) {
@@ -226,6 +227,84 @@ TEST(ReaderCodePages, SingleByteTextOfJet3) {
         const std::uint8_t bytes[] = {c.byte};
         jet::appendCodePageText(c.codePage, bytes, out);
         EXPECT_EQ(out, std::u16string(u">") + c.expected);
+    }
+}
+
+// The bytes each code page leaves undefined, read as Windows' MultiByteToWideChar reads them
+// (checked under Wine, whose tables are Microsoft's): below 0xA0 the C1 control of the same
+// number, above it what Windows gives each (mostly private-use characters). U+FFFD would lose
+// the byte.
+TEST(ReaderCodePages, UndefinedBytesReadAsWindowsReadsThem) {
+    struct Case {
+        std::uint16_t codePage;
+        std::vector<std::uint8_t> controls; // read as U+0080 + (byte - 0x80)
+        std::vector<std::pair<std::uint8_t, char16_t>> others;
+    };
+    const Case cases[] = {
+        {874,
+         {0x81, 0x82, 0x83, 0x84, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D,
+          0x8E, 0x8F, 0x90, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F},
+         {{0xDB, 0xF8C1},
+          {0xDC, 0xF8C2},
+          {0xDD, 0xF8C3},
+          {0xDE, 0xF8C4},
+          {0xFC, 0xF8C5},
+          {0xFD, 0xF8C6},
+          {0xFE, 0xF8C7},
+          {0xFF, 0xF8C8}}},
+        {1250, {0x81, 0x83, 0x88, 0x90, 0x98}, {}},
+        {1251, {0x98}, {}},
+        {1252, {0x81, 0x8D, 0x8F, 0x90, 0x9D}, {}},
+        {1253,
+         {0x81, 0x88, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x98, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F},
+         {{0xAA, 0xF8F9}, {0xD2, 0xF8FA}, {0xFF, 0xF8FB}}},
+        {1254, {0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E}, {}},
+        {1255,
+         {0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F},
+         {{0xCA, 0x05BA},
+          {0xD9, 0xF88D},
+          {0xDA, 0xF88E},
+          {0xDB, 0xF88F},
+          {0xDC, 0xF890},
+          {0xDD, 0xF891},
+          {0xDE, 0xF892},
+          {0xDF, 0xF893},
+          {0xFB, 0xF894},
+          {0xFC, 0xF895},
+          {0xFF, 0xF896}}},
+        {1256, {}, {}}, // every byte defined
+        {1257,
+         {0x81, 0x83, 0x88, 0x8A, 0x8C, 0x90, 0x98, 0x9A, 0x9C, 0x9F},
+         {{0xA1, 0xF8FC}, {0xA5, 0xF8FD}}},
+        {1258, {0x81, 0x8A, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9D, 0x9E}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        ASSERT_TRUE(jet::isKnownCodePage(c.codePage));
+        std::vector<std::uint8_t> bytes{'a'};
+        std::u16string expected = u"a";
+        for (const std::uint8_t b : c.controls) {
+            bytes.push_back(b);
+            expected += static_cast<char16_t>(b);
+        }
+        for (const auto& [b, character] : c.others) {
+            bytes.push_back(b);
+            expected += character;
+        }
+        std::u16string out;
+        jet::appendCodePageText(c.codePage, bytes, out);
+        EXPECT_EQ(jet::toUtf8(out), jet::toUtf8(expected));
+        // Every other byte is a character of the code page's own, none a control.
+        std::u16string all;
+        for (unsigned b = 0x80; b <= 0xFF; ++b) {
+            const std::uint8_t byte[] = {static_cast<std::uint8_t>(b)};
+            all.clear();
+            jet::appendCodePageText(c.codePage, byte, all);
+            const bool undefined = std::find(bytes.begin(), bytes.end(), b) != bytes.end();
+            EXPECT_EQ(all.size(), 1u);
+            EXPECT_NE(all[0], u'\uFFFD') << "byte " << b;
+            EXPECT_EQ(all[0] >= 0x80 && all[0] < 0xA0, undefined && b < 0xA0) << "byte " << b;
+        }
     }
 }
 

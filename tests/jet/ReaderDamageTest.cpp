@@ -318,3 +318,104 @@ INSTANTIATE_TEST_SUITE_P(Nwind, ReaderJet3Damage, ::testing::ValuesIn(kJet3Damag
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A table of `rows` rows whose long values (each `length` letters, of `type`) all lead to the
+// first row's long-value rows; each row's title of 250 Persian letters leaves room for few rows
+// a page, so the rows lie on several pages.
+Bytes sharedLongValues(jet::ColumnType type, std::size_t length, int rows,
+                       std::size_t longColumns = 1) {
+    jet::TableSpec spec{u"articles", {jettest::column(u"title", jet::ColumnType::Text)}, {}};
+    for (std::size_t c = 0; c < longColumns; ++c) {
+        spec.columns.push_back(jettest::column(u"long" + jet::fromUtf8(std::to_string(c)), type));
+    }
+    for (int r = 0; r < rows; ++r) {
+        std::vector<jet::Value> row{std::u16string(250, u'پ')};
+        for (std::size_t c = 0; c < longColumns; ++c) {
+            if (type == jet::ColumnType::Ole) {
+                row.emplace_back(jet::Bytes(length, static_cast<std::uint8_t>(r)));
+            } else {
+                row.emplace_back(std::u16string(length, static_cast<char16_t>(u'a' + r % 26)));
+            }
+        }
+        spec.rows.push_back(std::move(row));
+    }
+    jet::Writer writer;
+    writer.addTable(spec);
+    Bytes bytes = writer.build();
+    EXPECT_EQ(jettest::shareFirstLongValue(bytes), static_cast<std::size_t>(rows) * longColumns);
+    return bytes;
+}
+
+// The message of reading column `column` of the cursor's row, "" when it reads.
+std::string readError(const jet::RowCursor& cursor, std::size_t column) {
+    try {
+        (void)cursor.value(column);
+    } catch (const jet::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+// Rows whose long values lead to one value's long-value rows would each yield that value again:
+// 2,000 rows on one 8 MB chain make 16 GB from a file of 24 MB. The value read first keeps the
+// rows, as often as it is read again; every other row's read is damage, naming its row and the
+// long-value row.
+TEST(ReaderSharedLongValue, OnlyTheValueReadFirstReadsItsRows) {
+    struct Case {
+        const char* name;
+        jet::ColumnType type;
+        std::size_t length; // a long value in one row, or a chain of rows
+    };
+    const Case cases[] = {
+        {"memo in one row", jet::ColumnType::Memo, 1000},
+        {"memo in a chain", jet::ColumnType::Memo, 20000},
+        {"OLE in one row", jet::ColumnType::Ole, 1000},
+        {"OLE in a chain", jet::ColumnType::Ole, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const jet::Database db = jet::Database::fromBytes(sharedLongValues(c.type, c.length, 20));
+        const jet::Table table = db.table(u"articles");
+        ASSERT_GT(table.dataPageCount(), 2u);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto rows = table.rows();
+            ASSERT_TRUE(rows.next());
+            EXPECT_EQ(readError(rows, 1), "");
+            EXPECT_EQ(readError(rows, 1), "") << "the same value again";
+            int failed = 0;
+            while (rows.next()) {
+                const std::string message = readError(rows, 1);
+                EXPECT_NE(message.find("damaged row "), std::string::npos) << message;
+                EXPECT_NE(message.find("holds another value too"), std::string::npos) << message;
+                failed += !message.empty();
+            }
+            EXPECT_EQ(failed, 19);
+        }
+    }
+}
+
+// The blocks of a fill are read by cursors of their own, on threads of their own: what one
+// cursor's value took, no other cursor's value reads, whichever comes first; and two long
+// columns of one row are two values.
+TEST(ReaderSharedLongValue, HoldsAcrossCursorsAndColumns) {
+    const jet::Database db =
+        jet::Database::fromBytes(sharedLongValues(jet::ColumnType::Memo, 20000, 20));
+    const jet::Table table = db.table(u"articles");
+    auto last = table.rows(table.dataPageCount() - 1, table.dataPageCount());
+    auto first = table.rows(0, 1);
+    ASSERT_TRUE(last.next());
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(readError(last, 1), "");
+    EXPECT_NE(readError(first, 1), "");
+
+    const jet::Database twoColumns =
+        jet::Database::fromBytes(sharedLongValues(jet::ColumnType::Memo, 20000, 1, 2));
+    auto row = twoColumns.table(u"articles").rows();
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(readError(row, 1), "");
+    EXPECT_NE(readError(row, 2).find("damaged row 0 on page "), std::string::npos);
+}

@@ -1,5 +1,6 @@
 // The dump of a table that spans many data pages: every row once, in storage order, with CSV
-// quoting wherever a text needs it, however the rows are split between threads.
+// quoting wherever a text needs it, however the rows are split between threads; and a damaged
+// one stops with its error.
 
 #include "JetFixture.h"
 #include "ToolRun.h"
@@ -10,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +81,44 @@ TEST(Dump, ManyPagesGiveEveryRowInOrderQuotedAsNeeded) {
         const auto at = static_cast<std::size_t>(diff.first - csv.begin());
         ADD_FAILURE() << "first difference at byte " << at << ": got '" << csv.substr(at, 40)
                       << "', expected '" << expected.substr(at, 40) << "'";
+    }
+}
+
+// Rows whose memos all lead to the first row's long-value rows, over the blocks of several
+// threads: the dump stops with the damage, having written less than the file holds, not the
+// first memo once a row (here 12 MB; gigabytes from a file of some MB).
+TEST(Dump, ALongValueSharedByManyRowsStopsTheDump) {
+    jet::TableSpec spec{u"articles",
+                        {jettest::column(u"title", jet::ColumnType::Text),
+                         jettest::column(u"aut", jet::ColumnType::Memo)},
+                        {}};
+    for (int i = 0; i < 600; ++i) {
+        spec.rows.push_back(
+            {std::u16string(250, u'پ'), std::u16string(i == 0 ? 10000 : 100, u'ب')});
+    }
+    const jettest::TemporaryDatabase file({spec});
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(file.path(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(jettest::shareFirstLongValue(bytes), spec.rows.size());
+    {
+        std::ofstream out(file.path(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const char* format : {"csv", "jsonl"}) {
+        SCOPED_TRACE(format);
+        const auto dumped = tooltest::runTool({"dump", file.path().string(), "--format", format});
+        EXPECT_EQ(dumped.code, 1);
+        EXPECT_LT(dumped.out.size(), bytes.size());
+        EXPECT_EQ(
+            dumped.err.rfind("paperdesk-catalogue: " + file.path().string() + ": damaged row ", 0),
+            0u)
+            << dumped.err;
+        EXPECT_NE(dumped.err.find("of table articles: damaged long value: row "), std::string::npos)
+            << dumped.err;
     }
 }
 
