@@ -168,6 +168,33 @@ TEST(CatalogueTool, CheckReportsUnnamedPapersInTheOrderOfTheirNames) {
                      "0 rows checked, 6 problems\n");
 }
 
+// Names come from the catalogue and the disc; none of their characters may drive the terminal.
+TEST(CatalogueTool, CheckShowsControlCharactersEscaped) {
+    ProgramFolder folder;
+    folder.writeArticles({
+        {std::int64_t{1}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, true,
+         std::u16string(u"\x1b[2Jgone")},
+        {std::int64_t{2}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, false,
+         std::u16string(u"tab\there\u0085\x7f")},
+    });
+#ifndef _WIN32 // no Windows name holds a control character
+    folder.writeFile("articles/oral/\a\x1b]0;title\x07.pdf", "%PDF-1.4");
+    folder.writeFile("articles/oral/latin1 \xe9t\xe9.pdf", "%PDF-1.4"); // not UTF-8
+#endif
+    const Result r = run({"check", folder.path()});
+    const std::string fromCatalogue =
+        "row 1 (id 1): the paper articles/oral/\\x1b[2Jgone.pdf is missing\n"
+        "row 2 (id 2): the paper articles/poster/tab\\x09here\\u0085\\x7f.pdf is missing\n";
+#ifndef _WIN32
+    EXPECT_EQ(r.out, fromCatalogue +
+                         "articles/oral/\\x07\\x1b]0;title\\x07.pdf: no row names this paper\n"
+                         "articles/oral/latin1 \\xe9t\\xe9.pdf: no row names this paper\n"
+                         "2 rows checked, 4 problems\n");
+#else
+    EXPECT_EQ(r.out, fromCatalogue + "2 rows checked, 2 problems\n");
+#endif
+}
+
 #ifdef _WIN32
 TEST(CatalogueTool, ChecksAProgramFolderAtADriveRoot) {
     const testsupport::ScratchDrive drive;
