@@ -8,6 +8,13 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace papers {
 
 namespace {
@@ -100,6 +107,90 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
 }
 #endif
 
+[[noreturn]] void refuseKey(std::u16string_view key, const std::filesystem::path& file) {
+    std::string shown = jet::toUtf8(key);
+    for (char& c : shown) {
+        if (c == '\0') {
+            c = '?';
+        }
+    }
+    throw PaperError(
+        "The paper key \"" + shown +
+            "\" does not name a file inside the articles folder; the paper is refused.",
+        file);
+}
+
+// The path of the file or folder that path names once every link (on Windows every reparse
+// point) on the way is followed; none when nothing is there or it cannot be reached.
+std::optional<NativeString> realPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::wstring real(MAX_PATH, L'\0');
+    DWORD length = 0;
+    // A path longer than the buffer gives the size it needs; one more try with that suffices
+    // unless the file is renamed in between, which the bound of tries covers.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        length = GetFinalPathNameByHandleW(handle, real.data(), static_cast<DWORD>(real.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length < real.size()) {
+            break;
+        }
+        real.resize(length + 1);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= real.size()) {
+        return std::nullopt;
+    }
+    real.resize(length);
+    return real;
+#else
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return real.native();
+#endif
+}
+
+// Whether the paper, after its links, lies below the program folder's articles folder (itself
+// possibly a link), spelt as the lookup found it. A paper that is not there passes: opening or
+// copying it reports it missing.
+bool staysInsideArticles(const std::filesystem::path& programFolder,
+                         const std::filesystem::path& paper) {
+    const std::optional<NativeString> real = realPath(paper);
+    if (!real) {
+        return true;
+    }
+    const NativeString prefix = articlesPrefix(programFolder);
+    const NativeString& found = paper.native();
+    const std::size_t end = found.find(kSeparator, prefix.size());
+    const std::optional<NativeString> articles =
+        found.compare(0, prefix.size(), prefix) == 0 && end != NativeString::npos
+            ? realPath(std::filesystem::path(found.substr(0, end)))
+            : std::nullopt;
+    if (!articles || real->size() <= articles->size() || (*real)[articles->size()] != kSeparator) {
+        return false;
+    }
+#ifdef _WIN32
+    // Windows names ignore letter case; the final paths of one volume agree in it, but a
+    // folder renamed in between need not.
+    for (std::size_t i = 0; i < articles->size(); ++i) {
+        if (foldCase((*real)[i]) != foldCase((*articles)[i])) {
+            return false;
+        }
+    }
+    return true;
+#else
+    return real->compare(0, articles->size(), *articles) == 0;
+#endif
+}
+
 } // namespace
 
 bool isSafePaperKey(std::u16string_view key) {
@@ -138,16 +229,7 @@ bool isSafePaperKey(std::u16string_view key) {
 std::filesystem::path paperPath(const std::filesystem::path& programFolder,
                                 std::u16string_view key) {
     if (!isSafePaperKey(key)) {
-        std::string shown = jet::toUtf8(key);
-        for (char& c : shown) {
-            if (c == '\0') {
-                c = '?';
-            }
-        }
-        throw PaperError(
-            "The paper key \"" + shown +
-                "\" does not name a file inside the articles folder; the paper is refused.",
-            programFolder / "articles");
+        refuseKey(key, programFolder / "articles");
     }
     NativeString path = articlesPrefix(programFolder);
 #ifdef _WIN32
@@ -162,8 +244,10 @@ std::filesystem::path paperPath(const std::filesystem::path& programFolder,
     return std::filesystem::path(std::move(path));
 }
 
-std::filesystem::path locatePaper(const std::filesystem::path& programFolder,
-                                  std::u16string_view key) {
+namespace {
+
+std::filesystem::path findPaper(const std::filesystem::path& programFolder,
+                                std::u16string_view key) {
     std::filesystem::path exact = paperPath(programFolder, key);
 #ifdef _WIN32
     return exact;
@@ -202,6 +286,18 @@ std::filesystem::path locatePaper(const std::filesystem::path& programFolder,
     }
     return std::filesystem::path(current);
 #endif
+}
+
+} // namespace
+
+std::filesystem::path locatePaper(const std::filesystem::path& programFolder,
+                                  std::u16string_view key) {
+    std::filesystem::path paper = findPaper(programFolder, key);
+    // The key check is lexical; a link below articles may still lead anywhere.
+    if (!staysInsideArticles(programFolder, paper)) {
+        refuseKey(key, paper);
+    }
+    return paper;
 }
 
 void requirePaperFile(const std::filesystem::path& paper) {

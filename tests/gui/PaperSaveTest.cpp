@@ -209,6 +209,12 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing_data() {
     QTest::newRow("folder that does not exist") << ""
                                                 << "nowhere/Results" << QStringList() << ""
                                                 << "nowhere";
+#ifndef _WIN32
+    QTest::newRow("paper that is a link leading out of the articles folder")
+        << "link out"
+        << "Results" << QStringList() << ""
+        << "oral\\p1\" does not name a file inside";
+#endif
     QTest::newRow("the paper as its own target") << ""
                                                  << "paper" << QStringList() << ""
                                                  << "";
@@ -229,8 +235,12 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing() {
     if (setup == "read-only target") {
         makeReadOnly(f.target("Results.pdf"));
     }
-    if (setup == "missing paper") {
+    if (setup == "missing paper" || setup == "link out") {
         fs::remove(f.paper());
+    }
+    if (setup == "link out") {
+        f.folder.writeFile("secret.pdf", "secret");
+        fs::create_symlink(f.folder.root() / "secret.pdf", f.paper());
     }
     const fs::path answer = accepted == "paper" ? f.paper() : f.target(accepted);
     f.save(guitest::qtPath(answer));
@@ -247,7 +257,7 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing() {
                                                    : guitest::paperContent(kPaper).c_str());
         QCOMPARE(guitest::contentOf(f.target(files[0])), expected);
     }
-    if (setup != "missing paper") {
+    if (setup != "missing paper" && setup != "link out") {
         QCOMPARE(guitest::contentOf(f.paper()), QByteArray(guitest::paperContent(kPaper).c_str()));
     }
 }

@@ -168,6 +168,31 @@ TEST(CatalogueTool, CheckReportsUnnamedPapersInTheOrderOfTheirNames) {
                      "0 rows checked, 6 problems\n");
 }
 
+#ifndef _WIN32
+// A paper key passes the lexical check, but the file it names is a link that leaves articles.
+TEST(CatalogueTool, CheckReportsPapersWhoseLinksLeaveTheArticlesFolder) {
+    ProgramFolder folder;
+    ProgramFolder elsewhere;
+    elsewhere.writeFile("secret.pdf", "secret");
+    folder.writeArticles({
+        {std::int64_t{1}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, true,
+         std::u16string(u"out")},
+        {std::int64_t{2}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, false,
+         std::u16string(u"alias")},
+    });
+    folder.writeFile("articles/poster/p2.pdf", "%PDF-1.4");
+    std::filesystem::create_directories(folder.root() / "articles/oral");
+    std::filesystem::create_symlink(elsewhere.root() / "secret.pdf",
+                                    folder.root() / "articles/oral/out.pdf");
+    std::filesystem::create_symlink("p2.pdf", folder.root() / "articles/poster/alias.pdf");
+    const Result r = run({"check", folder.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "row 1 (id 1): The paper key \"oral\\out\" does not name a file inside the "
+                     "articles folder; the paper is refused.\n"
+                     "2 rows checked, 1 problem\n");
+}
+#endif
+
 // Names come from the catalogue and the disc; none of their characters may drive the terminal.
 TEST(CatalogueTool, CheckShowsControlCharactersEscaped) {
     ProgramFolder folder;

@@ -188,6 +188,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 }
             } catch (const papers::PaperError& e) {
                 report(label + ": " + e.what());
+                named.insert(paperIdentity(e.file())); // reported once, not as unnamed too
             }
         }
         for (const auto& [id, where] : rowsById) {
