@@ -108,14 +108,8 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
 #endif
 
 [[noreturn]] void refuseKey(std::u16string_view key, const std::filesystem::path& file) {
-    std::string shown = jet::toUtf8(key);
-    for (char& c : shown) {
-        if (c == '\0') {
-            c = '?';
-        }
-    }
     throw PaperError(
-        "The paper key \"" + shown +
+        "The paper key \"" + withoutNul(jet::toUtf8(key)) +
             "\" does not name a file inside the articles folder; the paper is refused.",
         file);
 }

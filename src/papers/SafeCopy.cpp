@@ -516,6 +516,17 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
 } // namespace
 
 void safeCopy(const std::filesystem::path& source, const std::filesystem::path& target) {
+    // The system reads a path only up to a NUL: "notes\0.pdf" would replace "notes".
+    for (const std::filesystem::path* path : {&source, &target}) {
+        if (path->native().find(std::filesystem::path::value_type{}) != path->native().npos) {
+            fail("مسیر \"" + withoutNul(displayPath(*path)) +
+                     "\" نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین نامی نمی‌تواند "
+                     "داشته "
+                     "باشد؛ "
+                     "رونوشت ذخیره نشد.",
+                 *path);
+        }
+    }
     copyFile(source, target);
 }
 

@@ -19,7 +19,8 @@ namespace papers {
 //
 // Throws PaperError, whose message names the file and the reason, for every failure: a missing
 // or unreadable paper, a target folder that cannot be written, a read-only or folder target, a
-// full disk. Returns normally only when the copy is complete.
+// full disk, a path holding a NUL (which the system would read as ending there). Returns normally
+// only when the copy is complete.
 void safeCopy(const std::filesystem::path& source, const std::filesystem::path& target);
 
 } // namespace papers

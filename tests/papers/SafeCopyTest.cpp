@@ -165,6 +165,33 @@ TEST_F(SafeCopy, FailuresNameTheFileAndDamageNothing) {
     }
 }
 
+// The system would read such a path up to the NUL: "notes\0.pdf" would replace "notes".
+TEST_F(SafeCopy, PathHoldingANulIsRefused) {
+    writeFile(m_targets / "notes", "the user's notes");
+    const fs::path withNul = m_targets / fs::path(std::string("notes\0.pdf", 10));
+    struct NulCase {
+        fs::path source;
+        fs::path target;
+        const char* shown;
+    } const cases[] = {
+        {m_source, withNul, "notes?.pdf\""},
+        {m_source, m_targets / fs::path(std::string("notes\0", 6)) / "x.pdf", "notes?/x.pdf\""},
+        {m_source.parent_path() / fs::path(std::string("p12.pdf\0x", 9)), m_targets / "new.pdf",
+         "p12.pdf?x\""},
+    };
+    for (const NulCase& c : cases) {
+        try {
+            papers::safeCopy(c.source, c.target);
+            ADD_FAILURE() << "copy to " << c.target << " reported success";
+        } catch (const papers::PaperError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.shown), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("(NUL)"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(namesIn(m_targets), std::set<std::string>{"notes"});
+        EXPECT_EQ(readFile(m_targets / "notes"), "the user's notes");
+    }
+}
+
 #ifndef _WIN32
 
 // Whether permission bits stop this process from writing (they do not for root).
