@@ -3,17 +3,11 @@
 #include "jet/Text.h"
 #include "papers/CaseFold.h"
 #include "papers/PaperError.h"
+#include "papers/RealPath.h"
 
 #include <optional>
 #include <string>
 #include <system_error>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace papers {
 
@@ -114,61 +108,26 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
         file);
 }
 
-// The path of the file or folder that path names once every link (on Windows every reparse
-// point) on the way is followed; none when nothing is there or it cannot be reached.
-std::optional<NativeString> realPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-    const HANDLE handle =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::wstring real(MAX_PATH, L'\0');
-    DWORD length = 0;
-    // A path longer than the buffer gives the size it needs; one more try with that suffices
-    // unless the file is renamed in between, which the bound of tries covers.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        length = GetFinalPathNameByHandleW(handle, real.data(), static_cast<DWORD>(real.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length < real.size()) {
-            break;
-        }
-        real.resize(length + 1);
-    }
-    CloseHandle(handle);
-    if (length == 0 || length >= real.size()) {
-        return std::nullopt;
-    }
-    real.resize(length);
-    return real;
-#else
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(path, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return real.native();
-#endif
-}
-
 // Whether the paper, after its links, lies below the program folder's articles folder (itself
 // possibly a link), spelt as the lookup found it. A paper that is not there passes: opening or
 // copying it reports it missing.
 bool staysInsideArticles(const std::filesystem::path& programFolder,
                          const std::filesystem::path& paper) {
-    const std::optional<NativeString> real = realPath(paper);
-    if (!real) {
+    const std::optional<std::filesystem::path> realPaper = realPath(paper);
+    if (!realPaper) {
         return true;
     }
+    const NativeString* real = &realPaper->native();
     const NativeString prefix = articlesPrefix(programFolder);
     const NativeString& found = paper.native();
     const std::size_t end = found.find(kSeparator, prefix.size());
-    const std::optional<NativeString> articles =
+    const std::optional<std::filesystem::path> realArticles =
         found.compare(0, prefix.size(), prefix) == 0 && end != NativeString::npos
             ? realPath(std::filesystem::path(found.substr(0, end)))
             : std::nullopt;
-    if (!articles || real->size() <= articles->size() || (*real)[articles->size()] != kSeparator) {
+    const NativeString* articles = realArticles ? &realArticles->native() : nullptr;
+    if (articles == nullptr || real->size() <= articles->size() ||
+        (*real)[articles->size()] != kSeparator) {
         return false;
     }
 #ifdef _WIN32

@@ -1,9 +1,11 @@
 #include "papers/SafeCopy.h"
 
 #include "papers/PaperError.h"
+#include "papers/RealPath.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -169,7 +171,70 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+// The file that target names once a link (a reparse point) in its place is followed: a copy
+// saved onto a link is written into the file it names, so the link stays.
+std::filesystem::path linkedFile(const std::filesystem::path& target) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (std::optional<std::filesystem::path> real = realPath(target)) {
+            return *real;
+        }
+    }
+    return target;
+}
+
+void copyContent(HANDLE in, HANDLE out, const std::filesystem::path& source,
+                 const std::filesystem::path& target) {
+    const auto writeFailed = [&](DWORD code) { failUnwritable(target, windowsMessage(code)); };
+    std::string buffer(kBufferSize, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) == 0) {
+            failUnreadable(source, windowsMessage(GetLastError()));
+        }
+        if (got == 0) {
+            break;
+        }
+        DWORD done = 0;
+        while (done < got) {
+            DWORD written = 0;
+            if (WriteFile(out, buffer.data() + done, got - done, &written, nullptr) == 0) {
+                writeFailed(GetLastError());
+            }
+            if (written == 0) {
+                writeFailed(ERROR_DISK_FULL);
+            }
+            done += written;
+        }
+    }
+}
+
+// The copy written straight into an existing file, for a folder that takes no temporary file
+// but holds a file the user may change. Nothing then shields the file from a failed copy; the
+// failure is reported all the same.
+void copyOnto(HANDLE in, const std::filesystem::path& source, const std::filesystem::path& target,
+              const BY_HANDLE_FILE_INFORMATION& sourceInfo, DWORD folderCode) {
+    Handle out(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.valid() || GetFileType(out.get()) != FILE_TYPE_DISK) {
+        failFolder(target, windowsMessage(folderCode));
+    }
+    copyContent(in, out.get(), source, target);
+    if (SetEndOfFile(out.get()) == 0 ||
+        SetFileTime(out.get(), nullptr, nullptr, &sourceInfo.ftLastWriteTime) == 0 ||
+        FlushFileBuffers(out.get()) == 0 || !out.close()) {
+        failUnwritable(target, windowsMessage(GetLastError()));
+    }
+    if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            SetFileAttributesW(target.c_str(), attributes | FILE_ATTRIBUTE_READONLY) == 0) {
+            failUnwritable(target, windowsMessage(GetLastError()));
+        }
+    }
+}
+
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& chosen) {
     Handle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.valid()) {
@@ -191,6 +256,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         failNotAFile(source);
     }
 
+    const std::filesystem::path target = linkedFile(chosen);
     const DWORD targetAttributes = GetFileAttributesW(target.c_str());
     if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
         if ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -226,6 +292,10 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         if (!out.valid()) {
             const DWORD code = GetLastError();
             if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+                if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
+                    copyOnto(in.get(), source, target, sourceInfo, code);
+                    return;
+                }
                 failFolder(target, windowsMessage(code));
             }
         }
@@ -236,29 +306,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     TemporaryFile cleanup(temporary, out);
 
     const auto writeFailed = [&](DWORD code) { failUnwritable(target, windowsMessage(code)); };
-    std::string buffer(kBufferSize, '\0');
-    for (;;) {
-        DWORD got = 0;
-        if (ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ==
-            0) {
-            const DWORD code = GetLastError();
-            failUnreadable(source, windowsMessage(code));
-        }
-        if (got == 0) {
-            break;
-        }
-        DWORD done = 0;
-        while (done < got) {
-            DWORD written = 0;
-            if (WriteFile(out.get(), buffer.data() + done, got - done, &written, nullptr) == 0) {
-                writeFailed(GetLastError());
-            }
-            if (written == 0) {
-                writeFailed(ERROR_DISK_FULL);
-            }
-            done += written;
-        }
-    }
+    copyContent(in.get(), out.get(), source, target);
     if (SetFileTime(out.get(), nullptr, nullptr, &sourceInfo.ftLastWriteTime) == 0 ||
         FlushFileBuffers(out.get()) == 0) {
         writeFailed(GetLastError());
@@ -520,7 +568,8 @@ void safeCopy(const std::filesystem::path& source, const std::filesystem::path& 
     for (const std::filesystem::path* path : {&source, &target}) {
         if (path->native().find(std::filesystem::path::value_type{}) != path->native().npos) {
             fail("مسیر \"" + withoutNul(displayPath(*path)) +
-                     "\" نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین نامی نمی‌تواند "
+                     "\" نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین نامی "
+                     "نمی‌تواند "
                      "داشته "
                      "باشد؛ "
                      "رونوشت ذخیره نشد.",

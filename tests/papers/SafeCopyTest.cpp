@@ -172,10 +172,11 @@ TEST_F(SafeCopy, PathHoldingANulIsRefused) {
     struct NulCase {
         fs::path source;
         fs::path target;
-        const char* shown;
+        std::string shown;
     } const cases[] = {
         {m_source, withNul, "notes?.pdf\""},
-        {m_source, m_targets / fs::path(std::string("notes\0", 6)) / "x.pdf", "notes?/x.pdf\""},
+        {m_source, m_targets / fs::path(std::string("notes\0", 6)) / "x.pdf",
+         papers::displayPath(fs::path("notes?") / "x.pdf") + "\""},
         {m_source.parent_path() / fs::path(std::string("p12.pdf\0x", 9)), m_targets / "new.pdf",
          "p12.pdf?x\""},
     };
@@ -189,6 +190,48 @@ TEST_F(SafeCopy, PathHoldingANulIsRefused) {
         }
         EXPECT_EQ(namesIn(m_targets), std::set<std::string>{"notes"});
         EXPECT_EQ(readFile(m_targets / "notes"), "the user's notes");
+    }
+}
+
+TEST_F(SafeCopy, SavingOntoALinkWritesTheFileItNames) {
+    const fs::path other = m_scratch.path() / "Other";
+    struct LinkCase {
+        const char* what;
+        std::vector<std::pair<const char*, fs::path>> links; // below m_targets, and what it names
+        const char* written;                                 // below other
+    } const cases[] = {
+        {"absolute link to an existing file", {{"link.pdf", other / "real.pdf"}}, "real.pdf"},
+        {"relative link", {{"link.pdf", fs::path("..") / "Other" / "real.pdf"}}, "real.pdf"},
+        {"link to a link",
+         {{"link.pdf", "second.pdf"}, {"second.pdf", other / "real.pdf"}},
+         "real.pdf"},
+#ifndef _WIN32
+        {"link to a file not there yet", {{"link.pdf", other / "new.pdf"}}, "new.pdf"},
+#endif
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_targets);
+        fs::remove_all(other);
+        fs::create_directories(m_targets);
+        writeFile(other / "real.pdf", "earlier copy");
+        std::set<std::string> links;
+        for (const auto& [name, named] : c.links) {
+            std::error_code error;
+            fs::create_symlink(named, m_targets / name, error);
+            if (error) {
+                GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+            }
+            links.insert(name);
+        }
+        papers::safeCopy(m_source, m_targets / "link.pdf");
+        EXPECT_TRUE(readFile(other / c.written) == m_content);
+        EXPECT_EQ(namesIn(m_targets), links); // no temporary file left, the links kept
+        for (const std::string& name : links) {
+            EXPECT_TRUE(fs::is_symlink(m_targets / name)) << name;
+        }
+        std::set<std::string> inOther = {"real.pdf", c.written};
+        EXPECT_EQ(namesIn(other), inOther);
     }
 }
 
@@ -405,42 +448,6 @@ TEST_F(SafeCopy, FolderWithoutRoomForATemporaryFileGetsTheCopyWrittenIntoTheFile
     // Written in place, a copy that stops part-way is still reported.
     EXPECT_TRUE(copyFailsPartWay(m_source, existing));
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"existing.pdf"});
-}
-
-TEST_F(SafeCopy, SavingOntoALinkWritesTheFileItNames) {
-    const fs::path other = m_scratch.path() / "Other";
-    struct LinkCase {
-        const char* what;
-        std::vector<std::pair<const char*, fs::path>> links; // below m_targets, and what it names
-        const char* written;                                 // below other
-    } const cases[] = {
-        {"absolute link to an existing file", {{"link.pdf", other / "real.pdf"}}, "real.pdf"},
-        {"relative link", {{"link.pdf", fs::path("..") / "Other" / "real.pdf"}}, "real.pdf"},
-        {"link to a link",
-         {{"link.pdf", "second.pdf"}, {"second.pdf", other / "real.pdf"}},
-         "real.pdf"},
-        {"link to a file not there yet", {{"link.pdf", other / "new.pdf"}}, "new.pdf"},
-    };
-    for (const LinkCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(m_targets);
-        fs::remove_all(other);
-        fs::create_directories(m_targets);
-        writeFile(other / "real.pdf", "earlier copy");
-        std::set<std::string> links;
-        for (const auto& [name, named] : c.links) {
-            fs::create_symlink(named, m_targets / name);
-            links.insert(name);
-        }
-        papers::safeCopy(m_source, m_targets / "link.pdf");
-        EXPECT_TRUE(readFile(other / c.written) == m_content);
-        EXPECT_EQ(namesIn(m_targets), links); // no temporary file left, the links kept
-        for (const std::string& name : links) {
-            EXPECT_TRUE(fs::is_symlink(m_targets / name)) << name;
-        }
-        std::set<std::string> inOther = {"real.pdf", c.written};
-        EXPECT_EQ(namesIn(other), inOther);
-    }
 }
 
 TEST_F(SafeCopy, ReplacedFileKeepsItsPermissionsAndOwner) {

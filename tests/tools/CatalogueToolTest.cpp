@@ -202,6 +202,7 @@ TEST(CatalogueTool, CheckShowsControlCharactersEscaped) {
         {std::int64_t{2}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, false,
          std::u16string(u"tab\there\u0085\x7f")},
     });
+    std::filesystem::create_directories(folder.root() / "articles");
 #ifndef _WIN32 // no Windows name holds a control character
     folder.writeFile("articles/oral/\a\x1b]0;title\x07.pdf", "%PDF-1.4");
     folder.writeFile("articles/oral/latin1 \xe9t\xe9.pdf", "%PDF-1.4"); // not UTF-8
