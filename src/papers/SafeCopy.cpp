@@ -292,7 +292,8 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         if (!out.valid()) {
             const DWORD code = GetLastError();
             if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-                if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
+                // Only a folder closed to the user: a full disk would leave a damaged file.
+                if (code == ERROR_ACCESS_DENIED && targetAttributes != INVALID_FILE_ATTRIBUTES) {
                     copyOnto(in.get(), source, target, sourceInfo, code);
                     return;
                 }
@@ -535,7 +536,9 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             const int folderError = errno;
-            if (replacing && S_ISREG(targetInfo.st_mode)) {
+            // Only a folder closed to the user: a full disk would leave a damaged file.
+            if ((folderError == EACCES || folderError == EPERM) && replacing &&
+                S_ISREG(targetInfo.st_mode)) {
                 copyOnto(in.get(), source, target, readOnly, folderError);
                 return;
             }
@@ -568,7 +571,8 @@ void safeCopy(const std::filesystem::path& source, const std::filesystem::path& 
     for (const std::filesystem::path* path : {&source, &target}) {
         if (path->native().find(std::filesystem::path::value_type{}) != path->native().npos) {
             fail("مسیر \"" + withoutNul(displayPath(*path)) +
-                     "\" نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین نامی "
+                     "\" نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین "
+                     "نامی "
                      "نمی‌تواند "
                      "داشته "
                      "باشد؛ "
