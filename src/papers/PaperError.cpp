@@ -7,4 +7,13 @@ std::string displayPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+std::string withoutNul(std::string text) {
+    for (char& c : text) {
+        if (c == '\0') {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 } // namespace papers

@@ -22,4 +22,7 @@ private:
 // The path as UTF-8, for messages.
 std::string displayPath(const std::filesystem::path& path);
 
+// text with each NUL shown as '?', for messages: a NUL would end the text where it is shown.
+std::string withoutNul(std::string text);
+
 } // namespace papers

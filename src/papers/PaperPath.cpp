@@ -3,6 +3,7 @@
 #include "jet/Text.h"
 #include "papers/CaseFold.h"
 #include "papers/PaperError.h"
+#include "papers/RealPath.h"
 
 #include <optional>
 #include <string>
@@ -100,6 +101,49 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
 }
 #endif
 
+[[noreturn]] void refuseKey(std::u16string_view key, const std::filesystem::path& file) {
+    throw PaperError(
+        "The paper key \"" + withoutNul(jet::toUtf8(key)) +
+            "\" does not name a file inside the articles folder; the paper is refused.",
+        file);
+}
+
+// Whether the paper, after its links, lies below the program folder's articles folder (itself
+// possibly a link), spelt as the lookup found it. A paper that is not there passes: opening or
+// copying it reports it missing.
+bool staysInsideArticles(const std::filesystem::path& programFolder,
+                         const std::filesystem::path& paper) {
+    const std::optional<std::filesystem::path> realPaper = realPath(paper);
+    if (!realPaper) {
+        return true;
+    }
+    const NativeString* real = &realPaper->native();
+    const NativeString prefix = articlesPrefix(programFolder);
+    const NativeString& found = paper.native();
+    const std::size_t end = found.find(kSeparator, prefix.size());
+    const std::optional<std::filesystem::path> realArticles =
+        found.compare(0, prefix.size(), prefix) == 0 && end != NativeString::npos
+            ? realPath(std::filesystem::path(found.substr(0, end)))
+            : std::nullopt;
+    const NativeString* articles = realArticles ? &realArticles->native() : nullptr;
+    if (articles == nullptr || real->size() <= articles->size() ||
+        (*real)[articles->size()] != kSeparator) {
+        return false;
+    }
+#ifdef _WIN32
+    // Windows names ignore letter case; the final paths of one volume agree in it, but a
+    // folder renamed in between need not.
+    for (std::size_t i = 0; i < articles->size(); ++i) {
+        if (foldCase((*real)[i]) != foldCase((*articles)[i])) {
+            return false;
+        }
+    }
+    return true;
+#else
+    return real->compare(0, articles->size(), *articles) == 0;
+#endif
+}
+
 } // namespace
 
 bool isSafePaperKey(std::u16string_view key) {
@@ -138,16 +182,7 @@ bool isSafePaperKey(std::u16string_view key) {
 std::filesystem::path paperPath(const std::filesystem::path& programFolder,
                                 std::u16string_view key) {
     if (!isSafePaperKey(key)) {
-        std::string shown = jet::toUtf8(key);
-        for (char& c : shown) {
-            if (c == '\0') {
-                c = '?';
-            }
-        }
-        throw PaperError(
-            "The paper key \"" + shown +
-                "\" does not name a file inside the articles folder; the paper is refused.",
-            programFolder / "articles");
+        refuseKey(key, programFolder / "articles");
     }
     NativeString path = articlesPrefix(programFolder);
 #ifdef _WIN32
@@ -162,8 +197,10 @@ std::filesystem::path paperPath(const std::filesystem::path& programFolder,
     return std::filesystem::path(std::move(path));
 }
 
-std::filesystem::path locatePaper(const std::filesystem::path& programFolder,
-                                  std::u16string_view key) {
+namespace {
+
+std::filesystem::path findPaper(const std::filesystem::path& programFolder,
+                                std::u16string_view key) {
     std::filesystem::path exact = paperPath(programFolder, key);
 #ifdef _WIN32
     return exact;
@@ -202,6 +239,18 @@ std::filesystem::path locatePaper(const std::filesystem::path& programFolder,
     }
     return std::filesystem::path(current);
 #endif
+}
+
+} // namespace
+
+std::filesystem::path locatePaper(const std::filesystem::path& programFolder,
+                                  std::u16string_view key) {
+    std::filesystem::path paper = findPaper(programFolder, key);
+    // The key check is lexical; a link below articles may still lead anywhere.
+    if (!staysInsideArticles(programFolder, paper)) {
+        refuseKey(key, paper);
+    }
+    return paper;
 }
 
 void requirePaperFile(const std::filesystem::path& paper) {

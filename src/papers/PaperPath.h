@@ -22,7 +22,9 @@ std::filesystem::path paperPath(const std::filesystem::path& programFolder,
 // paperPath, and when nothing is there, the file whose path components below the program
 // folder equal it regardless of letter case, as catalogues written on Windows expect (the
 // smallest name wins when several do). Gives paperPath when neither exists. On Windows the file
-// system ignores case itself and this is paperPath.
+// system ignores case itself and this is paperPath. A paper that lies, once its links (on
+// Windows its reparse points) are followed, outside the program folder's articles folder is
+// refused as a key that leaves it is: PaperError, whose file() is the path found.
 std::filesystem::path locatePaper(const std::filesystem::path& programFolder,
                                   std::u16string_view key);
 

@@ -1,9 +1,11 @@
 #include "papers/SafeCopy.h"
 
 #include "papers/PaperError.h"
+#include "papers/RealPath.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -169,7 +171,70 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+// The file that target names once a link (a reparse point) in its place is followed: a copy
+// saved onto a link is written into the file it names, so the link stays.
+std::filesystem::path linkedFile(const std::filesystem::path& target) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (std::optional<std::filesystem::path> real = realPath(target)) {
+            return *real;
+        }
+    }
+    return target;
+}
+
+void copyContent(HANDLE in, HANDLE out, const std::filesystem::path& source,
+                 const std::filesystem::path& target) {
+    const auto writeFailed = [&](DWORD code) { failUnwritable(target, windowsMessage(code)); };
+    std::string buffer(kBufferSize, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) == 0) {
+            failUnreadable(source, windowsMessage(GetLastError()));
+        }
+        if (got == 0) {
+            break;
+        }
+        DWORD done = 0;
+        while (done < got) {
+            DWORD written = 0;
+            if (WriteFile(out, buffer.data() + done, got - done, &written, nullptr) == 0) {
+                writeFailed(GetLastError());
+            }
+            if (written == 0) {
+                writeFailed(ERROR_DISK_FULL);
+            }
+            done += written;
+        }
+    }
+}
+
+// The copy written straight into an existing file, for a folder that takes no temporary file
+// but holds a file the user may change. Nothing then shields the file from a failed copy; the
+// failure is reported all the same.
+void copyOnto(HANDLE in, const std::filesystem::path& source, const std::filesystem::path& target,
+              const BY_HANDLE_FILE_INFORMATION& sourceInfo, DWORD folderCode) {
+    Handle out(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.valid() || GetFileType(out.get()) != FILE_TYPE_DISK) {
+        failFolder(target, windowsMessage(folderCode));
+    }
+    copyContent(in, out.get(), source, target);
+    if (SetEndOfFile(out.get()) == 0 ||
+        SetFileTime(out.get(), nullptr, nullptr, &sourceInfo.ftLastWriteTime) == 0 ||
+        FlushFileBuffers(out.get()) == 0 || !out.close()) {
+        failUnwritable(target, windowsMessage(GetLastError()));
+    }
+    if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            SetFileAttributesW(target.c_str(), attributes | FILE_ATTRIBUTE_READONLY) == 0) {
+            failUnwritable(target, windowsMessage(GetLastError()));
+        }
+    }
+}
+
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& chosen) {
     Handle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.valid()) {
@@ -191,6 +256,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         failNotAFile(source);
     }
 
+    const std::filesystem::path target = linkedFile(chosen);
     const DWORD targetAttributes = GetFileAttributesW(target.c_str());
     if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
         if ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -226,6 +292,11 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         if (!out.valid()) {
             const DWORD code = GetLastError();
             if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+                // Only a folder closed to the user: a full disk would leave a damaged file.
+                if (code == ERROR_ACCESS_DENIED && targetAttributes != INVALID_FILE_ATTRIBUTES) {
+                    copyOnto(in.get(), source, target, sourceInfo, code);
+                    return;
+                }
                 failFolder(target, windowsMessage(code));
             }
         }
@@ -236,29 +307,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     TemporaryFile cleanup(temporary, out);
 
     const auto writeFailed = [&](DWORD code) { failUnwritable(target, windowsMessage(code)); };
-    std::string buffer(kBufferSize, '\0');
-    for (;;) {
-        DWORD got = 0;
-        if (ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ==
-            0) {
-            const DWORD code = GetLastError();
-            failUnreadable(source, windowsMessage(code));
-        }
-        if (got == 0) {
-            break;
-        }
-        DWORD done = 0;
-        while (done < got) {
-            DWORD written = 0;
-            if (WriteFile(out.get(), buffer.data() + done, got - done, &written, nullptr) == 0) {
-                writeFailed(GetLastError());
-            }
-            if (written == 0) {
-                writeFailed(ERROR_DISK_FULL);
-            }
-            done += written;
-        }
-    }
+    copyContent(in.get(), out.get(), source, target);
     if (SetFileTime(out.get(), nullptr, nullptr, &sourceInfo.ftLastWriteTime) == 0 ||
         FlushFileBuffers(out.get()) == 0) {
         writeFailed(GetLastError());
@@ -348,7 +397,99 @@ void writeAll(int fd, const char* data, std::size_t size, const std::filesystem:
     }
 }
 
-void copyFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+// The file that target names once the links in its last component are followed: a copy saved
+// onto a link is written into the file the link names (which need not exist yet), so the link
+// stays. Links in the folders of the path are the system's own affair.
+std::filesystem::path linkedFile(const std::filesystem::path& target) {
+    constexpr int kMaxLinks = 40; // as the system's own bound on links in a path
+    std::filesystem::path file = target;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return file;
+        }
+        std::error_code error;
+        const std::filesystem::path named = std::filesystem::read_symlink(file, error);
+        if (error) {
+            failFolder(file, error.message());
+        }
+        file = named.is_absolute() ? named : folderOf(file) / named;
+    }
+    failFolder(target, reason(ELOOP));
+}
+
+// Gives the copy the owner of the file it replaces where the process may (root, or a group of
+// the user's), and that file's permission bits, so that replacing a file changes its content
+// only. A copy of a read-only paper is read-only either way.
+void takeModeOf(int fd, const std::filesystem::path& target, const struct stat* replaced,
+                bool readOnly) {
+    struct stat copyInfo {};
+    if (replaced != nullptr) {
+        if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+            [[maybe_unused]] const int groupOnly =
+                ::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid);
+        }
+        copyInfo.st_mode = replaced->st_mode;
+    } else if (::fstat(fd, &copyInfo) != 0) {
+        failUnwritable(target, reason(errno));
+    }
+    mode_t mode = copyInfo.st_mode & 0777;
+    if (readOnly) {
+        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    if ((replaced != nullptr || readOnly) && ::fchmod(fd, mode) != 0) {
+        fail("The copy " + quoted(target) +
+                 " could not be given its permissions: " + reason(errno) + ".",
+             target);
+    }
+}
+
+void copyContent(int in, int out, const std::filesystem::path& source,
+                 const std::filesystem::path& target) {
+    std::string buffer(kBufferSize, '\0');
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failUnreadable(source, reason(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        writeAll(out, buffer.data(), static_cast<std::size_t>(got), target);
+    }
+}
+
+// The copy written straight into an existing file, for a folder that takes no temporary file
+// but holds a file the user may change. Nothing then shields the file from a failed copy; the
+// failure is reported all the same.
+void copyOnto(int in, const std::filesystem::path& source, const std::filesystem::path& target,
+              bool readOnly, int folderError) {
+    // Non-blocking, so that a pipe put in the file's place meanwhile is refused, not waited on.
+    Descriptor out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (out.get() < 0) {
+        failFolder(target, reason(folderError));
+    }
+    struct stat info {};
+    if (::fstat(out.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        failFolder(target, reason(folderError));
+    }
+    copyContent(in, out.get(), source, target);
+    const off_t end = ::lseek(out.get(), 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(out.get(), end) != 0) {
+        failUnwritable(target, reason(errno));
+    }
+    if (readOnly) {
+        takeModeOf(out.get(), target, nullptr, true);
+    }
+    if (::fsync(out.get()) != 0 || !out.close()) {
+        failUnwritable(target, reason(errno));
+    }
+}
+
+void copyFile(const std::filesystem::path& source, const std::filesystem::path& chosen) {
     // Non-blocking, so that a pipe in the paper's place is refused below instead of waiting for a
     // writer; a regular file reads as usual.
     Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -368,9 +509,11 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     }
     const bool readOnly = readOnlyWhereItLies(in.get(), sourceInfo);
 
+    const std::filesystem::path target = linkedFile(chosen);
     const std::filesystem::path folder = folderOf(target);
     struct stat targetInfo {};
-    if (::stat(target.c_str(), &targetInfo) == 0) {
+    const bool replacing = ::stat(target.c_str(), &targetInfo) == 0;
+    if (replacing) {
         if (S_ISDIR(targetInfo.st_mode)) {
             failTargetIsFolder(target);
         }
@@ -392,7 +535,14 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         temporary = temporaryName(folder);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
-            failFolder(target, reason(errno));
+            const int folderError = errno;
+            // Only a folder closed to the user: a full disk would leave a damaged file.
+            if ((folderError == EACCES || folderError == EPERM) && replacing &&
+                S_ISREG(targetInfo.st_mode)) {
+                copyOnto(in.get(), source, target, readOnly, folderError);
+                return;
+            }
+            failFolder(target, reason(folderError));
         }
     }
     if (fd < 0) {
@@ -401,29 +551,8 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
     Descriptor out(fd);
     cleanup.set(temporary);
 
-    std::string buffer(kBufferSize, '\0');
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failUnreadable(source, reason(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got), target);
-    }
-    if (readOnly) {
-        struct stat copyInfo {};
-        if (::fstat(out.get(), &copyInfo) != 0 ||
-            ::fchmod(out.get(), copyInfo.st_mode & 0777 & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-            fail("The copy " + quoted(target) + " could not be made read-only: " + reason(errno) +
-                     ".",
-                 target);
-        }
-    }
+    copyContent(in.get(), out.get(), source, target);
+    takeModeOf(out.get(), target, replacing ? &targetInfo : nullptr, readOnly);
     if (::fsync(out.get()) != 0 || !out.close()) {
         failUnwritable(target, reason(errno));
     }
@@ -438,6 +567,19 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
 } // namespace
 
 void safeCopy(const std::filesystem::path& source, const std::filesystem::path& target) {
+    // The system reads a path only up to a NUL: "notes\0.pdf" would replace "notes".
+    for (const std::filesystem::path* path : {&source, &target}) {
+        if (path->native().find(std::filesystem::path::value_type{}) != path->native().npos) {
+            fail("مسیر \"" + withoutNul(displayPath(*path)) +
+                     "\" نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین "
+                     "نامی "
+                     "نمی‌تواند "
+                     "داشته "
+                     "باشد؛ "
+                     "رونوشت ذخیره نشد.",
+                 *path);
+        }
+    }
     copyFile(source, target);
 }
 

@@ -1,20 +1,113 @@
 #include "papers/SaveTarget.h"
 
+#include "papers/Graphemes.h"
+
+#include <iterator>
+#include <vector>
+
 namespace papers {
+
+namespace {
+
+// The longest file name the file system takes: 255 UTF-16 units on Windows (NTFS), 255 bytes
+// on Linux, where names are UTF-8.
+constexpr std::size_t kNameLimit = 255;
+constexpr std::size_t kPdfExtension = 4; // ".pdf", alike in bytes and in units
+
+// Where the extension of a name starts: its last dot, unless a separator comes after it (on
+// Windows the backslash and the colon, on Linux '/'); npos when it has none.
+template <typename Char> std::size_t extensionDot(std::basic_string_view<Char> name) {
+#ifdef _WIN32
+    constexpr Char kMarks[] = {'.', '\\', ':'};
+#else
+    constexpr Char kMarks[] = {'.', '/'};
+#endif
+    const std::size_t last =
+        name.find_last_of(std::basic_string_view<Char>(kMarks, std::size(kMarks)));
+    return last != std::basic_string_view<Char>::npos && name[last] == '.' ? last : name.npos;
+}
+
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// What text costs against the name limit.
+std::size_t nameCost(std::u16string_view text) {
+#ifdef _WIN32
+    return text.size();
+#else
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3; // an unpaired surrogate is written as U+FFFD
+        }
+    }
+    return bytes;
+#endif
+}
+
+// The longest beginning of text among the given cut points that costs at most budget.
+std::size_t longestFitting(std::u16string_view text, const std::vector<std::size_t>& cuts,
+                           std::size_t budget) {
+    std::size_t fitting = 0;
+    std::size_t spent = 0;
+    for (std::size_t k = 1; k < cuts.size(); ++k) {
+        spent += nameCost(text.substr(cuts[k - 1], cuts[k] - cuts[k - 1]));
+        if (spent > budget) {
+            break;
+        }
+        fitting = cuts[k];
+    }
+    return fitting;
+}
+
+// The longest beginning of text that costs at most budget and ends between two user-perceived
+// characters, or, when even the first of them is too long, between two code points.
+std::u16string_view cutToFit(std::u16string_view text, std::size_t budget) {
+    if (nameCost(text) <= budget) {
+        return text;
+    }
+    std::size_t end = longestFitting(text, graphemeBoundaries(text), budget);
+    if (end == 0) {
+        std::vector<std::size_t> codePoints{0};
+        for (std::size_t i = 0; i < text.size();) {
+            i += isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]) ? 2
+                                                                                                : 1;
+            codePoints.push_back(i);
+        }
+        end = longestFitting(text, codePoints, budget);
+    }
+    return text.substr(0, end);
+}
+
+// C0 controls, DEL and C1 controls: no file name should hold them, and NUL ends a name early.
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
 
 std::filesystem::path saveTarget(const std::filesystem::path& accepted) {
     auto name = accepted.native();
-#ifdef _WIN32
-    const auto last = name.find_last_of(L".\\:");
-    if (last != decltype(name)::npos && name[last] == L'.') {
-        name.resize(last);
+    const std::size_t dot = extensionDot<std::filesystem::path::value_type>(name);
+    if (dot != name.npos) {
+        name.resize(dot);
     }
+#ifdef _WIN32
     name += L".pdf";
 #else
-    const auto last = name.find_last_of("./");
-    if (last != decltype(name)::npos && name[last] == '.') {
-        name.resize(last);
-    }
     name += ".pdf";
 #endif
     return std::filesystem::path(std::move(name));
@@ -22,14 +115,30 @@ std::filesystem::path saveTarget(const std::filesystem::path& accepted) {
 
 std::u16string proposedFileName(std::u16string_view title) {
     std::u16string name(title);
-#ifndef _WIN32
     for (char16_t& c : name) {
+        if (isControl(c)) {
+            c = u' ';
+        }
+#ifndef _WIN32
         if (c == u'/') {
             c = u'-';
         }
-    }
 #endif
-    return name;
+    }
+    // Both the name in the dialog and the copy's name, its stem with ".pdf", must fit.
+    const std::size_t dot = extensionDot<char16_t>(name);
+    const std::u16string_view stem = std::u16string_view(name).substr(0, dot);
+    if (nameCost(name) <= kNameLimit && nameCost(stem) + kPdfExtension <= kNameLimit) {
+        return name;
+    }
+    std::u16string fitting(cutToFit(stem, kNameLimit - kPdfExtension));
+    if (dot != name.npos) {
+        // The dot that the extension rule replaces stays the last one.
+        fitting += u'.';
+        fitting +=
+            cutToFit(std::u16string_view(name).substr(dot + 1), kNameLimit - nameCost(fitting));
+    }
+    return fitting;
 }
 
 } // namespace papers

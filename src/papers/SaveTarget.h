@@ -13,7 +13,13 @@ namespace papers {
 std::filesystem::path saveTarget(const std::filesystem::path& accepted);
 
 // The file name proposed in the save dialog for a paper: its full title unchanged, except that
-// on Linux, where no file name can hold '/', a '/' is proposed as '-'.
+// on Linux, where no file name can hold '/', a '/' is proposed as '-', and that each control
+// character (C0, DEL, C1) is proposed as a space, as the window shows it, so that words stay
+// apart and a NUL never ends the name early. A title too long for a file name (255 bytes of
+// UTF-8 on Linux, 255 UTF-16 units on Windows) is shortened between user-perceived characters
+// so that both the proposal and the copy's name that saveTarget makes of it fit and that copy's
+// name is the title's own up to where it is cut: the part before the last dot (the extension
+// rule's result) is cut first, and what follows the dot fills the room left.
 std::u16string proposedFileName(std::u16string_view title);
 
 } // namespace papers

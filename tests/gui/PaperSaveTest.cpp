@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "app/SaveDialog.h"
+#include "papers/SaveTarget.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -66,10 +67,12 @@ struct Fixture {
     explicit Fixture(const std::u16string& title = u"First paper") {
         folder.writeFile(kPaper, guitest::paperContent(kPaper));
         folder.writeFile(kOtherPaper, guitest::paperContent(kOtherPaper));
-        folder.writeArticles({
+        jet::TableSpec articles = testsupport::articlesTable({
             {std::int64_t{1}, title, u"A", std::int64_t{10}, true, u"p1"},
             {std::int64_t{2}, u"Second", u"B", std::int64_t{20}, false, u"p2"},
         });
+        articles.columns[1].type = jet::ColumnType::Memo; // a title of any length
+        folder.writeCatalogue({articles});
         form = std::make_unique<app::TForm_Main>(QString::fromStdString(folder.path()));
         form->show();
     }
@@ -132,6 +135,7 @@ private Q_SLOTS:
     void realDialogSavesUnderTheWholeTitle_data();
     void realDialogSavesUnderTheWholeTitle();
     void realDialogKeepsThePlatformLook();
+    void realDialogTakesTheProposalOfALongTitle();
 };
 
 void PaperSaveTest::dialogProposesTheTitle_data() {
@@ -149,6 +153,9 @@ void PaperSaveTest::dialogProposesTheTitle_data() {
                              << "بررسی  مقاله‌ها ۱۴۰۲";
     QTest::newRow("empty") << ""
                            << "";
+    QTest::newRow("control characters, shown as spaces") << "notes\t1\n2"
+                                                         << "notes 1 2";
+    QTest::newRow("a title too long for a file name") << QString(50000, u'ب') << QString(125, u'ب');
 }
 
 void PaperSaveTest::dialogProposesTheTitle() {
@@ -215,6 +222,16 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing_data() {
     QTest::newRow("folder that does not exist") << ""
                                                 << "nowhere/Results" << QStringList() << ""
                                                 << "nowhere";
+#ifndef _WIN32
+    QTest::newRow("paper that is a link leading out of the articles folder")
+        << "link out"
+        << "Results" << QStringList() << ""
+        << "oral\\p1\" does not name a file inside";
+#endif
+    // The system would stop at the NUL and replace "notes".
+    QTest::newRow("a name holding a NUL")
+        << "notes" << QStringLiteral("notes") + QChar(u'\0') << QStringList{"notes"} << "old"
+        << QStringLiteral("نویسهٔ تهی (NUL)");
     QTest::newRow("the paper as its own target") << ""
                                                  << "paper" << QStringList() << ""
                                                  << "";
@@ -232,11 +249,18 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing() {
     if (setup == "existing" || setup == "read-only target") {
         f.targets.writeFile("Results.pdf", old);
     }
+    if (setup == "notes") {
+        f.targets.writeFile("notes", old);
+    }
     if (setup == "read-only target") {
         makeReadOnly(f.target("Results.pdf"));
     }
-    if (setup == "missing paper") {
+    if (setup == "missing paper" || setup == "link out") {
         fs::remove(f.paper());
+    }
+    if (setup == "link out") {
+        f.folder.writeFile("secret.pdf", "secret");
+        fs::create_symlink(f.folder.root() / "secret.pdf", f.paper());
     }
     const fs::path answer = accepted == "paper" ? f.paper() : f.target(accepted);
     f.save(guitest::qtPath(answer));
@@ -253,7 +277,7 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing() {
                                                    : guitest::paperContent(kPaper).c_str());
         QCOMPARE(guitest::contentOf(f.target(files[0])), expected);
     }
-    if (setup != "missing paper") {
+    if (setup != "missing paper" && setup != "link out") {
         QCOMPARE(guitest::contentOf(f.paper()), QByteArray(guitest::paperContent(kPaper).c_str()));
     }
 }
@@ -471,6 +495,22 @@ void PaperSaveTest::realDialogKeepsThePlatformLook() {
     }
     QCOMPARE(dialog->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Window));
+}
+
+// The dialog refuses (its Save disabled, nothing said) a name longer than the folder's limit.
+void PaperSaveTest::realDialogTakesTheProposalOfALongTitle() {
+    testsupport::ProgramFolder targets;
+    const QString proposed =
+        QString::fromStdU16String(papers::proposedFileName(std::u16string(100000, u'x')));
+    const std::unique_ptr<QFileDialog> dialog = app::PlatformSaveDialog::create(
+        {guitest::qtPath(targets.root()), proposed, QStringLiteral("Adobe PDF Documents (*.pdf)")});
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons != nullptr);
+    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    QVERIFY(save != nullptr);
+    QTRY_VERIFY(save->isEnabled());
 }
 
 int main(int argc, char* argv[]) {

@@ -154,6 +154,73 @@ TEST_F(PaperLookup, GivesTheExactPathWhenNothingMatches) {
 
 #endif
 
+// Links are made where the system allows them; elsewhere (Windows without the right) the
+// test skips.
+bool linked(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code error;
+    std::filesystem::create_directories(link.parent_path(), error);
+    if (std::filesystem::is_directory(link.parent_path() / target)) {
+        std::filesystem::create_directory_symlink(target, link, error);
+    } else {
+        std::filesystem::create_symlink(target, link, error);
+    }
+    return !error;
+}
+
+TEST_F(PaperLookup, RefusesPapersWhoseLinksLeaveTheArticlesFolder) {
+    namespace fs = std::filesystem;
+    ScratchFolder elsewhere;
+    writeFile(elsewhere.path() / "secret.pdf", "secret");
+    writeFile(m_scratch.path() / "data.mdb", "catalogue");
+    addPaper("articles/poster/p3.pdf");
+    struct LinkCase {
+        const char* link; // below the articles folder
+        fs::path target;
+        std::u16string_view key;
+        bool refused;
+    } const cases[] = {
+        {"oral/out.pdf", elsewhere.path() / "secret.pdf", u"oral\\out", true},
+        {"oral/catalogue.pdf", fs::path("..") / ".." / "data.mdb", u"oral\\catalogue", true},
+        {"oral/away", elsewhere.path(), u"oral\\away\\secret", true},
+        {"oral/twice.pdf", fs::path("out.pdf"), u"oral\\twice", true},
+        {"oral/alias.pdf", fs::path("..") / "poster" / "p3.pdf", u"oral\\alias", false},
+        {"oral/session", fs::path("..") / "poster", u"oral\\session\\p3", false},
+        {"oral/gone.pdf", elsewhere.path() / "gone.pdf", u"oral\\gone", false}, // reads missing
+#ifndef _WIN32
+        {"oral/Case.pdf", elsewhere.path() / "secret.pdf", u"oral\\case", true},
+#endif
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = m_scratch.path() / "articles" / c.link;
+        if (!linked(c.target, link)) {
+            GTEST_SKIP() << "no symbolic link can be made here";
+        }
+        try {
+            const fs::path paper = papers::locatePaper(folder(), c.key);
+            EXPECT_FALSE(c.refused) << "accepted " << paper;
+            EXPECT_EQ(paper, papers::paperPath(folder(), c.key));
+        } catch (const papers::PaperError& error) {
+            EXPECT_TRUE(c.refused) << error.what();
+            EXPECT_NE(
+                std::string(error.what()).find("does not name a file inside the articles folder"),
+                std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// The articles folder itself may be a link: the disc's folder put together from elsewhere.
+TEST_F(PaperLookup, ArticlesFolderThatIsALinkKeepsItsPapers) {
+    ScratchFolder disc;
+    writeFile(disc.path() / "oral" / "p12.pdf", "paper");
+    if (!linked(disc.path(), m_scratch.path() / "articles")) {
+        GTEST_SKIP() << "no symbolic link can be made here";
+    }
+    EXPECT_EQ(papers::locatePaper(folder(), u"oral\\p12"),
+              papers::paperPath(folder(), u"oral\\p12"));
+}
+
 TEST_F(PaperLookup, MissingPaperIsReportedNamingTheFile) {
     addPaper("articles/oral/p12.pdf");
     std::filesystem::create_directories(m_scratch.path() / "articles/oral/folder.pdf");

@@ -14,10 +14,14 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -161,6 +165,76 @@ TEST_F(SafeCopy, FailuresNameTheFileAndDamageNothing) {
     }
 }
 
+// The system would read such a path up to the NUL: "notes\0.pdf" would replace "notes".
+TEST_F(SafeCopy, PathHoldingANulIsRefused) {
+    writeFile(m_targets / "notes", "the user's notes");
+    const fs::path withNul = m_targets / fs::path(std::string("notes\0.pdf", 10));
+    struct NulCase {
+        fs::path source;
+        fs::path target;
+        std::string shown;
+    } const cases[] = {
+        {m_source, withNul, "notes?.pdf\""},
+        {m_source, m_targets / fs::path(std::string("notes\0", 6)) / "x.pdf",
+         papers::displayPath(fs::path("notes?") / "x.pdf") + "\""},
+        {m_source.parent_path() / fs::path(std::string("p12.pdf\0x", 9)), m_targets / "new.pdf",
+         "p12.pdf?x\""},
+    };
+    for (const NulCase& c : cases) {
+        try {
+            papers::safeCopy(c.source, c.target);
+            ADD_FAILURE() << "copy to " << c.target << " reported success";
+        } catch (const papers::PaperError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.shown), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("(NUL)"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(namesIn(m_targets), std::set<std::string>{"notes"});
+        EXPECT_EQ(readFile(m_targets / "notes"), "the user's notes");
+    }
+}
+
+TEST_F(SafeCopy, SavingOntoALinkWritesTheFileItNames) {
+    const fs::path other = m_scratch.path() / "Other";
+    struct LinkCase {
+        const char* what;
+        std::vector<std::pair<const char*, fs::path>> links; // below m_targets, and what it names
+        const char* written;                                 // below other
+    } const cases[] = {
+        {"absolute link to an existing file", {{"link.pdf", other / "real.pdf"}}, "real.pdf"},
+        {"relative link", {{"link.pdf", fs::path("..") / "Other" / "real.pdf"}}, "real.pdf"},
+        {"link to a link",
+         {{"link.pdf", "second.pdf"}, {"second.pdf", other / "real.pdf"}},
+         "real.pdf"},
+#ifndef _WIN32
+        {"link to a file not there yet", {{"link.pdf", other / "new.pdf"}}, "new.pdf"},
+#endif
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_targets);
+        fs::remove_all(other);
+        fs::create_directories(m_targets);
+        writeFile(other / "real.pdf", "earlier copy");
+        std::set<std::string> links;
+        for (const auto& [name, named] : c.links) {
+            std::error_code error;
+            fs::create_symlink(named, m_targets / name, error);
+            if (error) {
+                GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+            }
+            links.insert(name);
+        }
+        papers::safeCopy(m_source, m_targets / "link.pdf");
+        EXPECT_TRUE(readFile(other / c.written) == m_content);
+        EXPECT_EQ(namesIn(m_targets), links); // no temporary file left, the links kept
+        for (const std::string& name : links) {
+            EXPECT_TRUE(fs::is_symlink(m_targets / name)) << name;
+        }
+        std::set<std::string> inOther = {"real.pdf", c.written};
+        EXPECT_EQ(namesIn(other), inOther);
+    }
+}
+
 #ifndef _WIN32
 
 // Whether permission bits stop this process from writing (they do not for root).
@@ -219,6 +293,30 @@ fs::perms defaultFileMode() {
     return static_cast<fs::perms>(0666 & ~mask);
 }
 
+// Whether the copy fails, naming target, while the file size limit stops its writes at 300 KB:
+// a write that stops part-way, available to every user.
+bool copyFailsPartWay(const fs::path& source, const fs::path& target) {
+    rlimit before{};
+    if (::getrlimit(RLIMIT_FSIZE, &before) != 0) {
+        return false;
+    }
+    rlimit limited = before;
+    limited.rlim_cur = 300 * 1024;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    bool failed = false;
+    if (::setrlimit(RLIMIT_FSIZE, &limited) == 0) {
+        try {
+            papers::safeCopy(source, target);
+        } catch (const papers::PaperError& error) {
+            failed =
+                std::string(error.what()).find(papers::displayPath(target)) != std::string::npos;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+    }
+    std::signal(SIGXFSZ, previous);
+    return failed;
+}
+
 TEST_F(SafeCopy, ReadOnlyPaperGivesReadOnlyCopyAndNothingElseOfItsMode) {
     struct ModeCase {
         fs::perms source;
@@ -266,6 +364,8 @@ TEST_F(SafeCopy, UnwritableTargetFolderGetsNoFile) {
     ScratchMount mount(folder, "size=1m");
     writeFile(folder / "existing.pdf", "earlier copy");
     if (permissionsBind(m_scratch.path())) {
+        // Neither the folder nor the file in it can be written.
+        fs::permissions(folder / "existing.pdf", fs::perms::owner_read);
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     } else if (!mount.mounted() || !mount.makeReadOnly()) {
         GTEST_SKIP() << "permission bits do not bind this user and no read-only mount is allowed";
@@ -284,6 +384,102 @@ TEST_F(SafeCopy, UnwritableTargetFolderGetsNoFile) {
         papers::PaperError);
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"existing.pdf"});
     EXPECT_EQ(readFile(folder / "existing.pdf"), "earlier copy");
+}
+
+// A folder in which no file can be created while the files already in it can be written: by
+// its permission bits, or for root, who passes over those, by the immutable flag. Tests skip
+// when neither is to be had.
+class LockedFolder {
+public:
+    LockedFolder(const fs::path& folder, bool permissionsBind) : m_folder(folder) {
+        if (permissionsBind) {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+            m_locked = true;
+        } else {
+            m_locked = setImmutable(true);
+            m_immutable = m_locked;
+        }
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    ~LockedFolder() {
+        if (m_immutable) {
+            setImmutable(false);
+        }
+        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return done;
+    }
+
+    fs::path m_folder;
+    bool m_locked = false;
+    bool m_immutable = false;
+};
+
+TEST_F(SafeCopy, FolderWithoutRoomForATemporaryFileGetsTheCopyWrittenIntoTheFile) {
+    const fs::path folder = m_targets / "shared";
+    const fs::path existing = folder / "existing.pdf";
+    writeFile(existing, paperContent(3 * 1024 * 1024)); // longer than the paper: cut to it
+    fs::permissions(existing, static_cast<fs::perms>(0640));
+    LockedFolder lock(folder, permissionsBind(m_scratch.path()));
+    if (!lock.locked()) {
+        GTEST_SKIP() << "no folder can be closed to new files here";
+    }
+    papers::safeCopy(m_source, existing);
+    EXPECT_TRUE(readFile(existing) == m_content);
+    EXPECT_EQ(fs::status(existing).permissions(), static_cast<fs::perms>(0640));
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"existing.pdf"});
+    expectCopyFails(m_source, folder / "new.pdf", folder);
+
+    // Written in place, a copy that stops part-way is still reported.
+    EXPECT_TRUE(copyFailsPartWay(m_source, existing));
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"existing.pdf"});
+}
+
+TEST_F(SafeCopy, ReplacedFileKeepsItsPermissionsAndOwner) {
+    struct ModeCase {
+        int existing;
+        int source;
+        int copy;
+    } const cases[] = {
+        {0600, 0644, 0600}, {0640, 0644, 0640}, {0755, 0644, 0755},
+        {0666, 0444, 0444}, {0640, 0400, 0440},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.existing);
+        const fs::path target = m_targets / "existing.pdf";
+        fs::remove(target);
+        writeFile(target, "earlier copy");
+        fs::permissions(target, static_cast<fs::perms>(c.existing));
+        fs::permissions(m_source, static_cast<fs::perms>(c.source));
+        if (root) {
+            ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
+        }
+        papers::safeCopy(m_source, target);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(static_cast<int>(info.st_mode & 07777), c.copy);
+        if (root) { // another user's file can only keep its owner when root replaces it
+            EXPECT_EQ(info.st_uid, 4242u);
+            EXPECT_EQ(info.st_gid, 4343u);
+        }
+        EXPECT_TRUE(readFile(target) == m_content);
+    }
 }
 
 TEST_F(SafeCopy, PaperOnReadOnlyMediumGivesReadOnlyCopy) {
@@ -318,22 +514,7 @@ TEST_F(SafeCopy, FullDiskLeavesNoPartialFileAndKeepsTheTarget) {
 TEST_F(SafeCopy, WriteFailingPartWayLeavesNoPartialFileAndKeepsTheTarget) {
     writeFile(m_targets / "existing.pdf", "earlier copy");
     for (const char* name : {"new.pdf", "existing.pdf"}) {
-        rlimit before{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        rlimit limited = before;
-        limited.rlim_cur = 300 * 1024;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        bool failed = false;
-        try {
-            papers::safeCopy(m_source, m_targets / name);
-        } catch (const papers::PaperError& error) {
-            failed = std::string(error.what()).find(papers::displayPath(m_targets / name)) !=
-                     std::string::npos;
-        }
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, previous);
-        EXPECT_TRUE(failed) << name;
+        EXPECT_TRUE(copyFailsPartWay(m_source, m_targets / name)) << name;
         EXPECT_EQ(namesIn(m_targets), std::set<std::string>{"existing.pdf"});
         EXPECT_EQ(readFile(m_targets / "existing.pdf"), "earlier copy");
     }

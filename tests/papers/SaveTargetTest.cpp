@@ -4,6 +4,14 @@
 
 namespace {
 
+std::u16string times(std::u16string_view text, std::size_t count) {
+    std::u16string repeated;
+    for (std::size_t i = 0; i < count; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 #ifndef _WIN32
 
 TEST(SaveTarget, ReplacesOrAppendsTheExtensionOfTheFileNameOnly) {
@@ -75,6 +83,66 @@ TEST(SaveTarget, ProposesTheFullTitle) {
     };
     for (const TitleCase& c : cases) {
         EXPECT_EQ(papers::proposedFileName(c.title), c.proposed);
+    }
+}
+
+TEST(SaveTarget, ControlCharactersAreProposedAsSpaces) {
+    struct TitleCase {
+        std::u16string_view title;
+        std::u16string_view proposed;
+    } const cases[] = {
+        {std::u16string_view(u"notes\0", 6), u"notes "},
+        {std::u16string_view(u"a\0b", 3), u"a b"},
+        {u"خط\nخط", u"خط خط"},
+        {u"a\tb\r\nc\x7f\u0085\u009f\x1b[2J", u"a b  c    [2J"},
+        {u"\u00a0\u200c\u202b", u"\u00a0\u200c\u202b"}, // no-break space and format characters stay
+    };
+    for (const TitleCase& c : cases) {
+        EXPECT_EQ(papers::proposedFileName(c.title), c.proposed);
+    }
+}
+
+// A name may hold 255 bytes of UTF-8 on Linux and 255 UTF-16 units on Windows. The proposal
+// must fit, and so must the copy's name that the extension rule makes of it: the title's text
+// before its last dot, cut between whole characters, and ".pdf".
+TEST(SaveTarget, LongTitleIsCutSoThatProposalAndCopyFit) {
+    const std::u16string mim = u"مَ"; // a letter and its mark: one character of 4 bytes, 2 units
+    const std::u16string smile = u"\U0001F600"; // 4 bytes, 2 units
+    struct LongCase {
+        const char* what;
+        std::u16string title;
+        std::u16string proposed;
+        std::u16string saved;
+    } const cases[] = {
+        {"fits exactly", times(u"a", 251), times(u"a", 251), times(u"a", 251) + u".pdf"},
+        {"one too many", times(u"a", 252), times(u"a", 251), times(u"a", 251) + u".pdf"},
+        {"long text after the last dot", u"Part 2. " + times(u"x", 100000),
+         u"Part 2. " + times(u"x", 247), u"Part 2.pdf"},
+        {"long text before the last of several dots", times(u"a", 300) + u".b.txt",
+         times(u"a", 251) + u".txt", times(u"a", 251) + u".pdf"},
+        {"a dot at the end", times(u"a", 300) + u".", times(u"a", 251) + u".",
+         times(u"a", 251) + u".pdf"},
+        {"only dots", times(u".", 300), times(u".", 251) + u".", times(u".", 251) + u".pdf"},
+#ifndef _WIN32
+        {"Persian letters", times(u"ب", 200), times(u"ب", 125), times(u"ب", 125) + u".pdf"},
+        {"marks stay with their letters", times(mim, 100), times(mim, 62),
+         times(mim, 62) + u".pdf"},
+        {"astral characters", times(smile, 100), times(smile, 62), times(smile, 62) + u".pdf"},
+        {"one character too long for a name", u"a" + times(u"\u0301", 300),
+         u"a" + times(u"\u0301", 125), u"a" + times(u"\u0301", 125) + u".pdf"},
+#else
+        {"Persian letters", times(u"ب", 300), times(u"ب", 251), times(u"ب", 251) + u".pdf"},
+        {"marks stay with their letters", times(mim, 200), times(mim, 125),
+         times(mim, 125) + u".pdf"},
+        {"astral characters", times(smile, 200), times(smile, 125), times(smile, 125) + u".pdf"},
+#endif
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string proposed = papers::proposedFileName(c.title);
+        EXPECT_TRUE(proposed == c.proposed) << proposed.size() << " units";
+        const std::filesystem::path accepted = std::filesystem::path("Papers") / proposed;
+        EXPECT_EQ(papers::saveTarget(accepted).filename(), std::filesystem::path(c.saved));
     }
 }
 

@@ -173,6 +173,59 @@ TEST(CatalogueTool, CheckReportsUnnamedPapersInTheOrderOfTheirNames) {
                      "0 rows checked, 6 problems\n");
 }
 
+#ifndef _WIN32
+// A paper key passes the lexical check, but the file it names is a link that leaves articles.
+TEST(CatalogueTool, CheckReportsPapersWhoseLinksLeaveTheArticlesFolder) {
+    ProgramFolder folder;
+    ProgramFolder elsewhere;
+    elsewhere.writeFile("secret.pdf", "secret");
+    folder.writeArticles({
+        {std::int64_t{1}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, true,
+         std::u16string(u"out")},
+        {std::int64_t{2}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, false,
+         std::u16string(u"alias")},
+    });
+    folder.writeFile("articles/poster/p2.pdf", "%PDF-1.4");
+    std::filesystem::create_directories(folder.root() / "articles/oral");
+    std::filesystem::create_symlink(elsewhere.root() / "secret.pdf",
+                                    folder.root() / "articles/oral/out.pdf");
+    std::filesystem::create_symlink("p2.pdf", folder.root() / "articles/poster/alias.pdf");
+    const Result r = run({"check", folder.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "row 1 (id 1): The paper key \"oral\\out\" does not name a file inside the "
+                     "articles folder; the paper is refused.\n"
+                     "2 rows checked, 1 problem\n");
+}
+#endif
+
+// Names come from the catalogue and the disc; none of their characters may drive the terminal.
+TEST(CatalogueTool, CheckShowsControlCharactersEscaped) {
+    ProgramFolder folder;
+    folder.writeArticles({
+        {std::int64_t{1}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, true,
+         std::u16string(u"\x1b[2Jgone")},
+        {std::int64_t{2}, std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1}, false,
+         std::u16string(u"tab\there\u0085\x7f")},
+    });
+    std::filesystem::create_directories(folder.root() / "articles");
+#ifndef _WIN32 // no Windows name holds a control character
+    folder.writeFile("articles/oral/\a\x1b]0;title\x07.pdf", "%PDF-1.4");
+    folder.writeFile("articles/oral/latin1 \xe9t\xe9.pdf", "%PDF-1.4"); // not UTF-8
+#endif
+    const Result r = run({"check", folder.path()});
+    const std::string fromCatalogue =
+        "row 1 (id 1): the paper articles/oral/\\x1b[2Jgone.pdf is missing\n"
+        "row 2 (id 2): the paper articles/poster/tab\\x09here\\u0085\\x7f.pdf is missing\n";
+#ifndef _WIN32
+    EXPECT_EQ(r.out, fromCatalogue +
+                         "articles/oral/\\x07\\x1b]0;title\\x07.pdf: no row names this paper\n"
+                         "articles/oral/latin1 \\xe9t\\xe9.pdf: no row names this paper\n"
+                         "2 rows checked, 4 problems\n");
+#else
+    EXPECT_EQ(r.out, fromCatalogue + "2 rows checked, 2 problems\n");
+#endif
+}
+
 #ifdef _WIN32
 TEST(CatalogueTool, ChecksAProgramFolderAtADriveRoot) {
     const testsupport::ScratchDrive drive;

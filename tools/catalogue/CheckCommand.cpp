@@ -9,6 +9,7 @@
 #include "papers/CaseFold.h"
 #include "papers/PaperError.h"
 #include "papers/PaperPath.h"
+#include "papers/Utf8.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -68,6 +69,37 @@ std::filesystem::path::string_type paperIdentity(const std::filesystem::path& fi
     return identity;
 }
 
+// A report line as it may reach a terminal: names from the catalogue and the disc are the
+// organiser's data, and a control character in one (ESC [2J) would drive the terminal. C0
+// controls, DEL and bytes that are not UTF-8 are shown as \xHH, C1 controls as \u00HH.
+std::string shownLine(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const std::optional<char32_t> c = papers::decodeUtf8(text, pos);
+        if (!c || *c < 0x20 || *c == 0x7F) {
+            const auto byte = static_cast<unsigned char>(text[start]);
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+            pos = start + 1;
+        } else if (*c >= 0x80 && *c <= 0x9F) {
+            shown += "\\u00";
+            shown += kHex[*c >> 4];
+            shown += kHex[*c & 0xF];
+        } else {
+            shown.append(text.substr(start, pos - start));
+        }
+    }
+    return shown;
+}
+
+void printLine(std::FILE* stream, const std::string& line) {
+    std::fprintf(stream, "%s\n", shownLine(line).c_str());
+}
+
 } // namespace
 
 int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -88,7 +120,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     std::size_t problems = 0;
     std::size_t rows = 0;
     const auto report = [&](const std::string& line) {
-        std::fprintf(out, "%s\n", line.c_str());
+        printLine(out, line);
         ++problems;
     };
 
@@ -98,8 +130,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         const jet::Database database = connection.database();
         const auto table = database.findTable(u"articles");
         if (!table) {
-            std::fprintf(err, "paperdesk-catalogue: %s: no table 'articles'\n",
-                         connection.path().c_str());
+            printLine(err, "paperdesk-catalogue: " + connection.path() + ": no table 'articles'");
             return kExitProblems;
         }
         catalogue::ArticleRow row(*table, u'.');
@@ -157,6 +188,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 }
             } catch (const papers::PaperError& e) {
                 report(label + ": " + e.what());
+                named.insert(paperIdentity(e.file())); // reported once, not as unnamed too
             }
         }
         for (const auto& [id, where] : rowsById) {
@@ -169,10 +201,10 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
             }
         }
     } catch (const catalogue::Error& e) {
-        std::fprintf(err, "paperdesk-catalogue: %s\n", e.what());
+        printLine(err, std::string("paperdesk-catalogue: ") + e.what());
         return kExitProblems;
     } catch (const jet::Error& e) {
-        std::fprintf(err, "paperdesk-catalogue: %sdata.mdb: %s\n", folder.c_str(), e.what());
+        printLine(err, "paperdesk-catalogue: " + folder + "data.mdb: " + e.what());
         return kExitProblems;
     }
 
