@@ -8,8 +8,8 @@
 namespace catalogue {
 
 // The open catalogue file: read-only, with other writers shut out for as long as it is held
-// (a shared lock on Linux; read-only sharing on Windows). It maps the file once; every fill
-// parses it afresh from the mapping.
+// (a shared lock on Linux; read-only sharing on Windows). Its pages are taken once (mapped on
+// Linux, read whole on Windows); every fill parses them afresh.
 class Connection {
 public:
     // Opens the catalogue of a program folder ("data.mdb", or a name differing only in case).

@@ -5,6 +5,7 @@
 #include "CatalogueDamage.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/EntryTexts.h"
+#include "jet/Text.h"
 
 #include "ProgramFolder.h"
 
@@ -174,6 +175,57 @@ TEST(DamagedCatalogue, ACatalogueThatIsNoFileFailsAtOnce) {
         const Outcome o = run([&] { cat.loadListing(entries); });
         EXPECT_NE(o.message.find("not a regular file"), std::string::npos) << o.message;
         EXPECT_LT(o.seconds, 2.0);
+    }
+}
+
+// Another program cuts the catalogue short or copies another file over it while the browser
+// holds it (the lock is advisory): every later fill reports the file, and the process goes on.
+TEST(DamagedCatalogue, AFileChangedWhileHeldFailsEveryLaterFill) {
+    ProgramFolder small;
+    small.writeArticles(usualRows());
+    const auto smallBytes = readBytes(small.root() / "data.mdb");
+    std::vector<ArticleRowSpec> rows;
+    for (int i = 1; i <= 1500; ++i) { // about 25 data pages
+        const std::u16string n = jet::fromUtf8(std::to_string(10000 + i));
+        rows.push_back({std::int64_t{i}, u"Title "_u + n, u"Author "_u + n, std::int64_t{4}, true,
+                        u"p"_u + n});
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"cut short",
+         [](const auto& p) {
+             std::filesystem::resize_file(p, std::filesystem::file_size(p) / 4096 * 4096 * 3 / 4);
+         }},
+        {"another file copied over it", [&](const auto& p) { writeBytes(p, smallBytes); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        folder.writeArticles(rows);
+        const auto path = folder.root() / "data.mdb";
+        catalogue::Catalogue cat(folder.path());
+        std::vector<catalogue::ArticleEntry> entries;
+        cat.loadListing(entries);
+        ASSERT_EQ(entries.size(), rows.size());
+        c.change(path);
+
+        for (int search = 0; search < 2; ++search) {
+            std::vector<catalogue::ArticleEntry> found;
+            const Outcome o = run([&] { cat.search(u"Title", {true, true}, found); });
+            EXPECT_EQ(o.kind, "EOleException");
+            EXPECT_NE(o.message.find(path.string()), std::string::npos) << o.message;
+            EXPECT_NE(o.message.find("a page of the file could not be read, or the file was "
+                                     "changed while it was open"),
+                      std::string::npos)
+                << o.message;
+            EXPECT_TRUE(found.empty()); // no entry is made of another file's rows or of zeros
+        }
+        std::vector<catalogue::ArticleEntry> listing;
+        EXPECT_NE(run([&] { cat.loadListing(listing); }).message, "");
     }
 }
 #endif
