@@ -585,12 +585,6 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
             damaged("its usage map has the unknown type " + num(map.data[0]));
         }
     }
-    // A map may keep the bit of a page since given to another table or freed; such pages
-    // hold none of this table's rows, and a scan passes over them, as Jet's own does.
-    std::erase_if(table->dataPages, [&](std::uint32_t p) {
-        const std::uint8_t* pg = db->page(p, "a usage map");
-        return pg[0] != kPageData || le32(pg + 4) != tdefPage;
-    });
     return table;
 }
 
@@ -898,6 +892,16 @@ struct RowCursor::State {
                 }
                 pageNumber = pages[pageIndex];
                 page = db->page(pageNumber, "a table's usage map");
+                if (page[0] != kPageData || le32(page + 4) != table->tdefPage) {
+                    // A map may keep the bit of a page since given to another table or freed:
+                    // it holds none of this table's rows, and the walk passes over it, as Jet's
+                    // own does. Looked at here, not when the table is opened, so that opening
+                    // touches no data page: a page that cannot be read fails only the walk
+                    // that reaches it, after the rows before it.
+                    page = nullptr;
+                    ++pageIndex;
+                    continue;
+                }
                 slotCount = db->slotCount(page, pageNumber);
                 slotIndex = 0;
             }

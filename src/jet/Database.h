@@ -69,7 +69,8 @@ public:
     // A cursor before the first row, in storage order (data pages in page order, rows in slot
     // order, deleted rows skipped, moved rows read where they live now).
     RowCursor rows() const;
-    // The number of data pages a cursor walks.
+    // The number of pages the table's usage map lists, which a cursor walks (passing over those
+    // that hold no rows of the table).
     std::size_t dataPageCount() const;
     // A cursor over the rows of data pages [firstPage, endPage) only (indexes below
     // dataPageCount(), clamped to it). Every row belongs to the page of its original slot, so
