@@ -139,8 +139,16 @@ Connection::~Connection() {
 
 #endif
 
-jet::Database Connection::database() const {
+jet::Database Connection::database() {
     try {
+        m_source->lookForChanges();
+        if (m_source->damageMark().load(std::memory_order_acquire)) {
+#ifdef _WIN32
+            m_source = jet::handleSource(m_handle, m_path);
+#else
+            m_source = jet::descriptorSource(m_fd, m_path);
+#endif
+        }
         return jet::Database::fromSource(m_source);
     } catch (const jet::Error& e) {
         throw Error("The catalogue " + m_path + " cannot be read: " + e.what(), kFileError);

@@ -72,6 +72,14 @@ template <typename Fill> Outcome run(Fill&& fill) {
     return outcome;
 }
 
+std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
+    std::set<std::int32_t> out;
+    for (const auto& e : entries) {
+        out.insert(e.tag);
+    }
+    return out;
+}
+
 struct DamageCase {
     damage::Kind kind;
     const char* named; // a part of the message that names the problem
@@ -179,53 +187,53 @@ TEST(DamagedCatalogue, ACatalogueThatIsNoFileFailsAtOnce) {
 }
 
 // Another program cuts the catalogue short or copies another file over it while the browser
-// holds it (the lock is advisory): every later fill reports the file, and the process goes on.
-TEST(DamagedCatalogue, AFileChangedWhileHeldFailsEveryLaterFill) {
+// holds it (the lock is advisory): each fill reads the file as it is when the fill starts, one
+// cut short as damaged (its usage map lists pages it no longer has), and the process goes on.
+TEST(DamagedCatalogue, EachFillReadsTheFileAsItIsWhenItStarts) {
     ProgramFolder small;
     small.writeArticles(usualRows());
     const auto smallBytes = readBytes(small.root() / "data.mdb");
     std::vector<ArticleRowSpec> rows;
-    for (int i = 1; i <= 1500; ++i) { // about 25 data pages
+    for (int i = 1; i <= 1500; ++i) { // about 25 data pages: one block, read in storage order
         const std::u16string n = jet::fromUtf8(std::to_string(10000 + i));
         rows.push_back({std::int64_t{i}, u"Title "_u + n, u"Author "_u + n, std::int64_t{4}, true,
                         u"p"_u + n});
     }
+    ProgramFolder folder;
+    folder.writeArticles(rows);
+    const auto path = folder.root() / "data.mdb";
+    const auto original = readBytes(path);
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    cat.loadListing(entries);
+    ASSERT_EQ(entries.size(), rows.size());
 
-    struct Case {
-        const char* name;
-        std::function<void(const std::filesystem::path&)> change;
+    const auto search = [&](std::vector<catalogue::ArticleEntry>& found) {
+        return run([&] { cat.search(u"", {true, true}, found); });
     };
-    const Case cases[] = {
-        {"cut short",
-         [](const auto& p) {
-             std::filesystem::resize_file(p, std::filesystem::file_size(p) / 4096 * 4096 * 3 / 4);
-         }},
-        {"another file copied over it", [&](const auto& p) { writeBytes(p, smallBytes); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProgramFolder folder;
-        folder.writeArticles(rows);
-        const auto path = folder.root() / "data.mdb";
-        catalogue::Catalogue cat(folder.path());
-        std::vector<catalogue::ArticleEntry> entries;
-        cat.loadListing(entries);
-        ASSERT_EQ(entries.size(), rows.size());
-        c.change(path);
-
-        for (int search = 0; search < 2; ++search) {
-            std::vector<catalogue::ArticleEntry> found;
-            const Outcome o = run([&] { cat.search(u"Title", {true, true}, found); });
-            EXPECT_EQ(o.kind, "EOleException");
-            EXPECT_NE(o.message.find(path.string()), std::string::npos) << o.message;
-            EXPECT_NE(o.message.find("a page of the file could not be read, or the file was "
-                                     "changed while it was open"),
-                      std::string::npos)
-                << o.message;
-            EXPECT_TRUE(found.empty()); // no entry is made of another file's rows or of zeros
-        }
-        std::vector<catalogue::ArticleEntry> listing;
-        EXPECT_NE(run([&] { cat.loadListing(listing); }).message, "");
+    {
+        SCOPED_TRACE("cut short");
+        std::filesystem::resize_file(path, original.size() / 4096 * 4096 * 3 / 4);
+        std::vector<catalogue::ArticleEntry> found;
+        const Outcome o = search(found);
+        EXPECT_EQ(o.kind, "EOleException");
+        EXPECT_NE(o.message.find("The catalogue " + path.string() + " is damaged: "),
+                  std::string::npos)
+            << o.message;
+    }
+    {
+        SCOPED_TRACE("another catalogue copied over it");
+        writeBytes(path, smallBytes);
+        std::vector<catalogue::ArticleEntry> found;
+        EXPECT_EQ(search(found).message, "");
+        EXPECT_EQ(ids(found), (std::set<std::int32_t>{1, 2, 3}));
+    }
+    {
+        SCOPED_TRACE("written back");
+        writeBytes(path, original);
+        std::vector<catalogue::ArticleEntry> found;
+        EXPECT_EQ(search(found).message, "");
+        EXPECT_EQ(found.size(), rows.size());
     }
 }
 #endif
@@ -246,14 +254,6 @@ TEST(DamagedCatalogue, AMemoOfNoBytesReadsAsEmpty) {
         EXPECT_TRUE(e->complete());
         EXPECT_EQ(e->text2nd(), catalogue::texts::kAuthorsPrefix);
     }
-}
-
-std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
-    std::set<std::int32_t> out;
-    for (const auto& e : entries) {
-        out.insert(e.tag);
-    }
-    return out;
 }
 
 std::u16string repeated(std::u16string_view piece, std::size_t times) {
