@@ -6,6 +6,7 @@
 #include "ReaderTestSupport.h"
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 
 #include <fcntl.h>
@@ -115,6 +116,18 @@ TEST(ReaderChangedFile, AnUnchangedFileReadsToTheEnd) {
     }
     EXPECT_EQ(count, kRows);
     EXPECT_NO_THROW(db.verify());
+}
+
+// The guard answers only for the reader's own mappings: any other SIGBUS still ends the process,
+// through the handler that was there before (the default one here, or a sanitizer's).
+TEST(ReaderChangedFileDeathTest, ASigbusElsewhereStillEndsTheProcess) {
+    const jettest::TemporaryDatabase file({rowsTitled(u"first ")});
+    EXPECT_DEATH(
+        {
+            const jet::Database db = jet::Database::open(file.path().string());
+            std::raise(SIGBUS);
+        },
+        "");
 }
 
 } // namespace
