@@ -32,9 +32,9 @@ PAPERDESK_BUILD_PACKAGES=(
     fonts-noto-ui-core fonts-noto-core libxcb1-dev
 )
 # What the tests add: test frameworks, the format oracles, an X server for end-to-end tests,
-# clang for the fuzzer, the validators of the desktop files.
+# clang for the fuzzer, the validators of the desktop files, FUSE for a file with a bad sector.
 PAPERDESK_TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
     mdbtools nodejs xvfb xauth xdotool x11-utils libx11-dev twm xdg-utils file imagemagick
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev libfuse3-dev fuse3
 )

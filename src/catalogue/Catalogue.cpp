@@ -49,6 +49,16 @@ Error damagedError(const Connection& connection, const jet::Error& e) {
     throw damagedError(connection, e);
 }
 
+// A fill's results hold only what the file held: a change of the file that left every page
+// readable shows only in a look at the file, made when the fill is done.
+void verifyRead(const Connection& connection, const jet::Database& database) {
+    try {
+        database.verify();
+    } catch (const jet::Error& e) {
+        damaged(connection, e);
+    }
+}
+
 [[noreturn]] void tooLong(const Connection& connection) {
     throw Error("The catalogue " + connection.path() +
                     " is damaged: its texts are longer than an entry can hold",
@@ -411,6 +421,7 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out, unsigned spareCores)
     if (failure != nullptr) {
         throw Error(*failure);
     }
+    verifyRead(conn, database);
 }
 
 namespace {
@@ -509,6 +520,7 @@ void Catalogue::search(std::u16string_view text, SearchFields fields,
             std::rethrow_exception(block.stop);
         }
     }
+    verifyRead(conn, database);
 }
 
 } // namespace catalogue

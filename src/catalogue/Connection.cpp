@@ -1,6 +1,7 @@
 #include "catalogue/Connection.h"
 
 #include "catalogue/Catalogue.h"
+#include "jet/FileSource.h"
 #include "jet/Text.h"
 
 #include <cerrno>
@@ -14,10 +15,7 @@
 #endif
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,31 +28,6 @@ constexpr const char* kFileError = "EOleException";
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
     throw Error("Could not open the catalogue " + path + ": " + what, kFileError);
 }
-
-// A read-only view of the whole file; the handle behind it stays the connection's.
-class MappedSource final : public jet::PageSource {
-public:
-    MappedSource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    ~MappedSource() override {
-        if (m_data == nullptr) {
-            return;
-        }
-#ifdef _WIN32
-        UnmapViewOfFile(m_data);
-#else
-        munmap(const_cast<std::uint8_t*>(m_data), m_size);
-#endif
-    }
-    MappedSource(const MappedSource&) = delete;
-    MappedSource& operator=(const MappedSource&) = delete;
-    std::span<const std::uint8_t> bytes() const override {
-        return {m_data, m_size};
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-};
 
 #ifdef _WIN32
 std::wstring widen(const std::string& utf8) {
@@ -101,27 +74,21 @@ Connection::Connection(const std::string& programFolder) : m_path(locate(program
         fail(m_path, "the file cannot be read (error " + std::to_string(error) + ")");
     }
     m_handle = file;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
+    const auto refuse = [&](const std::string& what) {
         CloseHandle(file);
         m_handle = nullptr;
-        fail(m_path, "the file's size cannot be read");
+        fail(m_path, what);
+    };
+    if (!jet::isDiskFile(file)) {
+        refuse("not a regular file");
     }
-    const auto bytes = static_cast<std::size_t>(size.QuadPart);
-    const std::uint8_t* data = nullptr;
-    if (bytes > 0) {
-        HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (mapping != nullptr) {
-            data = static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-            CloseHandle(mapping);
-        }
-        if (data == nullptr) {
-            CloseHandle(file);
-            m_handle = nullptr;
-            fail(m_path, "the file cannot be mapped into memory");
-        }
+    // Read whole: a failing page of a mapped view cannot be turned into an error here, and the
+    // sharing mode keeps writers out, so the file cannot change under the copy.
+    try {
+        m_source = jet::handleSource(file, m_path);
+    } catch (const jet::Error& e) {
+        refuse(e.what());
     }
-    m_source = std::make_shared<MappedSource>(data, data ? bytes : 0);
 }
 
 Connection::~Connection() {
@@ -134,46 +101,33 @@ Connection::~Connection() {
 #else
 
 Connection::Connection(const std::string& programFolder) : m_path(locate(programFolder)) {
-    // Not blocking: a pipe under the catalogue's name would otherwise wait for a writer; the
-    // check for a regular file below refuses it.
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
+    const jet::OpenedFile opened = jet::openRegularFile(m_path);
+    if (opened.fd < 0) {
+        if (opened.error == ENOENT) {
             fail(m_path, "the file does not exist");
         }
-        fail(m_path, std::strerror(error));
+        fail(m_path, opened.error == 0 ? "not a regular file" : std::strerror(opened.error));
     }
+    m_fd = opened.fd;
+    const auto refuse = [&](const std::string& what) {
+        ::close(m_fd);
+        m_fd = -1;
+        fail(m_path, what);
+    };
     // A shared lock for the life of the connection: a program that locks the file for writing
     // makes this open fail, and none can take a write lock while we hold it.
     if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
         const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        if (error == EWOULDBLOCK) {
-            fail(m_path, "another program holds the file open for writing");
-        }
-        fail(m_path, std::strerror(error));
+        refuse(error == EWOULDBLOCK ? "another program holds the file open for writing"
+                                    : std::strerror(error));
     }
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        fail(m_path, "not a regular file");
+    // The lock is advisory: a program that ignores it may still cut the file short or rewrite
+    // it, and a disc may fail to give a page. The source turns either into an error of the read.
+    try {
+        m_source = jet::descriptorSource(m_fd, m_path);
+    } catch (const jet::Error& e) {
+        refuse(e.what());
     }
-    const auto bytes = static_cast<std::size_t>(info.st_size);
-    const std::uint8_t* data = nullptr;
-    if (bytes > 0) {
-        void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, m_fd, 0);
-        if (mapped == MAP_FAILED) {
-            const int error = errno;
-            ::close(m_fd);
-            m_fd = -1;
-            fail(m_path, std::strerror(error));
-        }
-        data = static_cast<const std::uint8_t*>(mapped);
-    }
-    m_source = std::make_shared<MappedSource>(data, bytes);
 }
 
 Connection::~Connection() {
@@ -185,8 +139,16 @@ Connection::~Connection() {
 
 #endif
 
-jet::Database Connection::database() const {
+jet::Database Connection::database() {
     try {
+        m_source->lookForChanges();
+        if (m_source->damageMark().load(std::memory_order_acquire)) {
+#ifdef _WIN32
+            m_source = jet::handleSource(m_handle, m_path);
+#else
+            m_source = jet::descriptorSource(m_fd, m_path);
+#endif
+        }
         return jet::Database::fromSource(m_source);
     } catch (const jet::Error& e) {
         throw Error("The catalogue " + m_path + " cannot be read: " + e.what(), kFileError);

@@ -50,6 +50,9 @@ constexpr int kMaxMovedRowHops = 8;
 // definition over many more pages is damage, and is not copied page after page.
 constexpr int kMaxDefinitionPages = 64;
 
+constexpr const char* kUnreadable =
+    "a page of the file could not be read, or the file was changed while it was open";
+
 } // namespace
 
 // What the whole reader shares about one open file.
@@ -61,13 +64,37 @@ struct DatabaseCore {
     };
 
     std::shared_ptr<const PageSource> source;
-    std::vector<std::uint8_t> decrypted; // the pages unmasked, when the file masks them
+    const std::atomic<bool>* damage = nullptr; // the source's mark
+    std::vector<std::uint8_t> decrypted;       // the pages unmasked, when the file masks them
     std::span<const std::uint8_t> bytes;
     const Format* format = nullptr;
     std::uint32_t pageCount = 0;
     std::uint16_t codePage = 1252;
     std::vector<Entry> tables;
     std::unique_ptr<LongValueOwners> longValueOwners;
+
+    // Throws once the source is marked: what was read may hold zeros where the file's pages
+    // could not be read, or pages of another file.
+    void checkIntact() const {
+        if (damage->load(std::memory_order_acquire)) {
+            fail(kUnreadable);
+        }
+    }
+
+    // What read() returns, once the source is seen unmarked after it. Whatever read() throws
+    // gives way to the damage when the source is marked or the file has changed, since that is
+    // the cause: a rewritten file reads as a damaged one.
+    template <class Read> auto intact(Read&& read) const -> decltype(read()) {
+        try {
+            auto result = read();
+            checkIntact();
+            return result;
+        } catch (...) {
+            source->lookForChanges();
+            checkIntact();
+            throw;
+        }
+    }
 
     // The page, or an error naming what needed it.
     const std::uint8_t* page(std::uint32_t number, const char* what) const {
@@ -579,12 +606,6 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
             damaged("its usage map has the unknown type " + num(map.data[0]));
         }
     }
-    // A map may keep the bit of a page since given to another table or freed; such pages
-    // hold none of this table's rows, and a scan passes over them, as Jet's own does.
-    std::erase_if(table->dataPages, [&](std::uint32_t p) {
-        const std::uint8_t* pg = db->page(p, "a usage map");
-        return pg[0] != kPageData || le32(pg + 4) != tdefPage;
-    });
     return table;
 }
 
@@ -895,6 +916,16 @@ struct RowCursor::State {
                 }
                 pageNumber = pages[pageIndex];
                 page = db->page(pageNumber, "a table's usage map");
+                if (page[0] != kPageData || le32(page + 4) != table->tdefPage) {
+                    // A map may keep the bit of a page since given to another table or freed:
+                    // it holds none of this table's rows, and the walk passes over it, as Jet's
+                    // own does. Looked at here, not when the table is opened, so that opening
+                    // touches no data page: a page that cannot be read fails only the walk
+                    // that reaches it, after the rows before it.
+                    page = nullptr;
+                    ++pageIndex;
+                    continue;
+                }
                 slotCount = db->slotCount(page, pageNumber);
                 slotIndex = 0;
             }
@@ -960,7 +991,7 @@ Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
 Database Database::open(const std::string& path) {
-    return fromSource(mappedFileSource(path));
+    return fromSource(fileSource(path));
 }
 
 Database Database::fromBytes(std::vector<std::uint8_t> bytes) {
@@ -973,6 +1004,12 @@ Database Database::fromSource(std::shared_ptr<const PageSource> source) {
     }
     auto impl = std::make_shared<Impl>();
     impl->source = std::move(source);
+    impl->damage = &impl->source->damageMark();
+    impl->source->lookForChanges();
+    return impl->intact([&impl]() -> Database { return openCatalogue(impl); });
+}
+
+Database Database::openCatalogue(std::shared_ptr<Impl> impl) {
     impl->bytes = impl->source->bytes();
     const auto bytes = impl->bytes;
 
@@ -1061,6 +1098,11 @@ Database Database::fromSource(std::shared_ptr<const PageSource> source) {
     return Database(std::move(shared));
 }
 
+void Database::verify() const {
+    m_impl->source->lookForChanges();
+    m_impl->checkIntact();
+}
+
 int Database::jetVersion() const {
     return m_impl->format->version;
 }
@@ -1083,7 +1125,7 @@ std::optional<Table> Database::findTable(std::u16string_view name) const {
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& e : m_impl->tables) {
             if (e.system == (pass == 1) && equalsIgnoreCase(e.name, name)) {
-                return Table(loadTable(m_impl, e.name, e.tdefPage));
+                return Table(m_impl->intact([&] { return loadTable(m_impl, e.name, e.tdefPage); }));
             }
         }
     }
@@ -1150,34 +1192,34 @@ RowCursor& RowCursor::operator=(RowCursor&&) noexcept = default;
 RowCursor::~RowCursor() = default;
 
 bool RowCursor::next() {
-    return m_state->next();
+    return m_state->db->intact([this] { return m_state->next(); });
 }
 Value RowCursor::value(std::size_t column) const {
-    return m_state->value(column);
+    return m_state->db->intact([&] { return m_state->value(column); });
 }
 bool RowCursor::isNull(std::size_t column) const {
     m_state->checkColumn(column);
-    return m_state->isNull(column);
+    return m_state->db->intact([&] { return m_state->isNull(column); });
 }
 bool RowCursor::readText(std::size_t column, std::u16string& out) const {
-    return m_state->readText(column, out);
+    return m_state->db->intact([&] { return m_state->readText(column, out); });
 }
 std::optional<std::u16string_view> RowCursor::text(std::size_t column,
                                                    std::u16string& scratch) const {
-    return m_state->textView(column, scratch);
+    return m_state->db->intact([&] { return m_state->textView(column, scratch); });
 }
 bool RowCursor::appendText(std::size_t column, std::u16string& out) const {
-    return m_state->appendText(column, out);
+    return m_state->db->intact([&] { return m_state->appendText(column, out); });
 }
 bool RowCursor::appendTextUtf8(std::size_t column, std::string& out,
                                std::uint64_t* asciiSeen) const {
-    return m_state->appendTextUtf8(column, out, asciiSeen);
+    return m_state->db->intact([&] { return m_state->appendTextUtf8(column, out, asciiSeen); });
 }
 std::vector<Value> RowCursor::values() const {
     std::vector<Value> out;
     out.reserve(m_state->table->layout.size());
     for (std::size_t i = 0; i < m_state->table->layout.size(); ++i) {
-        out.push_back(m_state->value(i));
+        out.push_back(value(i));
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "jet/Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,11 @@ public:
     // A database over a source the caller supplies (a mapped file held with a lock, say).
     static Database fromSource(std::shared_ptr<const PageSource> source);
 
+    // Throws jet::Error when a page of the file could not be read or the file has changed since
+    // it was opened (found by a look at the file, a system call: for the end of a whole read).
+    // Reads check the first themselves; a change that leaves every page readable shows only here.
+    void verify() const;
+
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;
     ~Database();
@@ -43,6 +49,7 @@ public:
 private:
     struct Impl;
     explicit Database(std::shared_ptr<const Impl> impl);
+    static Database openCatalogue(std::shared_ptr<Impl> impl);
     std::shared_ptr<const Impl> m_impl;
     friend class Table;
 };
@@ -62,7 +69,8 @@ public:
     // A cursor before the first row, in storage order (data pages in page order, rows in slot
     // order, deleted rows skipped, moved rows read where they live now).
     RowCursor rows() const;
-    // The number of data pages a cursor walks.
+    // The number of pages the table's usage map lists, which a cursor walks (passing over those
+    // that hold no rows of the table).
     std::size_t dataPageCount() const;
     // A cursor over the rows of data pages [firstPage, endPage) only (indexes below
     // dataPageCount(), clamped to it). Every row belongs to the page of its original slot, so
@@ -124,11 +132,21 @@ public:
     virtual ~PageSource() = default;
     // All bytes of the file. The span stays valid for the life of the source.
     virtual std::span<const std::uint8_t> bytes() const = 0;
+    // Set for good once bytes() no longer holds what the file held: a page the medium could not
+    // read, or one the file lost (cut short meanwhile), reads as zeros; or the file was found
+    // changed. The reader looks at it before it lets what it read be seen.
+    virtual const std::atomic<bool>& damageMark() const;
+    // Marks the source when the file has changed since the source was made (its size or its
+    // time of change). A system call, made at the ends of whole reads.
+    virtual void lookForChanges() const {}
 };
 
 // A source that owns its bytes.
 std::shared_ptr<const PageSource> memorySource(std::vector<std::uint8_t> bytes);
-// A read-only memory-mapped file (falls back to reading it whole where mapping fails).
-std::shared_ptr<const PageSource> mappedFileSource(const std::string& path);
+// The file at path (UTF-8), opened without waiting (a pipe would wait for a writer) and refused
+// with jet::Error when it is no regular file (a pipe, a device, a folder): mapped where the
+// system allows it, else read whole. On Windows it is read whole, since a failing page of a
+// mapped view cannot be turned into an error there.
+std::shared_ptr<const PageSource> fileSource(const std::string& path);
 
 } // namespace jet

@@ -1,9 +1,10 @@
 #include "jet/Database.h"
+#include "jet/FileSource.h"
+#include "jet/GuardedMapping.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #ifdef _WIN32
@@ -13,7 +14,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -67,117 +67,179 @@ std::string windowsErrorText(DWORD code) {
 }
 #endif
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
 #ifdef _WIN32
-    std::ifstream in(std::filesystem::path(widen(path)), std::ios::binary);
-#else
-    std::ifstream in(path, std::ios::binary);
-#endif
-    if (!in) {
-        throw Error("cannot open " + path + ": " + std::strerror(errno));
+
+std::vector<std::uint8_t> readWhole(HANDLE file, const std::string& path) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        throw Error("cannot read " + path + ": " + windowsErrorText(GetLastError()));
     }
-    std::vector<std::uint8_t> bytes;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    if (static_cast<unsigned long long>(size.QuadPart) > std::numeric_limits<std::size_t>::max()) {
+        throw Error("cannot read " + path + ": the file is too large");
     }
-    if (in.bad()) {
-        throw Error("cannot read " + path);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
+            throw Error("cannot read " + path + ": " + windowsErrorText(GetLastError()));
+        }
+        if (got == 0) {
+            break; // cut short since its size was taken
+        }
+        done += got;
     }
+    bytes.resize(done);
     return bytes;
 }
 
-#ifdef _WIN32
-
-class MappedSource final : public PageSource {
-public:
-    MappedSource(const void* view, std::size_t size) : m_view(view), m_size(size) {}
-    ~MappedSource() override {
-        if (m_view) {
-            UnmapViewOfFile(m_view);
-        }
-    }
-    std::span<const std::uint8_t> bytes() const override {
-        return {static_cast<const std::uint8_t*>(m_view), m_size};
-    }
-
-private:
-    const void* m_view;
-    std::size_t m_size;
-};
-
-std::shared_ptr<const PageSource> tryMap(const std::string& path) {
-    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        throw Error("cannot open " + path + ": " + windowsErrorText(GetLastError()));
-    }
-    LARGE_INTEGER size{};
-    std::shared_ptr<const PageSource> result;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
-        static_cast<unsigned long long>(size.QuadPart) <= std::numeric_limits<std::size_t>::max()) {
-        HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (mapping) {
-            const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-            CloseHandle(mapping);
-            if (view) {
-                result =
-                    std::make_shared<MappedSource>(view, static_cast<std::size_t>(size.QuadPart));
-            }
-        }
-    }
-    CloseHandle(file);
-    return result;
-}
-
 #else
 
+// The whole file from its start, for file systems that refuse mapping: at most size bytes, so
+// that a file growing meanwhile is not followed.
+std::vector<std::uint8_t> readWhole(int fd, std::size_t size, const std::string& path) {
+    std::vector<std::uint8_t> bytes(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Error("cannot read " + path + ": " + std::strerror(errno));
+        }
+        if (got == 0) {
+            break; // cut short since its size was taken
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// A guarded mapping of the file, with the file's size and time of change as they were, to find
+// a change that leaves every page readable.
 class MappedSource final : public PageSource {
 public:
-    MappedSource(void* view, std::size_t size) : m_view(view), m_size(size) {}
-    ~MappedSource() override { munmap(m_view, m_size); }
-    std::span<const std::uint8_t> bytes() const override {
-        return {static_cast<const std::uint8_t*>(m_view), m_size};
+    MappedSource(std::unique_ptr<detail::GuardedMapping> mapping, int fd, const struct stat& info)
+        : m_mapping(std::move(mapping)), m_fd(fd), m_size(info.st_size), m_changed(info.st_mtim) {}
+    ~MappedSource() override { ::close(m_fd); }
+    MappedSource(const MappedSource&) = delete;
+    MappedSource& operator=(const MappedSource&) = delete;
+
+    std::span<const std::uint8_t> bytes() const override { return m_mapping->bytes(); }
+    const std::atomic<bool>& damageMark() const override { return m_mapping->damageMark(); }
+    void lookForChanges() const override {
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0 || info.st_size != m_size ||
+            info.st_mtim.tv_sec != m_changed.tv_sec || info.st_mtim.tv_nsec != m_changed.tv_nsec) {
+            m_mapping->markDamaged();
+        }
     }
 
 private:
-    void* m_view;
-    std::size_t m_size;
+    std::unique_ptr<detail::GuardedMapping> m_mapping;
+    int m_fd;
+    off_t m_size;
+    struct timespec m_changed;
 };
-
-std::shared_ptr<const PageSource> tryMap(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw Error("cannot open " + path + ": " + std::strerror(errno));
-    }
-    struct stat st {};
-    std::shared_ptr<const PageSource> result;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<unsigned long long>(st.st_size) <= std::numeric_limits<std::size_t>::max()) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (view != MAP_FAILED) {
-            result = std::make_shared<MappedSource>(view, size);
-        }
-    }
-    ::close(fd);
-    return result;
-}
 
 #endif
 
+const std::atomic<bool> kNeverDamaged{false};
+
 } // namespace
+
+const std::atomic<bool>& PageSource::damageMark() const {
+    return kNeverDamaged;
+}
 
 std::shared_ptr<const PageSource> memorySource(std::vector<std::uint8_t> bytes) {
     return std::make_shared<MemorySource>(std::move(bytes));
 }
 
-std::shared_ptr<const PageSource> mappedFileSource(const std::string& path) {
-    if (auto mapped = tryMap(path)) {
-        return mapped;
-    }
-    // Empty files, pipes and file systems that refuse mapping are read whole instead.
-    return memorySource(readWholeFile(path));
+#ifdef _WIN32
+
+bool isDiskFile(void* handle) {
+    return GetFileType(static_cast<HANDLE>(handle)) == FILE_TYPE_DISK;
 }
+
+std::shared_ptr<const PageSource> handleSource(void* handle, const std::string& path) {
+    return memorySource(readWhole(static_cast<HANDLE>(handle), path));
+}
+
+std::shared_ptr<const PageSource> fileSource(const std::string& path) {
+    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw Error("cannot open " + path + ": " + windowsErrorText(GetLastError()));
+    }
+    try {
+        if (!isDiskFile(file)) {
+            throw Error("cannot open " + path + ": not a regular file");
+        }
+        auto source = handleSource(file, path);
+        CloseHandle(file);
+        return source;
+    } catch (...) {
+        CloseHandle(file);
+        throw;
+    }
+}
+
+#else
+
+OpenedFile openRegularFile(const std::string& path) {
+    OpenedFile opened;
+    opened.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (opened.fd < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    struct stat info {};
+    if (::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(opened.fd);
+        opened.fd = -1;
+    }
+    return opened;
+}
+
+std::shared_ptr<const PageSource> descriptorSource(int fd, const std::string& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        throw Error("cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (static_cast<unsigned long long>(info.st_size) > std::numeric_limits<std::size_t>::max()) {
+        throw Error("cannot read " + path + ": the file is too large");
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (auto mapping = detail::GuardedMapping::map(fd, size)) {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own >= 0) {
+            return std::make_shared<MappedSource>(std::move(mapping), own, info);
+        }
+    }
+    // Empty files and file systems that refuse mapping are read whole instead.
+    return memorySource(readWhole(fd, size, path));
+}
+
+std::shared_ptr<const PageSource> fileSource(const std::string& path) {
+    const OpenedFile opened = openRegularFile(path);
+    if (opened.fd < 0) {
+        throw Error("cannot open " + path + ": " +
+                    (opened.error != 0 ? std::strerror(opened.error) : "not a regular file"));
+    }
+    try {
+        auto source = descriptorSource(opened.fd, path);
+        ::close(opened.fd);
+        return source;
+    } catch (...) {
+        ::close(opened.fd);
+        throw;
+    }
+}
+
+#endif
 
 } // namespace jet

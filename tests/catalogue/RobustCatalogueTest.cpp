@@ -4,6 +4,7 @@
 
 #include "CatalogueDamage.h"
 #include "catalogue/Catalogue.h"
+#include "jet/Text.h"
 
 #include "JetFixture.h"
 #include "ProgramFolder.h"
@@ -69,6 +70,14 @@ template <typename Fill> Outcome run(Fill&& fill) {
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return outcome;
+}
+
+std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
+    std::set<std::int32_t> out;
+    for (const auto& e : entries) {
+        out.insert(e.tag);
+    }
+    return out;
 }
 
 struct DamageCase {
@@ -176,6 +185,57 @@ TEST(DamagedCatalogue, ACatalogueThatIsNoFileFailsAtOnce) {
         EXPECT_LT(o.seconds, 2.0);
     }
 }
+
+// Another program cuts the catalogue short or copies another file over it while the browser
+// holds it (the lock is advisory): each fill reads the file as it is when the fill starts, one
+// cut short as damaged (its usage map lists pages it no longer has), and the process goes on.
+TEST(DamagedCatalogue, EachFillReadsTheFileAsItIsWhenItStarts) {
+    ProgramFolder small;
+    small.writeArticles(usualRows());
+    const auto smallBytes = readBytes(small.root() / "data.mdb");
+    std::vector<ArticleRowSpec> rows;
+    for (int i = 1; i <= 1500; ++i) { // about 25 data pages: one block, read in storage order
+        const std::u16string n = jet::fromUtf8(std::to_string(10000 + i));
+        rows.push_back({std::int64_t{i}, u"Title "_u + n, u"Author "_u + n, std::int64_t{4}, true,
+                        u"p"_u + n});
+    }
+    ProgramFolder folder;
+    folder.writeArticles(rows);
+    const auto path = folder.root() / "data.mdb";
+    const auto original = readBytes(path);
+    catalogue::Catalogue cat(folder.path());
+    std::vector<catalogue::ArticleEntry> entries;
+    cat.loadListing(entries);
+    ASSERT_EQ(entries.size(), rows.size());
+
+    const auto search = [&](std::vector<catalogue::ArticleEntry>& found) {
+        return run([&] { cat.search(u"", {true, true}, found); });
+    };
+    {
+        SCOPED_TRACE("cut short");
+        std::filesystem::resize_file(path, original.size() / 4096 * 4096 * 3 / 4);
+        std::vector<catalogue::ArticleEntry> found;
+        const Outcome o = search(found);
+        EXPECT_EQ(o.kind, "EOleException");
+        EXPECT_NE(o.message.find("The catalogue " + path.string() + " is damaged: "),
+                  std::string::npos)
+            << o.message;
+    }
+    {
+        SCOPED_TRACE("another catalogue copied over it");
+        writeBytes(path, smallBytes);
+        std::vector<catalogue::ArticleEntry> found;
+        EXPECT_EQ(search(found).message, "");
+        EXPECT_EQ(ids(found), (std::set<std::int32_t>{1, 2, 3}));
+    }
+    {
+        SCOPED_TRACE("written back");
+        writeBytes(path, original);
+        std::vector<catalogue::ArticleEntry> found;
+        EXPECT_EQ(search(found).message, "");
+        EXPECT_EQ(found.size(), rows.size());
+    }
+}
 #endif
 
 // A memo that is present but has no bytes at all (not even a long-value header) reads as
@@ -229,14 +289,6 @@ TEST(DamagedCatalogue, AuthorsSharedByManyRowsFailTheFill) {
             << o->message;
         EXPECT_NE(o->message.find(" holds another value too"), std::string::npos);
     }
-}
-
-std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
-    std::set<std::int32_t> out;
-    for (const auto& e : entries) {
-        out.insert(e.tag);
-    }
-    return out;
 }
 
 std::u16string repeated(std::u16string_view piece, std::size_t times) {

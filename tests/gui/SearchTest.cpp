@@ -491,8 +491,9 @@ void SearchTest::theKeywordsBoxCountsOnlyForTheRule() {
 }
 
 // Damage that a search meets: the catalogue file's bytes are replaced in place, under the
-// window's open connection, by those of another catalogue of the same size.
-enum class Damage { Unreadable, ExdataNotBoolean };
+// window's open connection, by those of another catalogue of the same size; or the file is cut
+// short (the mapped pages past its new end are gone).
+enum class Damage { Unreadable, ExdataNotBoolean, CutShort };
 Q_DECLARE_METATYPE(Damage)
 
 void SearchTest::anErrorDuringASearchLeavesTheWindowUsable_data() {
@@ -500,6 +501,8 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable_data() {
     QTest::addColumn<QString>("message"); // a part of the message shown
     QTest::addColumn<QString>("listed");  // what the failed search left in the list
     QTest::newRow("the query cannot be opened") << Damage::Unreadable << "data.mdb" << kNothing;
+    QTest::newRow("the file was cut short")
+        << Damage::CutShort << "data.mdb cannot be read" << kNothing;
     // The first match fails after its title, authors and pages were set; its id was not.
     QTest::newRow("an entry cannot be built")
         << Damage::ExdataNotBoolean << "Cannot access field 'exdata' as type Boolean."
@@ -533,7 +536,11 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
         return file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
     };
 
-    QVERIFY(replaceWith(damaged));
+    if (damage == Damage::CutShort) {
+        QVERIFY(file.resize(original.size() / 2));
+    } else {
+        QVERIFY(replaceWith(damaged));
+    }
     searchAlpha(w);
     QCOMPARE(w.boxes->plain.size(), 1);
     QVERIFY2(w.boxes->plain.front().contains(message), qPrintable(w.boxes->plain.front()));

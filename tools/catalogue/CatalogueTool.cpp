@@ -1,6 +1,8 @@
 #include "CatalogueTool.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace cataloguetool {
 
@@ -35,7 +37,9 @@ void Output::flush() {
     }
 }
 
-int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+namespace {
+
+int runCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (args.empty()) {
         std::fputs(kUsage, err);
         return kExitUsage;
@@ -60,6 +64,21 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     }
     std::fprintf(err, "paperdesk-catalogue: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return kExitUsage;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    // The commands report what they expect; anything else still ends in a message and an exit
+    // code, never in an abort.
+    try {
+        return runCommand(args, out, err);
+    } catch (const std::bad_alloc&) {
+        std::fputs("paperdesk-catalogue: not enough memory\n", err);
+    } catch (const std::exception& e) {
+        std::fprintf(err, "paperdesk-catalogue: %s\n", e.what());
+    }
+    return kExitProblems;
 }
 
 } // namespace cataloguetool

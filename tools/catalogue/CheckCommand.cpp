@@ -191,6 +191,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 named.insert(paperIdentity(e.file())); // reported once, not as unnamed too
             }
         }
+        database.verify();
         for (const auto& [id, where] : rowsById) {
             if (where.size() > 1) {
                 std::string line = "id " + std::to_string(id) + " is used by rows";

@@ -167,6 +167,7 @@ int tablesCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
             jet::appendUtf8(output.buffer(), name);
             output.buffer().push_back('\n');
         }
+        database.verify();
         output.flush();
         return output.failed() ? kExitProblems : kExitOk;
     } catch (const jet::Error& e) {
@@ -257,6 +258,7 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
             out += "}\n";
         };
         writeRows(*table, output, csv ? csvRow : jsonRow);
+        database.verify();
         output.flush();
         if (output.failed()) {
             std::fprintf(err, "paperdesk-catalogue: cannot write the output\n");
