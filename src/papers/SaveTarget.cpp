@@ -119,7 +119,15 @@ std::u16string proposedFileName(std::u16string_view title) {
         if (isControl(c)) {
             c = u' ';
         }
-#ifndef _WIN32
+#ifdef _WIN32
+        // No Windows name can hold these; the system's dialog would refuse the name, and it
+        // reads a quoted part of its name field as the name.
+        if (c == u'"') {
+            c = u'\'';
+        } else if (std::u16string_view(u"\\/:*?<>|").find(c) != std::u16string_view::npos) {
+            c = u'-';
+        }
+#else
         if (c == u'/') {
             c = u'-';
         }

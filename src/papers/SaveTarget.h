@@ -13,7 +13,8 @@ namespace papers {
 std::filesystem::path saveTarget(const std::filesystem::path& accepted);
 
 // The file name proposed in the save dialog for a paper: its full title unchanged, except that
-// on Linux, where no file name can hold '/', a '/' is proposed as '-', and that each control
+// on Linux, where no file name can hold '/', a '/' is proposed as '-' (on Windows each of
+// \ / : * ? < > | as '-' and '"' as '\''), and that each control
 // character (C0, DEL, C1) is proposed as a space, as the window shows it, so that words stay
 // apart and a NUL never ends the name early. A title too long for a file name (255 bytes of
 // UTF-8 on Linux, 255 UTF-16 units on Windows) is shortened between user-perceived characters

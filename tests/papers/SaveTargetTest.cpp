@@ -73,11 +73,14 @@ TEST(SaveTarget, ProposesTheFullTitle) {
     } const cases[] = {
         {u"", u""},
         {u"Part 2. Results", u"Part 2. Results"},
+#ifdef _WIN32
+        // No Windows file name holds these, and the system dialog reads quotes as its own.
+        {u"چرا؟ یک: بررسی", u"چرا؟ یک- بررسی"},
+        {u"a\\b *?\"<>|", u"a-b --'---"},
+        {u"Input/Output", u"Input-Output"},
+#else
         {u"چرا؟ یک: بررسی", u"چرا؟ یک: بررسی"},
         {u"a\\b *?\"<>|", u"a\\b *?\"<>|"},
-#ifdef _WIN32
-        {u"Input/Output", u"Input/Output"},
-#else
         {u"Input/Output // 2", u"Input-Output -- 2"},
 #endif
     };
