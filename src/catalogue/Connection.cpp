@@ -2,7 +2,8 @@
 
 #include "catalogue/Catalogue.h"
 #include "jet/FileSource.h"
-#include "jet/Text.h"
+#include "text/CaseFold.h"
+#include "text/Utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,7 +32,7 @@ constexpr const char* kFileError = "EOleException";
 
 #ifdef _WIN32
 std::wstring widen(const std::string& utf8) {
-    const std::u16string u16 = jet::fromUtf8(utf8);
+    const std::u16string u16 = text::fromUtf8(utf8);
     return std::wstring(u16.begin(), u16.end());
 }
 #endif
@@ -50,7 +51,7 @@ std::string Connection::locate(const std::string& programFolder) {
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::u8string name = it->path().filename().u8string();
         const std::string utf8(name.begin(), name.end());
-        if (jet::equalsIgnoreCase(jet::fromUtf8(utf8), u"data.mdb")) {
+        if (text::equalsUnderCaseFolding(utf8, "data.mdb")) {
             return programFolder + utf8;
         }
     }
