@@ -3,7 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "jet/FileSource.h"
 #include "text/CaseFold.h"
-#include "text/Utf8.h"
+#include "text/WideText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -30,13 +30,6 @@ constexpr const char* kFileError = "EOleException";
     throw Error("Could not open the catalogue " + path + ": " + what, kFileError);
 }
 
-#ifdef _WIN32
-std::wstring widen(const std::string& utf8) {
-    const std::u16string u16 = text::fromUtf8(utf8);
-    return std::wstring(u16.begin(), u16.end());
-}
-#endif
-
 } // namespace
 
 std::string Connection::locate(const std::string& programFolder) {
@@ -62,7 +55,7 @@ std::string Connection::locate(const std::string& programFolder) {
 
 Connection::Connection(const std::string& programFolder) : m_path(locate(programFolder)) {
     // Read sharing only: while we hold the file, no other program may open it for writing.
-    HANDLE file = CreateFileW(widen(m_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(text::toWide(m_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
