@@ -8,7 +8,7 @@
 #include "catalogue/ArticleRow.h"
 #include "catalogue/Catalogue.h"
 #include "jet/Database.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -48,7 +48,7 @@ void readTable(const jet::Table& table) {
                 utf8.clear();
                 std::uint64_t seen = 0;
                 if (rows.appendTextUtf8(c, utf8, &seen) != !null ||
-                    (!null && utf8 != jet::toUtf8(text))) {
+                    (!null && utf8 != text::toUtf8(text))) {
                     __builtin_trap();
                 }
             }

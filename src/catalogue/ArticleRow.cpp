@@ -2,7 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "jet/Calendar.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,7 +20,7 @@ const char* const kNames[kArticleColumnCount] = {"id",    "title",  "aut",
                                                  "pages", "exdata", "filename"};
 
 [[noreturn]] void cannotAccess(const jet::Column& column, const char* as) {
-    throw Error("Cannot access field '" + jet::toUtf8(column.name) + "' as type " + as,
+    throw Error("Cannot access field '" + text::toUtf8(column.name) + "' as type " + as,
                 kDatabaseError);
 }
 
@@ -220,14 +220,14 @@ std::int32_t integer(const jet::Column& column, const jet::Value& value,
         }
         std::u16string text;
         appendText(column, value, decimalSeparator, text);
-        throw Error("'" + jet::toUtf8(text) + "' is not a valid integer value", kConvertError);
+        throw Error("'" + text::toUtf8(text) + "' is not a valid integer value", kConvertError);
     }
     if (isTextType(column.type)) {
         if (const auto* s = std::get_if<std::u16string>(&value)) {
             if (auto parsed = parseInteger(*s)) {
                 return *parsed;
             }
-            throw Error("'" + jet::toUtf8(*s) + "' is not a valid integer value", kConvertError);
+            throw Error("'" + text::toUtf8(*s) + "' is not a valid integer value", kConvertError);
         }
     }
     cannotAccess(column, "Integer");

@@ -3,8 +3,8 @@
 #include "catalogue/ArticleRow.h"
 #include "catalogue/BlockRunner.h"
 #include "catalogue/Connection.h"
-#include "jet/Text.h"
 #include "search/LikePattern.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <deque>

@@ -2,7 +2,8 @@
 
 #include "catalogue/Catalogue.h"
 #include "jet/FileSource.h"
-#include "jet/Text.h"
+#include "text/CaseFold.h"
+#include "text/WideText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,13 +30,6 @@ constexpr const char* kFileError = "EOleException";
     throw Error("Could not open the catalogue " + path + ": " + what, kFileError);
 }
 
-#ifdef _WIN32
-std::wstring widen(const std::string& utf8) {
-    const std::u16string u16 = jet::fromUtf8(utf8);
-    return std::wstring(u16.begin(), u16.end());
-}
-#endif
-
 } // namespace
 
 std::string Connection::locate(const std::string& programFolder) {
@@ -50,7 +44,7 @@ std::string Connection::locate(const std::string& programFolder) {
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::u8string name = it->path().filename().u8string();
         const std::string utf8(name.begin(), name.end());
-        if (jet::equalsIgnoreCase(jet::fromUtf8(utf8), u"data.mdb")) {
+        if (text::equalsUnderCaseFolding(utf8, "data.mdb")) {
             return programFolder + utf8;
         }
     }
@@ -61,7 +55,7 @@ std::string Connection::locate(const std::string& programFolder) {
 
 Connection::Connection(const std::string& programFolder) : m_path(locate(programFolder)) {
     // Read sharing only: while we hold the file, no other program may open it for writing.
-    HANDLE file = CreateFileW(widen(m_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(text::toWide(m_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();

@@ -4,7 +4,8 @@
 #include "jet/JetFormat.h"
 #include "jet/LongValueOwners.h"
 #include "jet/Rc4.h"
-#include "jet/Text.h"
+#include "text/CaseFold.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -641,7 +642,7 @@ struct RowCursor::State {
 
     [[noreturn]] void rowFail(const std::string& why) const {
         fail("damaged row " + num(rowSlot) + " on page " + num(rowPage) + " of table " +
-             toUtf8(table->name) + ": " + why);
+             text::toUtf8(table->name) + ": " + why);
     }
 
     // Splits the current row into its parts: null mask, fixed area, variable offsets.
@@ -736,7 +737,7 @@ struct RowCursor::State {
             const std::size_t need = std::max<std::size_t>(fixedSize(c.type), 1);
             const std::size_t start = format->rowColumnCountSize + c.fixedOffset;
             if (start + need > fixedEnd) {
-                rowFail("column " + toUtf8(table->columns[column].name) +
+                rowFail("column " + text::toUtf8(table->columns[column].name) +
                         " lies past its fixed area");
             }
             const std::size_t size = fixedSize(c.type) ? fixedSize(c.type) : c.size;
@@ -756,7 +757,8 @@ struct RowCursor::State {
     void checkColumn(std::size_t column) const {
         check();
         if (column >= table->layout.size()) {
-            fail("column index " + num(column) + " out of range for table " + toUtf8(table->name));
+            fail("column index " + num(column) + " out of range for table " +
+                 text::toUtf8(table->name));
         }
     }
 
@@ -775,8 +777,8 @@ struct RowCursor::State {
         checkColumn(column);
         const ColumnLayout& c = table->layout[column];
         if (c.type != ColumnType::Text && c.type != ColumnType::Memo) {
-            fail("column " + toUtf8(table->columns[column].name) + " of table " +
-                 toUtf8(table->name) + " is not text but " + columnTypeName(c.type));
+            fail("column " + text::toUtf8(table->columns[column].name) + " of table " +
+                 text::toUtf8(table->name) + " is not text but " + columnTypeName(c.type));
         }
     }
 
@@ -796,7 +798,7 @@ struct RowCursor::State {
         if (format->version == 3) {
             textScratch.clear();
             db->appendText(bytes.data(), bytes.size(), textScratch);
-            appendUtf8(out, textScratch);
+            text::appendUtf8(out, textScratch);
             for (const char16_t c : textScratch) {
                 mask |= c < 64 ? std::uint64_t{1} << c : 0;
             }
@@ -867,8 +869,8 @@ struct RowCursor::State {
         const std::span<const std::uint8_t> d = field(column);
         const std::size_t need = fixedSize(c.type);
         if (d.size() < need) {
-            rowFail("column " + toUtf8(table->columns[column].name) + " holds " + num(d.size()) +
-                    " bytes, " + num(need) + " needed");
+            rowFail("column " + text::toUtf8(table->columns[column].name) + " holds " +
+                    num(d.size()) + " bytes, " + num(need) + " needed");
         }
         switch (c.type) {
         case ColumnType::Byte:
@@ -891,7 +893,7 @@ struct RowCursor::State {
             dec.negative = (d[0] & 0x80) != 0;
             dec.scale = c.scale;
             if (le32(d.data() + 1) != 0) {
-                rowFail("Decimal column " + toUtf8(table->columns[column].name) +
+                rowFail("Decimal column " + text::toUtf8(table->columns[column].name) +
                         " holds more than 96 bits");
             }
             dec.magnitude = {le32(d.data() + 13), le32(d.data() + 9), le32(d.data() + 5)};
@@ -1124,7 +1126,7 @@ std::optional<Table> Database::findTable(std::u16string_view name) const {
     // User tables first: a user table may share a system table's name only in letter case.
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& e : m_impl->tables) {
-            if (e.system == (pass == 1) && equalsIgnoreCase(e.name, name)) {
+            if (e.system == (pass == 1) && text::equalsIgnoringLatin1Case(e.name, name)) {
                 return Table(m_impl->intact([&] { return loadTable(m_impl, e.name, e.tdefPage); }));
             }
         }
@@ -1136,7 +1138,7 @@ Table Database::table(std::u16string_view name) const {
     if (auto t = findTable(name)) {
         return std::move(*t);
     }
-    fail("no table named " + toUtf8(name) + " in the database");
+    fail("no table named " + text::toUtf8(name) + " in the database");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1157,7 +1159,7 @@ std::uint32_t Table::storedRowCount() const {
 std::optional<std::size_t> Table::findColumn(std::u16string_view name) const {
     const auto& cols = m_impl->columns;
     for (std::size_t i = 0; i < cols.size(); ++i) {
-        if (equalsIgnoreCase(cols[i].name, name)) {
+        if (text::equalsIgnoringLatin1Case(cols[i].name, name)) {
             return i;
         }
     }

@@ -1,6 +1,7 @@
 #include "jet/Database.h"
 #include "jet/FileSource.h"
 #include "jet/GuardedMapping.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,38 +33,9 @@ private:
 };
 
 #ifdef _WIN32
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-
 std::string windowsErrorText(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out;
-    if (n > 0 && text) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0,
-                                             nullptr, nullptr);
-        out.resize(static_cast<std::size_t>(size));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), out.data(), size, nullptr,
-                            nullptr);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
-                                out.back() == '.')) {
-            out.pop_back();
-        }
-    }
-    if (text) {
-        LocalFree(text);
-    }
-    return out.empty() ? "Windows error " + std::to_string(code) : out;
+    const std::string message = text::windowsErrorMessage(code);
+    return message.empty() ? "Windows error " + std::to_string(code) : message;
 }
 #endif
 
@@ -170,8 +142,9 @@ std::shared_ptr<const PageSource> handleSource(void* handle, const std::string& 
 }
 
 std::shared_ptr<const PageSource> fileSource(const std::string& path) {
-    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(text::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw Error("cannot open " + path + ": " + windowsErrorText(GetLastError()));
     }

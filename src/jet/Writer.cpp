@@ -2,7 +2,8 @@
 
 #include "jet/PageBuilder.h"
 #include "jet/Rc4.h"
-#include "jet/Text.h"
+#include "text/CaseFold.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -111,7 +112,7 @@ template <typename T> void putBits(std::uint8_t* p, T v) {
 }
 
 std::string named(std::u16string_view name) {
-    return "'" + toUtf8(name) + "'";
+    return "'" + text::toUtf8(name) + "'";
 }
 
 // Jet 4 text: UCS-2, or "compressed": FF FE, then runs in which each 00 byte switches between
@@ -1032,12 +1033,12 @@ void Writer::addTable(TableSpec table) {
     checkName(table.name, "a table");
     for (const char16_t* reserved :
          {u"MSysObjects", u"MSysACEs", u"MSysQueries", u"MSysRelationships", u"MSysDb"}) {
-        if (equalsIgnoreCase(table.name, reserved)) {
+        if (text::equalsIgnoringLatin1Case(table.name, reserved)) {
             throw Error(label + " has the name of a system table");
         }
     }
     for (const TableSpec& other : m_tables) {
-        if (equalsIgnoreCase(other.name, table.name)) {
+        if (text::equalsIgnoringLatin1Case(other.name, table.name)) {
             throw Error(label + " is already added");
         }
     }
@@ -1052,7 +1053,7 @@ void Writer::addTable(TableSpec table) {
         const ColumnSpec& c = table.columns[i];
         checkName(c.name, label + ": a column");
         for (std::size_t j = 0; j < i; ++j) {
-            if (equalsIgnoreCase(table.columns[j].name, c.name)) {
+            if (text::equalsIgnoringLatin1Case(table.columns[j].name, c.name)) {
                 throw Error(label + ": the column " + named(c.name) + " is named twice");
             }
         }

@@ -1,9 +1,9 @@
 #include "papers/PaperPath.h"
 
-#include "jet/Text.h"
-#include "papers/CaseFold.h"
 #include "papers/PaperError.h"
 #include "papers/RealPath.h"
+#include "text/CaseFold.h"
+#include "text/Utf8.h"
 
 #include <optional>
 #include <string>
@@ -67,7 +67,7 @@ NativeString nativeKey(std::u16string_view key) {
 #ifdef _WIN32
     return NativeString(key.begin(), key.end());
 #else
-    std::string utf8 = jet::toUtf8(key);
+    std::string utf8 = text::toUtf8(key);
     for (char& c : utf8) {
         if (c == '\\') {
             c = '/';
@@ -93,7 +93,7 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
     std::optional<std::string> found;
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::string candidate = it->path().filename().native();
-        if (equalsIgnoringCase(candidate, name) && (!found || candidate < *found)) {
+        if (text::equalsUnderCaseFolding(candidate, name) && (!found || candidate < *found)) {
             found = std::move(candidate);
         }
     }
@@ -103,7 +103,7 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
 
 [[noreturn]] void refuseKey(std::u16string_view key, const std::filesystem::path& file) {
     throw PaperError(
-        "The paper key \"" + withoutNul(jet::toUtf8(key)) +
+        "The paper key \"" + withoutNul(text::toUtf8(key)) +
             "\" does not name a file inside the articles folder; the paper is refused.",
         file);
 }
@@ -134,7 +134,7 @@ bool staysInsideArticles(const std::filesystem::path& programFolder,
     // Windows names ignore letter case; the final paths of one volume agree in it, but a
     // folder renamed in between need not.
     for (std::size_t i = 0; i < articles->size(); ++i) {
-        if (foldCase((*real)[i]) != foldCase((*articles)[i])) {
+        if (text::foldCase((*real)[i]) != text::foldCase((*articles)[i])) {
             return false;
         }
     }

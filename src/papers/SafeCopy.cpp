@@ -2,6 +2,7 @@
 
 #include "papers/PaperError.h"
 #include "papers/RealPath.h"
+#include "text/WideText.h"
 
 #include <array>
 #include <cstdint>
@@ -93,32 +94,8 @@ std::string quoted(const std::filesystem::path& path) {
 #ifdef _WIN32
 
 std::string windowsMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text;
-    if (length != 0 && buffer != nullptr) {
-        text.assign(buffer, length);
-    }
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-    }
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.')) {
-        text.pop_back();
-    }
-    if (text.empty()) {
-        return "error " + std::to_string(code);
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                            size, nullptr, nullptr);
-    }
-    return utf8;
+    const std::string message = text::windowsErrorMessage(code);
+    return message.empty() ? "error " + std::to_string(code) : message;
 }
 
 class Handle {

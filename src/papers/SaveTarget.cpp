@@ -1,6 +1,7 @@
 #include "papers/SaveTarget.h"
 
-#include "papers/Graphemes.h"
+#include "text/Graphemes.h"
+#include "text/Utf16.h"
 
 #include <iterator>
 #include <vector>
@@ -27,14 +28,6 @@ template <typename Char> std::size_t extensionDot(std::basic_string_view<Char> n
     return last != std::basic_string_view<Char>::npos && name[last] == '.' ? last : name.npos;
 }
 
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // What text costs against the name limit.
 std::size_t nameCost(std::u16string_view text) {
 #ifdef _WIN32
@@ -47,7 +40,8 @@ std::size_t nameCost(std::u16string_view text) {
             bytes += 1;
         } else if (c < 0x800) {
             bytes += 2;
-        } else if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+        } else if (text::isHighSurrogate(c) && i + 1 < text.size() &&
+                   text::isLowSurrogate(text[i + 1])) {
             bytes += 4;
             ++i;
         } else {
@@ -79,12 +73,14 @@ std::u16string_view cutToFit(std::u16string_view text, std::size_t budget) {
     if (nameCost(text) <= budget) {
         return text;
     }
-    std::size_t end = longestFitting(text, graphemeBoundaries(text), budget);
+    std::size_t end = longestFitting(text, text::graphemeBoundaries(text), budget);
     if (end == 0) {
         std::vector<std::size_t> codePoints{0};
         for (std::size_t i = 0; i < text.size();) {
-            i += isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]) ? 2
-                                                                                                : 1;
+            i += text::isHighSurrogate(text[i]) && i + 1 < text.size() &&
+                         text::isLowSurrogate(text[i + 1])
+                     ? 2
+                     : 1;
             codePoints.push_back(i);
         }
         end = longestFitting(text, codePoints, budget);

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes the fold tables of the search comparison rules as plain C++ arrays.
 
-Usage: generate_fold_table.py CaseFolding.txt UnicodeData.txt OUTPUT.cpp
+Usage: generate_fold_table.py CaseFoldTable.inc UnicodeData.txt OUTPUT.cpp
 
-Everything Unicode-defined (case folding, presentation-form decompositions) comes from the
-Unicode Character Database files given, so every platform folds alike. The project's own
-Persian/Arabic rules are the one hand-written table below.
+Everything Unicode-defined comes from the Unicode Character Database, so every platform folds
+alike: case folding as the text library's table holds it (its {code point, folded} pairs, read
+from CaseFolding.txt by the build), presentation-form decompositions from UnicodeData.txt. The
+project's own Persian/Arabic rules are the one hand-written table below.
 """
 
+import re
 import sys
 
 # The project's Persian/Arabic rules: each code point and what it compares as (None: ignored).
@@ -47,16 +49,15 @@ def check(condition, what):
 
 def read_case_folding(path):
     folds = {}
+    pair = re.compile(r"\{0x([0-9A-F]+), 0x([0-9A-F]+)\},")
     with open(path, encoding="utf-8") as f:
         for line in f:
-            line = line.split("#", 1)[0].strip()
-            if not line:
+            if line.startswith("//"):
                 continue
-            code, status, mapping = (x.strip() for x in line.split(";")[:3])
-            if status in ("C", "S"):  # simple case folding
-                target = [int(x, 16) for x in mapping.split()]
-                check(len(target) == 1, line)
-                folds[int(code, 16)] = target[0]
+            match = pair.fullmatch(line.strip())
+            check(match, line)
+            folds[int(match.group(1), 16)] = int(match.group(2), 16)
+    check(folds, path + " holds no case folding")
     return folds
 
 

@@ -4,7 +4,7 @@
 
 #include "CatalogueDamage.h"
 #include "catalogue/Catalogue.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include "JetFixture.h"
 #include "ProgramFolder.h"
@@ -195,7 +195,7 @@ TEST(DamagedCatalogue, EachFillReadsTheFileAsItIsWhenItStarts) {
     const auto smallBytes = readBytes(small.root() / "data.mdb");
     std::vector<ArticleRowSpec> rows;
     for (int i = 1; i <= 1500; ++i) { // about 25 data pages: one block, read in storage order
-        const std::u16string n = jet::fromUtf8(std::to_string(10000 + i));
+        const std::u16string n = text::fromUtf8(std::to_string(10000 + i));
         rows.push_back({std::int64_t{i}, u"Title "_u + n, u"Author "_u + n, std::int64_t{4}, true,
                         u"p"_u + n});
     }

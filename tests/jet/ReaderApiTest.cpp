@@ -27,7 +27,7 @@ Bytes ReaderApi::s_file;
 
 // minjet4's demo rows, as its script makes them.
 std::u16string longAbstract(int i) {
-    std::u16string one = u"Long abstract " + jet::fromUtf8(std::to_string(i)) + u". ";
+    std::u16string one = u"Long abstract " + text::fromUtf8(std::to_string(i)) + u". ";
     std::u16string all;
     for (int k = 0; k < 300; ++k) {
         all += one;
@@ -129,7 +129,7 @@ TEST_F(ReaderApi, Utf8TextAgreesWithUtf16Text) {
                 std::string utf8 = "[";
                 const bool present = rows.appendTextUtf8(c, utf8);
                 EXPECT_EQ(present, rows.readText(c, text));
-                EXPECT_EQ(utf8, "[" + jet::toUtf8(text)) << "column " << c;
+                EXPECT_EQ(utf8, "[" + text::toUtf8(text)) << "column " << c;
             }
             std::string ignored;
             EXPECT_THROW(rows.appendTextUtf8(0, ignored), jet::Error);
@@ -293,7 +293,7 @@ TEST(ReaderCodePages, UndefinedBytesReadAsWindowsReadsThem) {
         }
         std::u16string out;
         jet::appendCodePageText(c.codePage, bytes, out);
-        EXPECT_EQ(jet::toUtf8(out), jet::toUtf8(expected));
+        EXPECT_EQ(text::toUtf8(out), text::toUtf8(expected));
         // Every other byte is a character of the code page's own, none a control.
         std::u16string all;
         for (unsigned b = 0x80; b <= 0xFF; ++b) {

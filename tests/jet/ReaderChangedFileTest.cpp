@@ -25,7 +25,7 @@ jet::TableSpec rowsTitled(const std::u16string& prefix) {
                          jettest::column(u"title", jet::ColumnType::Text)},
                         {}};
     for (int i = 0; i < kRows; ++i) {
-        spec.rows.push_back({std::int64_t{i}, prefix + jet::fromUtf8(std::to_string(100000 + i))});
+        spec.rows.push_back({std::int64_t{i}, prefix + text::fromUtf8(std::to_string(100000 + i))});
     }
     return spec;
 }

@@ -328,7 +328,7 @@ Bytes sharedLongValues(jet::ColumnType type, std::size_t length, int rows,
                        std::size_t longColumns = 1) {
     jet::TableSpec spec{u"articles", {jettest::column(u"title", jet::ColumnType::Text)}, {}};
     for (std::size_t c = 0; c < longColumns; ++c) {
-        spec.columns.push_back(jettest::column(u"long" + jet::fromUtf8(std::to_string(c)), type));
+        spec.columns.push_back(jettest::column(u"long" + text::fromUtf8(std::to_string(c)), type));
     }
     for (int r = 0; r < rows; ++r) {
         std::vector<jet::Value> row{std::u16string(250, u'پ')};

@@ -4,7 +4,7 @@
 #include "JetFixture.h"
 
 #include "jet/Database.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST(ReaderFastPath, TextReadsAgreeWithValue) {
                 const auto& text = std::get<std::u16string>(value);
                 ASSERT_TRUE(rows.appendTextUtf8(1, utf8));
                 ASSERT_TRUE(rows.appendText(1, utf16));
-                EXPECT_EQ(utf8, "kept" + jet::toUtf8(text));
+                EXPECT_EQ(utf8, "kept" + text::toUtf8(text));
                 EXPECT_EQ(utf16, u"kept" + text);
                 const auto view = rows.text(1, scratch);
                 ASSERT_TRUE(view.has_value());

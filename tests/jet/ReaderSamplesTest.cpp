@@ -33,15 +33,15 @@ const std::set<std::string> kMovedRowFiles = {"jackcess_overflowTestV2000.mdb", 
 
 std::string describe(const jet::Table& table, std::size_t row, std::size_t col,
                      const std::string& diff) {
-    return jet::toUtf8(table.name()) + " row " + std::to_string(row) + " column " +
-           jet::toUtf8(table.columns()[col].name) + ": " + diff;
+    return text::toUtf8(table.name()) + " row " + std::to_string(row) + " column " +
+           text::toUtf8(table.columns()[col].name) + ": " + diff;
 }
 
 // Where our row agrees with mdb-export's in every cell: empty; else the first difference.
 std::string compareRow(const jet::Table& table, const std::vector<jet::Value>& ours,
                        const CsvRow& theirs, std::size_t rowNumber) {
     if (theirs.size() != ours.size()) {
-        return jet::toUtf8(table.name()) + " row " + std::to_string(rowNumber) + ": " +
+        return text::toUtf8(table.name()) + " row " + std::to_string(rowNumber) + ": " +
                std::to_string(ours.size()) + " values, mdb-export " + std::to_string(theirs.size());
     }
     for (std::size_t c = 0; c < ours.size(); ++c) {
@@ -106,7 +106,7 @@ TEST_P(ReaderSamples, ReadsEveryTableAsMdbExportDoes) {
     }
     std::vector<std::string> names;
     for (const auto& n : db.tableNames()) {
-        names.push_back(jet::toUtf8(n));
+        names.push_back(text::toUtf8(n));
     }
     if (anyOrder) { // the catalogue's own rows have moved too
         std::sort(names.begin(), names.end());
@@ -115,16 +115,16 @@ TEST_P(ReaderSamples, ReadsEveryTableAsMdbExportDoes) {
     EXPECT_EQ(names, expectedNames);
 
     for (const auto& name : db.tableNames()) {
-        SCOPED_TRACE(jet::toUtf8(name));
+        SCOPED_TRACE(text::toUtf8(name));
         const jet::Table table = db.table(name);
         int status = 0;
-        const auto exported = readertest::mdbExport(file, jet::toUtf8(name), &status);
+        const auto exported = readertest::mdbExport(file, text::toUtf8(name), &status);
         ASSERT_EQ(status, 0) << "mdb-export failed";
         ASSERT_FALSE(exported.empty());
         // Header: the column names in order.
         ASSERT_EQ(exported[0].size(), table.columns().size());
         for (std::size_t c = 0; c < table.columns().size(); ++c) {
-            EXPECT_EQ(jet::toUtf8(table.columns()[c].name), exported[0][c].text);
+            EXPECT_EQ(text::toUtf8(table.columns()[c].name), exported[0][c].text);
         }
         std::vector<CsvRow> theirs(exported.begin() + 1, exported.end());
         std::vector<std::vector<jet::Value>> ours;
@@ -132,7 +132,7 @@ TEST_P(ReaderSamples, ReadsEveryTableAsMdbExportDoes) {
         while (rows.next()) {
             ours.push_back(rows.values());
         }
-        RecordProperty(jet::toUtf8(name) + "_rows", static_cast<int>(ours.size()));
+        RecordProperty(text::toUtf8(name) + "_rows", static_cast<int>(ours.size()));
         expectSameRows(
             ours.size(), theirs, anyOrder, "mdb-export",
             [&](std::size_t r, const CsvRow& row) { return compareRow(table, ours[r], row, r); });
@@ -157,7 +157,7 @@ TEST(ReaderSampleDetails, MovedRowsAreReadWhereTheyStand) {
         std::string name = "?";
         for (std::size_t c = 0; c < table.columns().size(); ++c) {
             if (rows.readText(c, text)) {
-                name = jet::toUtf8(text.substr(0, 4));
+                name = text::toUtf8(text.substr(0, 4));
                 break;
             }
         }
@@ -180,9 +180,9 @@ std::string differsFromMdbReader(const jet::Column& column, const jet::Value& v,
         return j.is_null() ? "" : "null, mdb-reader " + j.dump();
     }
     if (const auto* s = std::get_if<std::u16string>(&v)) {
-        return j.is_string() && j.get<std::string>() == jet::toUtf8(*s)
+        return j.is_string() && j.get<std::string>() == text::toUtf8(*s)
                    ? ""
-                   : "'" + jet::toUtf8(*s) + "', mdb-reader " + j.dump();
+                   : "'" + text::toUtf8(*s) + "', mdb-reader " + j.dump();
     }
     if (const auto* b = std::get_if<bool>(&v)) {
         return j.is_boolean() && j.get<bool>() == *b ? "" : "Yes/No, mdb-reader " + j.dump();
@@ -242,7 +242,7 @@ TEST_P(ReaderSamplesMdbReader, ReadsEveryTableAsMdbReaderDoes) {
         SCOPED_TRACE(names[t]);
         ASSERT_TRUE(std::getline(lines, line));
         const auto header = nlohmann::json::parse(line);
-        const jet::Table table = db.table(jet::fromUtf8(header.at("table").get<std::string>()));
+        const jet::Table table = db.table(text::fromUtf8(header.at("table").get<std::string>()));
         ASSERT_EQ(header.at("columns").size(), table.columns().size());
         std::vector<nlohmann::json> theirs;
         std::streampos mark = lines.tellg();

@@ -5,7 +5,8 @@
 
 #include "jet/Calendar.h"
 #include "jet/Database.h"
-#include "jet/Text.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 
 #include "JetFixture.h"
 
@@ -193,15 +194,14 @@ inline std::string withAstralAsQuestionMarks(const std::u16string& text) {
     std::u16string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (text::isHighSurrogate(c) && i + 1 < text.size() && text::isLowSurrogate(text[i + 1])) {
             out += u"??";
             ++i;
         } else {
             out += c;
         }
     }
-    return jet::toUtf8(out);
+    return text::toUtf8(out);
 }
 
 // Compares one of our values with mdb-export's cell; an empty string means they agree,

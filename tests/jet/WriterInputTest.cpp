@@ -105,7 +105,7 @@ std::vector<RefusedCase> refusedCases() {
          [](auto& t) {
              TableSpec wide{u"wide", {}, {{}}};
              for (int i = 0; i < 9; ++i) {
-                 ColumnSpec c = column(u"t" + jet::fromUtf8(std::to_string(i)), ColumnType::Text);
+                 ColumnSpec c = column(u"t" + text::fromUtf8(std::to_string(i)), ColumnType::Text);
                  wide.columns.push_back(c);
                  wide.rows[0].push_back(std::u16string(255, u'\u0100'));
              }
@@ -156,7 +156,7 @@ TEST(WriterInput, TheUnchangedFixtureIsAccepted) {
 TableSpec rowOfBytes(std::size_t lastTextCharacters) {
     TableSpec t{u"wide", {column(u"n", ColumnType::Long)}, {{std::int64_t{1}}}};
     for (int i = 0; i < 8; ++i) {
-        t.columns.push_back(column(u"t" + jet::fromUtf8(std::to_string(i)), ColumnType::Text));
+        t.columns.push_back(column(u"t" + text::fromUtf8(std::to_string(i)), ColumnType::Text));
         t.rows[0].emplace_back(std::u16string(i < 7 ? 255 : lastTextCharacters, u'\u0100'));
     }
     return t;
@@ -217,18 +217,18 @@ TEST(WriterOutput, SystemTablesAreThoseOfAJetMadeDatabase) {
     const jet::Database ours = jet::Database::fromBytes(fixedTimeWriter(45000.25).build());
     for (const char16_t* name :
          {u"MSysObjects", u"MSysACEs", u"MSysQueries", u"MSysRelationships"}) {
-        SCOPED_TRACE(jet::toUtf8(name));
+        SCOPED_TRACE(text::toUtf8(name));
         const jet::Table want = jetMade.table(name);
         const jet::Table got = ours.table(name);
         ASSERT_EQ(got.columns().size(), want.columns().size());
         for (const jet::Column& w : want.columns()) {
             const auto k = got.findColumn(w.name);
-            ASSERT_TRUE(k.has_value()) << jet::toUtf8(w.name);
+            ASSERT_TRUE(k.has_value()) << text::toUtf8(w.name);
             const jet::Column& g = got.columns()[*k];
-            EXPECT_EQ(g.number, w.number) << jet::toUtf8(w.name);
-            EXPECT_EQ(g.type, w.type) << jet::toUtf8(w.name);
-            EXPECT_EQ(g.size, w.size) << jet::toUtf8(w.name);
-            EXPECT_EQ(g.fixed, w.fixed) << jet::toUtf8(w.name);
+            EXPECT_EQ(g.number, w.number) << text::toUtf8(w.name);
+            EXPECT_EQ(g.type, w.type) << text::toUtf8(w.name);
+            EXPECT_EQ(g.size, w.size) << text::toUtf8(w.name);
+            EXPECT_EQ(g.fixed, w.fixed) << text::toUtf8(w.name);
         }
     }
 

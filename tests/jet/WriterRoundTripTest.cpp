@@ -5,8 +5,8 @@
 #include "ReaderTestSupport.h"
 
 #include "jet/Database.h"
-#include "jet/Text.h"
 #include "jet/Writer.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -125,10 +125,10 @@ std::vector<TableSpec> randomTables(unsigned seed, bool forMdbtools) {
                                 ColumnType::Memo};
     std::vector<TableSpec> tables;
     for (int t = 0; t < 12; ++t) {
-        TableSpec table{u"random_" + jet::fromUtf8(std::to_string(t)), {}, {}};
+        TableSpec table{u"random_" + text::fromUtf8(std::to_string(t)), {}, {}};
         const std::size_t columns = 1 + below(12);
         for (std::size_t k = 0; k < columns; ++k) {
-            ColumnSpec c = column(u"c" + jet::fromUtf8(std::to_string(k)), types[below(10)]);
+            ColumnSpec c = column(u"c" + text::fromUtf8(std::to_string(k)), types[below(10)]);
             c.textLength = static_cast<std::uint16_t>(1 + below(255));
             c.compressUnicode = below(4) != 0;
             table.columns.push_back(c);
@@ -275,7 +275,7 @@ std::vector<RoundTripCase> roundTripCases() {
         TableSpec wide{u"manymemos", {}, {}};
         std::vector<Value> row;
         for (int i = 0; i < 80; ++i) {
-            wide.columns.push_back(memoColumn(u"m" + jet::fromUtf8(std::to_string(i))));
+            wide.columns.push_back(memoColumn(u"m" + text::fromUtf8(std::to_string(i))));
             row.push_back(text(repeat(u"z", 60)));
         }
         wide.rows = {row, row};
@@ -309,8 +309,8 @@ std::vector<RoundTripCase> roundTripCases() {
         // past page 512: an inline map that starts there. The last table has no rows at all.
         TableSpec big{u"big", {column(u"N", ColumnType::Long), textColumn(u"Title", 255)}, {}};
         for (int i = 0; i < 12000; ++i) {
-            big.rows.push_back({integer(i), text(u"row " + jet::fromUtf8(std::to_string(i)) + u" " +
-                                                 repeat(u"پ", 100 + i % 50))});
+            big.rows.push_back({integer(i), text(u"row " + text::fromUtf8(std::to_string(i)) +
+                                                 u" " + repeat(u"پ", 100 + i % 50))});
         }
         TableSpec after{u"after", {textColumn(u"Name", 20)}, {{text(u"one")}, {text(u"two")}}};
         TableSpec empty{u"nothing", {column(u"N", ColumnType::Long)}, {}};
@@ -321,7 +321,7 @@ std::vector<RoundTripCase> roundTripCases() {
         // More usage map rows than one page holds, and a catalogue over several pages.
         std::vector<TableSpec> tables;
         for (int i = 0; i < 80; ++i) {
-            tables.push_back({u"table_" + jet::fromUtf8(std::to_string(i)),
+            tables.push_back({u"table_" + text::fromUtf8(std::to_string(i)),
                               {column(u"N", ColumnType::Long), memoColumn(u"Note")},
                               {{integer(i), text(u"note")}}});
         }
@@ -335,7 +335,7 @@ std::vector<RoundTripCase> roundTripCases() {
         std::vector<Value> second;
         for (int i = 0; i < 255; ++i) {
             const std::u16string name =
-                u"column_" + jet::fromUtf8(std::to_string(i)) + u"_" + repeat(u"n", 50);
+                u"column_" + text::fromUtf8(std::to_string(i)) + u"_" + repeat(u"n", 50);
             if (i % 3 == 0) {
                 wide.columns.push_back(textColumn(name, 5));
                 first.push_back(text(u"t"));
@@ -408,7 +408,7 @@ std::string describe(const Value& v) {
         return buffer;
     }
     if (const auto* s = std::get_if<std::u16string>(&v)) {
-        const std::string u = jet::toUtf8(*s);
+        const std::string u = text::toUtf8(*s);
         return "\"" +
                (u.size() > 80 ? u.substr(0, 80) + "...(" + std::to_string(u.size()) + ")" : u) +
                "\"";
@@ -435,8 +435,8 @@ double mdbReaderMilliseconds(double days) {
 }
 
 std::string mismatch(const RoundTripCase& c, std::size_t table, std::size_t row, std::size_t col) {
-    return c.name + ": table " + jet::toUtf8(c.tables[table].name) + ", row " +
-           std::to_string(row + 1) + ", column " + jet::toUtf8(c.tables[table].columns[col].name);
+    return c.name + ": table " + text::toUtf8(c.tables[table].name) + ", row " +
+           std::to_string(row + 1) + ", column " + text::toUtf8(c.tables[table].columns[col].name);
 }
 
 class WriterRoundTrip : public ::testing::TestWithParam<RoundTripCase> {
@@ -504,7 +504,7 @@ TEST_P(WriterRoundTrip, OurReaderReadsBackEveryValue) {
             }
             ++r;
         }
-        EXPECT_EQ(r, rows.size()) << c.name << ": table " << jet::toUtf8(spec.name);
+        EXPECT_EQ(r, rows.size()) << c.name << ": table " << text::toUtf8(spec.name);
     }
 }
 
@@ -525,7 +525,7 @@ std::optional<std::string> jsonDiffers(const Value& v, const nlohmann::json& got
         same =
             got.is_number() && std::fabs(got.get<double>() - mdbReaderMilliseconds(t->days)) <= 1.0;
     } else if (const auto* s = std::get_if<std::u16string>(&v)) {
-        same = got.is_string() && got.get<std::string>() == jet::toUtf8(*s);
+        same = got.is_string() && got.get<std::string>() == text::toUtf8(*s);
     }
     if (same) {
         return std::nullopt;
@@ -559,7 +559,7 @@ TEST_P(WriterRoundTrip, MdbReaderReadsBackEveryValue) {
     ASSERT_TRUE(std::getline(lines, line));
     std::vector<std::string> expectedNames;
     for (const TableSpec& t : c.tables) {
-        expectedNames.push_back(jet::toUtf8(t.name));
+        expectedNames.push_back(text::toUtf8(t.name));
     }
     ASSERT_EQ(nlohmann::json::parse(line).get<std::vector<std::string>>(), expectedNames);
 
@@ -567,11 +567,11 @@ TEST_P(WriterRoundTrip, MdbReaderReadsBackEveryValue) {
         const TableSpec& spec = c.tables[t];
         ASSERT_TRUE(std::getline(lines, line));
         const nlohmann::json header = nlohmann::json::parse(line);
-        ASSERT_EQ(header.at("table").get<std::string>(), jet::toUtf8(spec.name));
+        ASSERT_EQ(header.at("table").get<std::string>(), text::toUtf8(spec.name));
         const nlohmann::json& columns = header.at("columns");
         ASSERT_EQ(columns.size(), spec.columns.size());
         for (std::size_t k = 0; k < spec.columns.size(); ++k) {
-            EXPECT_EQ(columns[k][0].get<std::string>(), jet::toUtf8(spec.columns[k].name));
+            EXPECT_EQ(columns[k][0].get<std::string>(), text::toUtf8(spec.columns[k].name));
         }
         const Rows& rows = expectedRows(c, t);
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -622,7 +622,7 @@ std::optional<std::string> exportDiffers(const Value& v, const std::string* got)
         }
         same = *got == buffer;
     } else if (const auto* s = std::get_if<std::u16string>(&v)) {
-        same = *got == jet::toUtf8(*s);
+        same = *got == text::toUtf8(*s);
     }
     if (same) {
         return std::nullopt;
@@ -650,7 +650,7 @@ TEST_P(WriterRoundTrip, MdbExportReadsBackEveryValue) {
         const std::string out = readertest::run(
             "mdb-export -H -Q -d '\x1f' -R '\x1e' -0 " + readertest::shellQuote(nullMark) +
                 " -T '%Y-%m-%d %H:%M:%S' " + readertest::shellQuote(file.string()) + " " +
-                readertest::shellQuote(jet::toUtf8(spec.name)),
+                readertest::shellQuote(text::toUtf8(spec.name)),
             &status);
         ASSERT_EQ(status, 0) << out.substr(0, 2000);
         const Rows& rows = expectedRows(c, t);
@@ -682,7 +682,7 @@ TEST_P(WriterRoundTrip, MdbExportReadsBackEveryValue) {
             }
             ++r;
         }
-        EXPECT_EQ(r, rows.size()) << c.name << ": table " << jet::toUtf8(spec.name);
+        EXPECT_EQ(r, rows.size()) << c.name << ": table " << text::toUtf8(spec.name);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "ProgramFolder.h"
 #include "ToolRun.h"
 #include "catalogue/Catalogue.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST(BadSector, FillsAndTheToolReportTheFileAndGoOn) {
     ProgramFolder backing;
     std::vector<testsupport::ArticleRowSpec> rows;
     for (int i = 1; i <= 1500; ++i) { // about 25 data pages: a search reads them in order
-        const std::u16string n = jet::fromUtf8(std::to_string(10000 + i));
+        const std::u16string n = text::fromUtf8(std::to_string(10000 + i));
         rows.push_back(
             {std::int64_t{i}, u"Title " + n, u"Author " + n, std::int64_t{4}, true, u"p" + n});
     }

@@ -5,7 +5,7 @@
 #include "JetFixture.h"
 #include "ToolRun.h"
 
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(Dump, ManyPagesGiveEveryRowInOrderQuotedAsNeeded) {
             spec.rows.push_back({i, std::monostate{}}); // null: an empty unquoted field
         } else {
             const std::string& text = texts[pick];
-            spec.rows.push_back({i, jet::fromUtf8(text)});
+            spec.rows.push_back({i, text::fromUtf8(text)});
             expected += csvField(text);
         }
         expected += "\r\n";

@@ -5,7 +5,7 @@
 
 #include "ProgramFolder.h"
 #include "ToolRun.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ TEST(UnreadableInput, AFileChangedWhileReadEndsInAnErrorNotASignal) {
     // reports the first missing paper while most rows are still to be read.
     std::vector<testsupport::ArticleRowSpec> rows;
     for (int i = 1; i <= 40000; ++i) {
-        const std::u16string n = jet::fromUtf8(std::to_string(100000 + i));
+        const std::u16string n = text::fromUtf8(std::to_string(100000 + i));
         rows.push_back({std::int64_t{i},
                         u"A title long enough to fill the pages of the table quickly " + n,
                         u"Author " + n, std::int64_t{4}, true, u"p" + n + u".pdf"});

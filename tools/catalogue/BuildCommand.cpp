@@ -4,8 +4,9 @@
 
 #include "catalogue/ArticleSchema.h"
 #include "jet/Calendar.h"
-#include "jet/Text.h"
 #include "jet/Writer.h"
+#include "text/CaseFold.h"
+#include "text/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -53,10 +54,10 @@ jet::ColumnSpec columnFromHeader(const std::string& cell) {
         throw InputError("a column has no name");
     }
     jet::ColumnSpec spec;
-    spec.name = jet::fromUtf8(name);
+    spec.name = text::fromUtf8(name);
     if (type.empty()) {
         for (const auto& standard : catalogue::articleColumns()) {
-            if (jet::equalsIgnoreCase(standard.name, spec.name)) {
+            if (text::equalsIgnoringLatin1Case(standard.name, spec.name)) {
                 jet::ColumnSpec typed = standard;
                 typed.name = spec.name;
                 return typed;
@@ -216,9 +217,9 @@ jet::Value parseValue(const jet::ColumnSpec& column, const CsvField& field) {
     switch (column.type) {
     case jet::ColumnType::Text:
     case jet::ColumnType::Memo: {
-        std::u16string value = jet::fromUtf8(text);
+        std::u16string value = text::fromUtf8(text);
         if (column.type == jet::ColumnType::Text && value.size() > column.textLength) {
-            const std::string name = jet::toUtf8(column.name);
+            const std::string name = text::toUtf8(column.name);
             throw InputError("the text has " + std::to_string(value.size()) +
                              " characters; the column holds " + std::to_string(column.textLength) +
                              " (for longer texts, type it as memo in the header: " + name +
@@ -321,7 +322,7 @@ int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     }
 
     jet::TableSpec table;
-    table.name = jet::fromUtf8(parsed->option("--table").value_or("articles"));
+    table.name = text::fromUtf8(parsed->option("--table").value_or("articles"));
     try {
         for (const auto& cell : records[0].fields) {
             table.columns.push_back(columnFromHeader(cell.text));
@@ -344,7 +345,7 @@ int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 row.push_back(parseValue(table.columns[c], record.fields[c]));
             } catch (const InputError& e) {
                 std::fprintf(err, "paperdesk-catalogue: %s:%zu: column '%s': %s\n", csvPath.c_str(),
-                             record.line, jet::toUtf8(table.columns[c].name).c_str(), e.what());
+                             record.line, text::toUtf8(table.columns[c].name).c_str(), e.what());
                 return kExitProblems;
             }
         }

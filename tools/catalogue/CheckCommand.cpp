@@ -5,11 +5,11 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Connection.h"
 #include "catalogue/EntryTexts.h"
-#include "jet/Text.h"
-#include "papers/CaseFold.h"
 #include "papers/PaperError.h"
 #include "papers/PaperPath.h"
-#include "papers/Utf8.h"
+#include "text/CaseFold.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -61,8 +61,8 @@ std::filesystem::path::string_type paperIdentity(const std::filesystem::path& fi
     auto identity = std::filesystem::weakly_canonical(file, ec).native();
 #ifdef _WIN32
     for (auto& c : identity) {
-        if (c < 0xD800 || c > 0xDFFF) {
-            c = static_cast<wchar_t>(papers::foldCase(static_cast<char32_t>(c)));
+        if (!text::isSurrogate(c)) {
+            c = static_cast<wchar_t>(text::foldCase(static_cast<char32_t>(c)));
         }
     }
 #endif
@@ -78,7 +78,7 @@ std::string shownLine(std::string_view text) {
     shown.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const std::optional<char32_t> c = papers::decodeUtf8(text, pos);
+        const std::optional<char32_t> c = text::decodeUtf8(text, pos);
         if (!c || *c < 0x20 || *c == 0x7F) {
             const auto byte = static_cast<unsigned char>(text[start]);
             shown += "\\x";

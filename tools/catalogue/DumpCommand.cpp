@@ -3,7 +3,7 @@
 #include "ValueText.h"
 
 #include "jet/Database.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -164,7 +164,7 @@ int tablesCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
         const jet::Database database = jet::Database::open(file);
         Output output(out);
         for (const auto& name : database.tableNames()) {
-            jet::appendUtf8(output.buffer(), name);
+            text::appendUtf8(output.buffer(), name);
             output.buffer().push_back('\n');
         }
         database.verify();
@@ -194,7 +194,7 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     const std::string tableName = parsed->option("--table").value_or("articles");
     try {
         const jet::Database database = jet::Database::open(file);
-        const auto table = database.findTable(jet::fromUtf8(tableName));
+        const auto table = database.findTable(text::fromUtf8(tableName));
         if (!table) {
             std::fprintf(err, "paperdesk-catalogue: %s: no table '%s'\n", file.c_str(),
                          tableName.c_str());
@@ -205,7 +205,7 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         std::vector<std::string> keys;
         for (const auto& column : columns) {
             std::string key;
-            appendJsonString(key, jet::toUtf8(column.name));
+            appendJsonString(key, text::toUtf8(column.name));
             keys.push_back(std::move(key));
         }
         Output output(out);

@@ -1,7 +1,7 @@
 #include "ValueText.h"
 
 #include "jet/Calendar.h"
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +75,7 @@ void appendValue(std::string& out, const jet::Column& column, const jet::Value& 
                 }
             } else if constexpr (std::is_same_v<T, std::u16string>) {
                 if (json) {
-                    appendJsonString(out, jet::toUtf8(v));
+                    appendJsonString(out, text::toUtf8(v));
                 } else {
                     appendCsvText(out, v);
                 }
@@ -108,7 +108,7 @@ void appendJsonValue(std::string& out, const jet::Column& column, const jet::Val
 
 void appendCsvText(std::string& out, std::u16string_view text) {
     const std::size_t from = out.size();
-    jet::appendUtf8(out, text);
+    text::appendUtf8(out, text);
     quoteCsvField(out, from);
 }
 

@@ -1,5 +1,7 @@
 #include "CatalogueTool.h"
 
+#include "text/WideText.h"
+
 #include <cstdio>
 
 #ifdef _WIN32
@@ -24,12 +26,7 @@ std::vector<std::string> utf8Arguments() {
         return args;
     }
     for (int i = 1; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-        if (size > 1) {
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-        }
-        args.push_back(std::move(arg));
+        args.push_back(text::fromWide(wide[i]));
     }
     LocalFree(wide);
     return args;

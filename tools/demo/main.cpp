@@ -2,7 +2,7 @@
 // paper, showing its title and authors.
 #include "DemoDisc.h"
 
-#include "jet/Text.h"
+#include "text/Utf8.h"
 
 #include <QDir>
 #include <QFileInfo>

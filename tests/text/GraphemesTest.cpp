@@ -1,4 +1,5 @@
-#include "papers/Graphemes.h"
+#include "text/Graphemes.h"
+#include "text/Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,11 @@ TEST(Graphemes, BoundariesAgreeWithUnicodesBreakTest) {
                 expected.push_back(text.size());
             } else if (field != "×") {
                 const auto c = static_cast<char32_t>(std::stoul(field, nullptr, 16));
-                if (c >= 0x10000) {
-                    text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-                    text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-                } else {
-                    text.push_back(static_cast<char16_t>(c));
-                }
+                text::appendUtf16(text, c);
             }
         }
         if (!text.empty()) {
-            EXPECT_EQ(papers::graphemeBoundaries(text), expected) << line;
+            EXPECT_EQ(text::graphemeBoundaries(text), expected) << line;
             ++checked;
         }
     }
@@ -58,7 +54,7 @@ TEST(Graphemes, PersianMarksStayWithTheirLetters) {
          {0, 1, 2, 3}}, // an unpaired surrogate
     };
     for (const BoundaryCase& c : cases) {
-        EXPECT_EQ(papers::graphemeBoundaries(c.text), c.boundaries);
+        EXPECT_EQ(text::graphemeBoundaries(c.text), c.boundaries);
     }
 }
 

@@ -1,12 +1,11 @@
-#include "papers/CaseFold.h"
+#include "text/CaseFold.h"
 
-#include "papers/Utf8.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <iterator>
 
-namespace papers {
+namespace text {
 
 namespace {
 
@@ -16,11 +15,18 @@ struct FoldPair {
 };
 
 constexpr FoldPair kFolds[] = {
-#include "papers/CaseFoldTable.inc"
+#include "text/CaseFoldTable.inc"
 };
 
 static_assert(std::is_sorted(std::begin(kFolds), std::end(kFolds),
                              [](const FoldPair& a, const FoldPair& b) { return a.from < b.from; }));
+
+char16_t lowerLatin1(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        return static_cast<char16_t>(c + 0x20);
+    }
+    return c;
+}
 
 } // namespace
 
@@ -31,7 +37,7 @@ char32_t foldCase(char32_t c) {
     return it != std::end(kFolds) && it->from == c ? it->to : c;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool equalsUnderCaseFolding(std::string_view a, std::string_view b) {
     if (a == b) {
         return true;
     }
@@ -47,4 +53,16 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
-} // namespace papers
+bool equalsIgnoringLatin1Case(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerLatin1(a[i]) != lowerLatin1(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace text

@@ -1,10 +1,12 @@
-#include "papers/Graphemes.h"
+#include "text/Graphemes.h"
+
+#include "text/Utf16.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-namespace papers {
+namespace text {
 
 namespace {
 
@@ -35,7 +37,7 @@ struct BreakRange {
 };
 
 constexpr BreakRange kRanges[] = {
-#include "papers/GraphemeBreakTable.inc"
+#include "text/GraphemeBreakTable.inc"
 };
 
 // The ranges of one kind, sorted for lookup: the break property proper, or the pictographs.
@@ -123,9 +125,8 @@ std::vector<std::size_t> graphemeBoundaries(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = text[i];
         std::size_t units = 1;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            c = combineSurrogates(c, text[i + 1]);
             units = 2;
         }
         const GraphemeBreak property = propertyOf(c);
@@ -148,4 +149,4 @@ std::vector<std::size_t> graphemeBoundaries(std::u16string_view text) {
     return boundaries;
 }
 
-} // namespace papers
+} // namespace text

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace papers {
+namespace text {
 
 // The offsets, in UTF-16 units, at which text may be cut without splitting a user-perceived
 // character: the boundaries of extended grapheme clusters as Unicode's text segmentation gives
@@ -12,4 +12,4 @@ namespace papers {
 // included; for empty text, only 0.
 std::vector<std::size_t> graphemeBoundaries(std::u16string_view text);
 
-} // namespace papers
+} // namespace text
