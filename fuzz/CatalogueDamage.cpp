@@ -1,5 +1,7 @@
 #include "CatalogueDamage.h"
 
+#include "jet/JetFormat.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -8,23 +10,35 @@ namespace damage {
 
 namespace {
 
-constexpr std::size_t kPage = 4096;
+using namespace jet::detail;
 
+constexpr const Layout& kLayout = kJet4;
+constexpr std::size_t kPage = kLayout.pageSize;
+
+// The bytes at at, checked to be in b.
 std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 |
-           std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24;
+    return get32(&b.at(at + 3) - 3);
 }
 std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+    return get16(&b.at(at + 1) - 1);
 }
 void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
-    }
+    jet::detail::put32(&b.at(at + 3) - 3, v);
 }
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+    jet::detail::put16(&b.at(at + 1) - 1, v);
+}
+
+// Where the slot of row `slot` of page `page` is, and where that row starts.
+std::size_t slotAt(std::size_t page, std::size_t slot) {
+    return page * kPage + kLayout.dataSlotTable() + 2 * slot;
+}
+std::size_t rowStart(const std::vector<std::uint8_t>& b, std::size_t page, std::size_t slot) {
+    return page * kPage + (u16(b, slotAt(page, slot)) & kSlotOffsetMask);
+}
+bool isDataPageOf(const std::vector<std::uint8_t>& b, std::size_t p, std::size_t definition) {
+    return b[p * kPage + kLayout.pageKind] == kPageData &&
+           u32(b, p * kPage + kLayout.dataOwner) == definition;
 }
 
 std::size_t pageCount(const std::vector<std::uint8_t>& b) {
@@ -42,7 +56,7 @@ std::size_t articlesDefinition(const std::vector<std::uint8_t>& b) {
                                         'n', 0, 'a', 0, 'm', 0, 'e', 0};
     for (std::size_t p = 1; p < pageCount(b); ++p) {
         const auto begin = b.begin() + static_cast<std::ptrdiff_t>(p * kPage);
-        if (b[p * kPage] == 0x02 &&
+        if (b[p * kPage + kLayout.pageKind] == kPageTableDefinition &&
             std::search(begin, begin + kPage, std::begin(name), std::end(name)) != begin + kPage) {
             return p;
         }
@@ -51,13 +65,16 @@ std::size_t articlesDefinition(const std::vector<std::uint8_t>& b) {
 }
 
 bool isLongValuePage(const std::vector<std::uint8_t>& b, std::size_t p) {
-    return b[p * kPage] == 0x01 && std::memcmp(&b[p * kPage + 4], "LVAL", 4) == 0;
+    return b[p * kPage + kLayout.pageKind] == kPageData &&
+           std::memcmp(&b[p * kPage + kLayout.dataOwner], "LVAL", 4) == 0;
 }
 
 struct RowRef {
     std::size_t page;
     std::size_t row;
-    std::uint32_t pointer() const { return static_cast<std::uint32_t>(page << 8 | row); }
+    std::uint32_t pointer() const {
+        return rowPointer(static_cast<std::uint32_t>(page), static_cast<std::uint32_t>(row));
+    }
 };
 
 // The rows of the long-value chain in chain order (the first is the one no row points to).
@@ -68,11 +85,10 @@ std::vector<RowRef> chain(const std::vector<std::uint8_t>& b) {
         if (!isLongValuePage(b, p)) {
             continue;
         }
-        const std::size_t count = u16(b, p * kPage + 12);
+        const std::size_t count = u16(b, p * kPage + kLayout.dataRowCount);
         for (std::size_t r = 0; r < count; ++r) {
-            const std::size_t offset = u16(b, p * kPage + 14 + 2 * r) & 0x1FFF;
             rows.push_back({p, r});
-            next.push_back(u32(b, p * kPage + offset));
+            next.push_back(u32(b, rowStart(b, p, r)));
         }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -101,8 +117,7 @@ std::vector<RowRef> chain(const std::vector<std::uint8_t>& b) {
 std::size_t articlesDataPage(const std::vector<std::uint8_t>& b) {
     const std::size_t definition = articlesDefinition(b);
     for (std::size_t p = 1; p < pageCount(b); ++p) {
-        if (b[p * kPage] == 0x01 && u32(b, p * kPage + 4) == definition &&
-            u16(b, p * kPage + 12) > 0) {
+        if (isDataPageOf(b, p, definition) && u16(b, p * kPage + kLayout.dataRowCount) > 0) {
             return p;
         }
     }
@@ -151,29 +166,29 @@ std::vector<std::uint8_t> apply(Kind kind, std::vector<std::uint8_t> b) {
     }
     case Kind::DamagedDefinition: {
         const std::size_t at = articlesDefinition(b) * kPage;
-        put16(b, at + 45, 0x7FFF); // columns
-        put16(b, at + 41, 0x7FFF); // max columns
+        put16(b, at + kLayout.tdefColumnCount, 0x7FFF);
+        put16(b, at + kLayout.tdefMaxColumnCount, 0x7FFF);
         break;
     }
     case Kind::DamagedRow: {
-        const std::size_t at = articlesDataPage(b) * kPage;
+        const std::size_t page = articlesDataPage(b);
         // The second row (or the only one) starts past the end of its page.
-        const std::size_t slot = u16(b, at + 12) > 1 ? 1 : 0;
-        put16(b, at + 14 + 2 * slot, static_cast<std::uint16_t>(kPage + 100));
+        const std::size_t slot = u16(b, page * kPage + kLayout.dataRowCount) > 1 ? 1 : 0;
+        put16(b, slotAt(page, slot), static_cast<std::uint16_t>(kPage + 100));
         break;
     }
     case Kind::LoopingChain: {
         // The row before the last leads back to the first, so the end is never reached.
         const auto rows = chain(b);
         const RowRef& turn = rows[rows.size() - 2];
-        const std::size_t offset = u16(b, turn.page * kPage + 14 + 2 * turn.row) & 0x1FFF;
-        put32(b, turn.page * kPage + offset, rows.front().pointer());
+        put32(b, rowStart(b, turn.page, turn.row), rows.front().pointer());
         break;
     }
     case Kind::UsagePastEnd: {
         const std::size_t at = articlesDefinition(b) * kPage;
-        const std::uint32_t map = u32(b, at + 55);
-        put32(b, at + 55, static_cast<std::uint32_t>((pageCount(b) + 1000) << 8 | (map & 0xFF)));
+        const std::uint32_t map = u32(b, at + kLayout.tdefUsageMap);
+        put32(b, at + kLayout.tdefUsageMap,
+              rowPointer(static_cast<std::uint32_t>(pageCount(b) + 1000), pointerSlot(map)));
         break;
     }
     case Kind::ValuePastEnd: {
@@ -181,12 +196,13 @@ std::vector<std::uint8_t> apply(Kind kind, std::vector<std::uint8_t> b) {
         const std::uint32_t first = chain(b).front().pointer();
         const std::size_t definition = articlesDefinition(b);
         for (std::size_t p = 1; p < pageCount(b); ++p) {
-            if (b[p * kPage] != 0x01 || u32(b, p * kPage + 4) != definition) {
+            if (!isDataPageOf(b, p, definition)) {
                 continue;
             }
-            for (std::size_t i = p * kPage + 14; i + 4 <= (p + 1) * kPage; ++i) {
+            for (std::size_t i = p * kPage + kLayout.dataSlotTable(); i + 4 <= (p + 1) * kPage;
+                 ++i) {
                 if (u32(b, i) == first && b[i - 1] == 0x00) {
-                    put32(b, i, static_cast<std::uint32_t>((pageCount(b) + 1000) << 8 | 0));
+                    put32(b, i, rowPointer(static_cast<std::uint32_t>(pageCount(b) + 1000), 0));
                     return b;
                 }
             }
@@ -197,11 +213,10 @@ std::vector<std::uint8_t> apply(Kind kind, std::vector<std::uint8_t> b) {
         // The end of a Jet 4 row: the variable offsets (the first last), their count, the null
         // mask. The authors are the second variable column: the third offset moved onto the
         // second leaves them no bytes, and the file name takes theirs.
-        const std::size_t page = articlesDataPage(b) * kPage;
-        const std::size_t start = u16(b, page + 14) & 0x1FFF;
-        const std::size_t row = page + start;
+        const std::size_t page = articlesDataPage(b);
+        const std::size_t row = rowStart(b, page, 0);
         const std::size_t mask = (u16(b, row) + 7u) / 8u;
-        const std::size_t limit = row + (kPage - start) - mask;
+        const std::size_t limit = (page + 1) * kPage - mask; // row 0 ends the page
         if (u16(b, limit - 2) < 3) {
             lacks("first row with three variable columns");
         }

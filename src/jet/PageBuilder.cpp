@@ -29,16 +29,22 @@ void PageBuilder::put8(std::uint32_t page, std::size_t offset, std::uint8_t v) {
 }
 
 void PageBuilder::put16(std::uint32_t page, std::size_t offset, std::uint16_t v) {
-    std::uint8_t* p = &m_bytes[std::size_t{page} * kPageSize + offset];
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
+    detail::put16(&m_bytes[std::size_t{page} * kPageSize + offset], v);
 }
 
 void PageBuilder::put32(std::uint32_t page, std::size_t offset, std::uint32_t v) {
-    std::uint8_t* p = &m_bytes[std::size_t{page} * kPageSize + offset];
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
+    detail::put32(&m_bytes[std::size_t{page} * kPageSize + offset], v);
+}
+
+void PageBuilder::setKind(std::uint32_t page, std::uint8_t kind) {
+    put8(page, detail::kJet4.pageKind, kind);
+    put8(page, detail::kPageMarkOffset, detail::kPageMark);
+}
+
+void PageBuilder::setRowCount(std::uint32_t page, std::size_t rows, std::size_t top) {
+    put16(page, detail::kJet4.dataRowCount, static_cast<std::uint16_t>(rows));
+    put16(page, detail::kJet4.pageFreeSpace,
+          static_cast<std::uint16_t>(top - kDataPageHeader - 2 * rows));
 }
 
 RowPlacer::RowPlacer(PageBuilder& pages, std::uint32_t owner, bool longValues)
@@ -52,12 +58,11 @@ RowPlacer::Place RowPlacer::add(std::span<const std::uint8_t> row) {
                       m_top >= row.size() + PageBuilder::kDataPageHeader + 2 * (m_rows + 1);
     if (!fits) {
         m_current = m_file.addPage();
-        m_file.put8(m_current, 0, 0x01);
-        m_file.put8(m_current, 1, 0x01);
+        m_file.setKind(m_current, detail::kPageData);
         if (m_longValues) {
-            std::memcpy(m_file.page(m_current).data() + 4, "LVAL", 4);
+            std::memcpy(m_file.page(m_current).data() + detail::kJet4.dataOwner, "LVAL", 4);
         } else {
-            m_file.put32(m_current, 4, m_owner);
+            m_file.put32(m_current, detail::kJet4.dataOwner, m_owner);
         }
         m_rows = 0;
         m_top = PageBuilder::kPageSize;
@@ -75,9 +80,7 @@ RowPlacer::Place RowPlacer::add(std::span<const std::uint8_t> row) {
                  static_cast<std::uint16_t>(place.offset));
     m_top = place.offset;
     ++m_rows;
-    m_file.put16(m_current, 12, static_cast<std::uint16_t>(m_rows));
-    m_file.put16(m_current, 2,
-                 static_cast<std::uint16_t>(m_top - PageBuilder::kDataPageHeader - 2 * m_rows));
+    m_file.setRowCount(m_current, m_rows, m_top);
     return place;
 }
 
@@ -87,8 +90,8 @@ std::vector<std::uint32_t> RowPlacer::pagesWithRoom() const {
     std::vector<std::uint32_t> result;
     for (std::uint32_t number : m_pages) {
         std::span<std::uint8_t> page = m_file.page(number);
-        const std::size_t free = page[2] | std::size_t{page[3]} << 8;
-        const std::size_t rows = page[12] | std::size_t{page[13]} << 8;
+        const std::size_t free = detail::get16(page.data() + detail::kJet4.pageFreeSpace);
+        const std::size_t rows = detail::get16(page.data() + detail::kJet4.dataRowCount);
         if (free >= kRoom && rows < PageBuilder::kMaxRowsPerPage) {
             result.push_back(number);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jet/JetFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,8 +14,9 @@ namespace jet {
 // appending a page may move the buffer.
 class PageBuilder {
 public:
-    static constexpr std::size_t kPageSize = 4096;
-    static constexpr std::size_t kDataPageHeader = 14; // type, free space, owner, row count
+    static constexpr std::size_t kPageSize = detail::kJet4.pageSize;
+    // kind, free space, owner, row count
+    static constexpr std::size_t kDataPageHeader = detail::kJet4.dataSlotTable();
     static constexpr std::size_t kMaxRowsPerPage = 255;
     // Jet 4 files stop at 2 GB.
     static constexpr std::uint32_t kMaxPages = 0x80000;
@@ -32,12 +35,17 @@ public:
     void put16(std::uint32_t page, std::size_t offset, std::uint16_t v);
     void put32(std::uint32_t page, std::size_t offset, std::uint32_t v);
 
+    // Marks the page as one of kind (detail::kPage...).
+    void setKind(std::uint32_t page, std::uint8_t kind);
+    // The row count of a data page whose rows reach down to top, and so its free space.
+    void setRowCount(std::uint32_t page, std::size_t rows, std::size_t top);
+
 private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-// Places rows on a run of data pages (type 0x01) owned by one table, or on LVAL pages. Rows
-// are packed downward from the end of a page; the slot table grows upward from byte 14.
+// Places rows on a run of data pages (detail::kPageData) owned by one table, or on LVAL pages. Rows
+// are packed downward from the end of a page; the slot table grows upward from kDataPageHeader.
 class RowPlacer {
 public:
     // owner is the table definition page, ignored for LVAL pages.

@@ -1,5 +1,7 @@
 #include "JetFixture.h"
 
+#include "jet/JetFormat.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -41,23 +43,22 @@ std::filesystem::path writeTemporaryDatabase(const std::vector<jet::TableSpec>& 
 }
 
 std::size_t shareFirstLongValue(std::vector<std::uint8_t>& bytes) {
-    constexpr std::size_t kPage = 4096;
-    const auto u32 = [&](std::size_t at) {
-        std::uint32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v; // the test machines are little-endian, as the file is
-    };
-    const std::size_t pages = bytes.size() / kPage;
-    const auto isData = [&](std::size_t p) { return bytes[p * kPage] == 0x01; };
+    using namespace jet::detail;
+    constexpr const Layout& f = kJet4;
+    const auto u32 = [&](std::size_t at) { return get32(bytes.data() + at); };
+    const std::size_t pages = bytes.size() / f.pageSize;
+    const auto page = [&](std::size_t p) { return bytes.data() + p * f.pageSize; };
+    const auto isData = [&](std::size_t p) { return page(p)[f.pageKind] == kPageData; };
     const auto isLongValuePage = [&](std::size_t p) {
-        return isData(p) && std::memcmp(&bytes[p * kPage + 4], "LVAL", 4) == 0;
+        return isData(p) && std::memcmp(page(p) + f.dataOwner, "LVAL", 4) == 0;
     };
     std::vector<std::uint32_t> longValueRows;
     for (std::size_t p = 1; p < pages; ++p) {
         if (isLongValuePage(p)) {
-            const std::size_t count = bytes[p * kPage + 12] | bytes[p * kPage + 13] << 8;
+            const std::size_t count = get16(page(p) + f.dataRowCount);
             for (std::size_t r = 0; r < count; ++r) {
-                longValueRows.push_back(static_cast<std::uint32_t>(p << 8 | r));
+                longValueRows.push_back(
+                    rowPointer(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(r)));
             }
         }
     }
@@ -71,11 +72,14 @@ std::size_t shareFirstLongValue(std::vector<std::uint8_t>& bytes) {
         // A header: the length (its kind in the top bits: in a chain or in one row), the
         // pointer to the first long-value row, four bytes of 0. (A usage map's bits may look
         // like one of no length.)
-        for (std::size_t at = p * kPage + 14; at + 12 <= (p + 1) * kPage; ++at) {
-            const std::uint32_t kind = u32(at) & 0xC0000000u;
-            if ((kind != 0 && kind != 0x40000000u) || (u32(at) & 0x3FFFFFFFu) == 0 ||
-                u32(at + 8) != 0 ||
-                !std::binary_search(longValueRows.begin(), longValueRows.end(), u32(at + 4))) {
+        const std::size_t end = (p + 1) * f.pageSize;
+        for (std::size_t at = p * f.pageSize + f.dataSlotTable(); at + kLongValueHeaderSize <= end;
+             ++at) {
+            const std::uint32_t kind = u32(at) & kLongValueKindMask;
+            if ((kind != kLongValueChain && kind != kLongValueOneRow) ||
+                (u32(at) & kLongValueLengthMask) == 0 || u32(at + 8) != 0 ||
+                !std::binary_search(longValueRows.begin(), longValueRows.end(),
+                                    u32(at + kLongValuePointer))) {
                 continue;
             }
             if (headers++ == 0) {
@@ -83,7 +87,7 @@ std::size_t shareFirstLongValue(std::vector<std::uint8_t>& bytes) {
             } else {
                 std::memcpy(&bytes[at], &bytes[first], 8);
             }
-            at += 11;
+            at += kLongValueHeaderSize - 1;
         }
     }
     return headers;

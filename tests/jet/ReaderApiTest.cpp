@@ -4,6 +4,7 @@
 #include "ReaderTestSupport.h"
 
 #include "jet/CodePages.h"
+#include "jet/JetFormat.h"
 #include "jet/Rc4.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using namespace jet::detail;
 
 class ReaderApi : public ::testing::Test {
 protected:
@@ -166,20 +168,16 @@ TEST_F(ReaderApi, PagesMaskedWithTheDatabaseKey) {
     // Set a database key in the header's masked region, then mask every later page with the
     // key mixed with the page number.
     const std::uint32_t key = 0x1234ABCD;
-    std::uint8_t header[128];
-    std::memcpy(header, &masked[0x18], 128);
+    std::uint8_t header[kJet4.maskedHeaderLength];
+    std::memcpy(header, &masked[kHeaderMasked], sizeof header);
     jet::rc4Apply(jet::kHeaderMaskKey, header);
-    for (int i = 0; i < 4; ++i) {
-        header[0x3E - 0x18 + i] = static_cast<std::uint8_t>(key >> (8 * i));
-    }
+    put32(header + (kHeaderDatabaseKey - kHeaderMasked), key);
     jet::rc4Apply(jet::kHeaderMaskKey, header);
-    std::memcpy(&masked[0x18], header, 128);
-    for (std::uint32_t p = 1; p < masked.size() / 4096; ++p) {
-        const std::uint32_t k = key ^ p;
-        const std::uint8_t pageKey[4] = {
-            static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
-            static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
-        jet::rc4Apply(pageKey, {masked.data() + std::size_t{p} * 4096, 4096});
+    std::memcpy(&masked[kHeaderMasked], header, sizeof header);
+    for (std::uint32_t p = 1; p < masked.size() / kJet4.pageSize; ++p) {
+        std::uint8_t pageKey[4];
+        put32(pageKey, key ^ p);
+        jet::rc4Apply(pageKey, {masked.data() + std::size_t{p} * kJet4.pageSize, kJet4.pageSize});
     }
     EXPECT_EQ(allRows(jet::Database::fromBytes(masked)), allRows(jet::Database::fromBytes(s_file)));
 }
@@ -191,7 +189,7 @@ TEST(ReaderLayouts, DataPagesListedByAUsageMapOfMapPages) {
     if (big.empty()) {
         GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
     }
-    ASSERT_GT(big.size(), 512u * 4096u);
+    ASSERT_GT(big.size(), 512u * kJet4.pageSize);
     const auto table = jet::Database::fromBytes(big).table(u"articles");
     auto rows = table.rows();
     std::int64_t count = 0;
@@ -321,13 +319,12 @@ TEST(ReaderCodePages, Jet3FileReadInItsCodePage) {
         EXPECT_TRUE(db.findTable(u"Umsätze"));
     }
     // The same file said to be in Windows-1256: the byte E4 of "Umsätze" reads as ن.
-    std::uint8_t header[126];
-    std::memcpy(header, &bytes[0x18], 126);
+    std::uint8_t header[kJet3.maskedHeaderLength];
+    std::memcpy(header, &bytes[kHeaderMasked], sizeof header);
     jet::rc4Apply(jet::kHeaderMaskKey, header);
-    header[0x3C - 0x18] = 1256 & 0xFF;
-    header[0x3C - 0x18 + 1] = 1256 >> 8;
+    put16(header + (kHeaderCodePage - kHeaderMasked), 1256);
     jet::rc4Apply(jet::kHeaderMaskKey, header);
-    std::memcpy(&bytes[0x18], header, 126);
+    std::memcpy(&bytes[kHeaderMasked], header, sizeof header);
     const auto db = jet::Database::fromBytes(bytes);
     EXPECT_EQ(db.codePage(), 1256);
     EXPECT_TRUE(db.findTable(u"Umsنtze"));
@@ -401,11 +398,12 @@ TEST_P(ReaderTypes, FixedTypeDecodesItsBytes) {
         GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
     }
     const auto& c = GetParam();
-    const std::size_t block = 5 * kPage + 63 + 25 * c.column;
-    bytes[block] = static_cast<std::uint8_t>(c.type);
-    bytes[block + 12] = c.scale;
-    put16(bytes, block + 23, c.size);
-    const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + 2 + get16(bytes, block + 21);
+    const std::size_t block = columnBlockAt(5, c.column);
+    bytes[block + kLayout.colType] = static_cast<std::uint8_t>(c.type);
+    bytes[block + kLayout.colScale] = c.scale;
+    put16(bytes, block + kLayout.colSize, c.size);
+    const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + kLayout.rowColumnCountSize +
+                           get16(bytes, block + kLayout.colFixedOffset);
     std::copy(c.overwrite.begin(), c.overwrite.end(), bytes.begin() + static_cast<long>(at));
 
     const auto table = jet::Database::fromBytes(bytes).table(u"articles");
@@ -428,10 +426,11 @@ TEST(ReaderTypesDamage, DecimalBeyondNinetySixBits) {
     if (bytes.empty()) {
         GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
     }
-    const std::size_t block = 5 * kPage + 63 + 25 * 5;
-    bytes[block] = static_cast<std::uint8_t>(jet::ColumnType::Numeric);
-    put16(bytes, block + 23, 17);
-    const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + 2 + get16(bytes, block + 21);
+    const std::size_t block = columnBlockAt(5, 5);
+    bytes[block + kLayout.colType] = static_cast<std::uint8_t>(jet::ColumnType::Numeric);
+    put16(bytes, block + kLayout.colSize, 17);
+    const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + kLayout.rowColumnCountSize +
+                           get16(bytes, block + kLayout.colFixedOffset);
     bytes[at + 1] = 1; // the most significant word, which Jet leaves 0
     const auto table = jet::Database::fromBytes(bytes).table(u"articles");
     auto rows = table.rows();
@@ -444,7 +443,7 @@ TEST_F(ReaderApi, UsageMapBitsOfOtherPagesArePassedOver) {
     // The map of `articles` (row 2 of page 3) also claims pages 0 to 4: the header, the
     // catalogue's pages and the table's own definition.
     Bytes bytes = s_file;
-    bytes[rowStart(bytes, 3, 2) + 5] |= 0x1F;
+    bytes[rowStart(bytes, 3, 2) + kUsageMapBitmap] |= 0x1F;
     EXPECT_EQ(allRows(jet::Database::fromBytes(bytes)), allRows(jet::Database::fromBytes(s_file)));
 }
 
@@ -454,7 +453,7 @@ TEST(ReaderLayouts, UsageMapOfSizeZeroIsATableWithoutRows) {
         GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
     }
     // The map of `articles` is row 2 of page 3; giving it the start of row 1 empties it.
-    put16(bytes, 3 * kPage + 14 + 4, get16(bytes, 3 * kPage + 14 + 2));
+    put16(bytes, slotAt(3, 2), get16(bytes, slotAt(3, 1)));
     const auto table = jet::Database::fromBytes(bytes).table(u"articles");
     EXPECT_FALSE(table.rows().next());
 }

@@ -55,7 +55,8 @@ TEST(ReaderChangedFile, ReadsAfterTheFileChangedFailForGood) {
     const Bytes smallBytes = readertest::readFile(small.path());
 
     const Change changes[] = {
-        {"cut short to four pages", [](const fs::path& p) { fs::resize_file(p, 4 * 4096); }},
+        {"cut short to four pages",
+         [](const fs::path& p) { fs::resize_file(p, 4 * readertest::patch::kPage); }},
         {"rewritten with a smaller file (cp)",
          [&](const fs::path& p) { overwrite(p, smallBytes, O_TRUNC); }},
         {"rewritten in place, as long as before",

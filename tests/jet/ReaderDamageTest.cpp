@@ -51,12 +51,20 @@ std::size_t find(const Bytes& b, std::size_t page, const Bytes& pattern) {
 // into 5102 bytes, longer than one page holds.
 std::size_t firstChainPage(const Bytes& b) {
     const std::size_t at = find(b, dataPage(b), {0xEE, 0x13, 0x00, 0x00});
-    return get32(b, at + 4) >> 8;
+    return pointerPage(get32(b, at + kLongValuePointer));
 }
 
 // minjet4's pages: 2 MSysObjects definition, 3 usage maps, 4 MSysObjects rows, 5 the
 // definition of `articles`, then LVAL pages and its data page. "{page}" in an expected message
 // stands for the number of the data page.
+constexpr std::size_t kArticlesDefinition = 5 * kPage;
+
+// Marks row 0 of the data page as moved, to where `target` points.
+void moveFirstRow(Bytes& b, std::uint32_t target) {
+    const std::size_t slot = slotAt(dataPage(b), 0);
+    put16(b, slot, static_cast<std::uint16_t>(get16(b, slot) | kSlotPointer));
+    put32(b, rowStart(b, dataPage(b), 0), target);
+}
 struct DamageCase {
     const char* name;
     std::function<void(Bytes&)> patch;
@@ -64,40 +72,48 @@ struct DamageCase {
 };
 
 const DamageCase kDamage[] = {
-    {"BadMagic", [](Bytes& b) { b[1] = 0x02; }, "not a Jet database"},
-    {"ForeignEngineName", [](Bytes& b) { std::memcpy(&b[4], "Standard XYZ DB", 15); },
+    {"BadMagic", [](Bytes& b) { b[kHeaderMagic + 1] = 0x02; }, "not a Jet database"},
+    {"ForeignEngineName", [](Bytes& b) { std::memcpy(&b[kHeaderName], "Standard XYZ DB", 15); },
      "not a Jet database"},
-    {"AccessTwentyTenFormat", [](Bytes& b) { b[0x14] = 3; }, "Access 2007 or later"},
-    {"CatalogueNotATableDefinition", [](Bytes& b) { b[2 * kPage] = 0x01; },
+    {"AccessTwentyTenFormat", [](Bytes& b) { b[kHeaderVersion] = 3; }, "Access 2007 or later"},
+    {"CatalogueNotATableDefinition", [](Bytes& b) { b[2 * kPage + kLayout.pageKind] = kPageData; },
      "damaged object catalogue: no table definition on page 2"},
-    {"ColumnCountPastTheDefinition", [](Bytes& b) { put16(b, 5 * kPage + 45, 0xFFFF); },
+    {"ColumnCountPastTheDefinition",
+     [](Bytes& b) { put16(b, kArticlesDefinition + kLayout.tdefColumnCount, 0xFFFF); },
      "damaged table definition on page 5"},
-    {"RealIndexCountPastTheDefinition", [](Bytes& b) { put32(b, 5 * kPage + 51, 0x7FFFFFFF); },
+    {"RealIndexCountPastTheDefinition",
+     [](Bytes& b) { put32(b, kArticlesDefinition + kLayout.tdefRealIndexCount, 0x7FFFFFFF); },
      "damaged table definition on page 5"},
-    {"DefinitionContinuesBeyondTheFile", [](Bytes& b) { put32(b, 5 * kPage + 4, 0x00FFFFFF); },
+    {"DefinitionContinuesBeyondTheFile",
+     [](Bytes& b) { put32(b, kArticlesDefinition + kLayout.tdefNextPage, 0x00FFFFFF); },
      "beyond the end of the file"},
-    {"DefinitionPagesLoop", [](Bytes& b) { put32(b, 5 * kPage + 4, 5); }, "loop"},
+    {"DefinitionPagesLoop",
+     [](Bytes& b) { put32(b, kArticlesDefinition + kLayout.tdefNextPage, 5); }, "loop"},
     {"ColumnNamePastTheDefinition",
      [](Bytes& b) {
          // The first name's length: just after the column blocks.
-         const std::size_t names = 5 * kPage + 63 + 25 * get16(b, 5 * kPage + 45);
+         const std::size_t names =
+             columnBlockAt(5, get16(b, kArticlesDefinition + kLayout.tdefColumnCount));
          put16(b, names, 0xFFF0);
      },
      "the name of column 0 lies past its end"},
     {"UsageMapOnAPageBeyondTheFile",
-     [](Bytes& b) { put32(b, 5 * kPage + 55, (0x00FFFFFFu << 8) | 2); },
+     [](Bytes& b) {
+         put32(b, kArticlesDefinition + kLayout.tdefUsageMap, rowPointer(0x00FFFFFF, 2));
+     },
      "beyond the end of the file"},
     {"UsageMapListsAPageBeyondTheFile",
      [](Bytes& b) {
          // The `articles` map is row 2 of page 3: type 0, start page, bitmap.
-         put32(b, rowStart(b, 3, 2) + 1, 0x00F00000);
+         put32(b, rowStart(b, 3, 2) + kUsageMapStart, 0x00F00000);
      },
      "beyond the end of the file"},
-    {"RowCountPastThePage", [](Bytes& b) { put16(b, dataPage(b) * kPage + 12, 0x7FFF); },
+    {"RowCountPastThePage",
+     [](Bytes& b) { put16(b, dataPage(b) * kPage + kLayout.dataRowCount, 0x7FFF); },
      "damaged data page {page}: its row count"},
-    {"RowOffsetPastThePage", [](Bytes& b) { put16(b, dataPage(b) * kPage + 14 + 2, 0x1FFF); },
+    {"RowOffsetPastThePage", [](Bytes& b) { put16(b, slotAt(dataPage(b), 1), 0x1FFF); },
      "damaged data page {page}: row 1 lies outside the page"},
-    {"RowOffsetInsideTheSlotTable", [](Bytes& b) { put16(b, dataPage(b) * kPage + 14, 16); },
+    {"RowOffsetInsideTheSlotTable", [](Bytes& b) { put16(b, slotAt(dataPage(b), 0), 16); },
      "damaged data page {page}: row 0 lies outside the page"},
     {"RowColumnCountPastTheRow", [](Bytes& b) { put16(b, rowStart(b, dataPage(b), 0), 0xFFFF); },
      "damaged row 0 on page {page} of table articles: its null mask does not fit"},
@@ -118,53 +134,40 @@ const DamageCase kDamage[] = {
      [](Bytes& b) {
          // Row 1's abstract "short memo": 12 bytes (FF FE + 10) inline.
          const std::size_t at = find(b, dataPage(b), {0x0C, 0x00, 0x00, 0x80});
-         put32(b, at, 0x80000FFF);
+         put32(b, at, kLongValueInline | 0xFFF);
      },
      "4095 bytes said to follow inline"},
     {"MemoRowBeyondItsPage",
      [](Bytes& b) {
          // Row 2's abstract, 300 x's compressed into 302 bytes, lies in one LVAL row.
          const std::size_t at = find(b, dataPage(b), {0x2E, 0x01, 0x00, 0x40});
-         b[at + 4] = 0x50;
+         b[at + kLongValuePointer] = 0x50; // the row of the pointer
      },
      "refers to row 80 of page"},
     {"MemoOnAPageBeyondTheFile",
      [](Bytes& b) {
          const std::size_t at = find(b, dataPage(b), {0x2E, 0x01, 0x00, 0x40});
-         put32(b, at + 4, 0x7FFFFF00);
+         put32(b, at + kLongValuePointer, rowPointer(0x7FFFFF, 0));
      },
      "beyond the end of the file"},
     {"MemoChainLoops",
      [](Bytes& b) {
          const std::size_t p = firstChainPage(b);
-         put32(b, rowStart(b, p, 0), static_cast<std::uint32_t>(p << 8));
+         put32(b, rowStart(b, p, 0), rowPointer(static_cast<std::uint32_t>(p), 0));
      },
      "its chain of pages loops"},
     {"MemoChainEndsEarly", [](Bytes& b) { put32(b, rowStart(b, firstChainPage(b), 0), 0); },
      "its chain of pages ends after"},
     {"MemoChainRunsBeyondTheFile",
-     [](Bytes& b) { put32(b, rowStart(b, firstChainPage(b), 0), 0x7FFFFF00); },
+     [](Bytes& b) { put32(b, rowStart(b, firstChainPage(b), 0), rowPointer(0x7FFFFF, 0)); },
      "beyond the end of the file"},
     {"MovedRowPointsToItself",
-     [](Bytes& b) {
-         put16(b, dataPage(b) * kPage + 14,
-               static_cast<std::uint16_t>(get16(b, dataPage(b) * kPage + 14) | 0x4000));
-         put32(b, rowStart(b, dataPage(b), 0), static_cast<std::uint32_t>(dataPage(b) << 8));
-     },
+     [](Bytes& b) { moveFirstRow(b, rowPointer(static_cast<std::uint32_t>(dataPage(b)), 0)); },
      "moved-row pointers loop"},
-    {"MovedRowBeyondTheFile",
-     [](Bytes& b) {
-         put16(b, dataPage(b) * kPage + 14,
-               static_cast<std::uint16_t>(get16(b, dataPage(b) * kPage + 14) | 0x4000));
-         put32(b, rowStart(b, dataPage(b), 0), 0x7FFFFF00);
-     },
+    {"MovedRowBeyondTheFile", [](Bytes& b) { moveFirstRow(b, rowPointer(0x7FFFFF, 0)); },
      "beyond the end of the file"},
     {"MovedRowToAnotherTablesPage",
-     [](Bytes& b) {
-         put16(b, dataPage(b) * kPage + 14,
-               static_cast<std::uint16_t>(get16(b, dataPage(b) * kPage + 14) | 0x4000));
-         put32(b, rowStart(b, dataPage(b), 0), 4u << 8); // MSysObjects' rows
-     },
+     [](Bytes& b) { moveFirstRow(b, rowPointer(4, 0)); }, // MSysObjects' rows
      "which is no data page of its table"},
 };
 
@@ -244,15 +247,15 @@ TEST(ReaderTruncated, EveryPageOfRealFiles) {
     if (!std::filesystem::exists(jet4) || !std::filesystem::exists(jet3)) {
         GTEST_SKIP() << "shared samples absent";
     }
-    expectEveryTruncationFails(readertest::readFile(jet4), 4096, 1, false);
-    expectEveryTruncationFails(readertest::readFile(jet3), 2048, 23, false);
+    expectEveryTruncationFails(readertest::readFile(jet4), kJet4.pageSize, 1, false);
+    expectEveryTruncationFails(readertest::readFile(jet3), kJet3.pageSize, 23, false);
 }
 
 } // namespace
 
 namespace {
 
-// Jet 3 pages (2048 bytes; slot count at 8, slots from 10) of the shared sample nwind.mdb.
+// Jet 3 data pages of the shared sample nwind.mdb.
 struct Jet3Case {
     const char* name;
     std::function<void(Bytes&, std::size_t pageStart)> patch;
@@ -260,19 +263,20 @@ struct Jet3Case {
 };
 
 const Jet3Case kJet3Damage[] = {
-    {"RowCountPastThePage", [](Bytes& b, std::size_t pg) { put16(b, pg + 8, 0x7FFF); },
-     "its row count"},
-    {"RowOffsetPastThePage", [](Bytes& b, std::size_t pg) { put16(b, pg + 10, 0x1FFF); },
+    {"RowCountPastThePage",
+     [](Bytes& b, std::size_t pg) { put16(b, pg + kJet3.dataRowCount, 0x7FFF); }, "its row count"},
+    {"RowOffsetPastThePage",
+     [](Bytes& b, std::size_t pg) { put16(b, pg + kJet3.dataSlotTable(), 0x1FFF); },
      "row 0 lies outside the page"},
     {"VariableColumnCountPastTheRow",
      [](Bytes& b, std::size_t pg) {
          // Shippers has 3 columns: a one-byte null mask, the variable count before it.
-         b[pg + 2048 - 1 - 1] = 0xFF;
+         b[pg + kJet3.pageSize - 1 - 1] = 0xFF;
      },
      "its 255 variable column offsets do not fit"},
     {"VariableOffsetOutsideTheRow",
      [](Bytes& b, std::size_t pg) {
-         b[pg + 2048 - 1 - 1 - 1] = 0xF0; // row 0's first offset, just below the count
+         b[pg + kJet3.pageSize - 1 - 1 - 1] = 0xF0; // row 0's first offset, below the count
      },
      "variable column offsets run outside the row"},
 };
@@ -300,14 +304,9 @@ TEST_P(ReaderJet3Damage, GivesAnErrorThatNamesTheDamage) {
         }
     }
     ASSERT_NE(tdef, 0u);
-    std::size_t page = 0;
-    for (std::size_t p = 1; p < bytes.size() / 2048 && !page; ++p) {
-        if (bytes[p * 2048] == 1 && get32(bytes, p * 2048 + 4) == tdef) {
-            page = p;
-        }
-    }
+    const std::size_t page = dataPageOf(bytes, tdef, kJet3);
     ASSERT_NE(page, 0u);
-    GetParam().patch(bytes, page * 2048);
+    GetParam().patch(bytes, page * kJet3.pageSize);
     const std::string message = errorOf(bytes);
     EXPECT_NE(message.find(GetParam().expected), std::string::npos)
         << "message: " << message << "\nexpected a part: " << GetParam().expected;

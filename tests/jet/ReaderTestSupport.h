@@ -5,6 +5,7 @@
 
 #include "jet/Calendar.h"
 #include "jet/Database.h"
+#include "jet/JetFormat.h"
 #include "text/Utf16.h"
 #include "text/Utf8.h"
 
@@ -259,42 +260,64 @@ inline std::string compareCell(const jet::Column& column, const jet::Value& valu
     return ours == cell.text ? "" : "'" + ours + "', mdb-export '" + cell.text + "'";
 }
 
-// Reading and patching the bytes of a Jet 4 fixture.
+// Reading and patching the bytes of a Jet fixture, in the library's names for its layout.
 namespace patch {
 
 using Bytes = std::vector<std::uint8_t>;
+using namespace jet::detail;
 
-inline constexpr std::size_t kPage = 4096;
+inline constexpr const Layout& kLayout = kJet4;
+inline constexpr std::size_t kPage = kLayout.pageSize;
 
+// The bytes at at, checked to be in b (at() throws, so a fixture that lacks them fails).
 inline std::uint16_t get16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+    return jet::detail::get16(&b.at(at + 1) - 1);
 }
 inline std::uint32_t get32(const Bytes& b, std::size_t at) {
-    return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
+    return jet::detail::get32(&b.at(at + 3) - 3);
 }
 inline void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+    jet::detail::put16(&b.at(at + 1) - 1, v);
 }
 inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, static_cast<std::uint16_t>(v));
-    put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+    jet::detail::put32(&b.at(at + 3) - 3, v);
+}
+
+// Where the slot of row `slot` of the data page `page` is, in a file of that layout.
+inline std::size_t slotAt(std::size_t page, std::size_t slot, const Layout& layout = kLayout) {
+    return page * layout.pageSize + layout.dataSlotTable() + 2 * slot;
+}
+
+// The block of column `column` (in stored order) of a Jet 4 definition on page tdef that has no
+// real indexes, as minjet4 writes them.
+inline std::size_t columnBlockAt(std::size_t tdef, std::size_t column) {
+    return tdef * kPage + kLayout.tdefRealIndexStart + kLayout.columnBlockSize * column;
 }
 
 // The start of row `slot` of the Jet 4 data page `page`.
 inline std::size_t rowStart(const Bytes& b, std::size_t page, std::size_t slot) {
-    return page * kPage + (get16(b, page * kPage + 14 + 2 * slot) & 0x1FFF);
+    return page * kPage + (get16(b, slotAt(page, slot)) & kSlotOffsetMask);
+}
+
+// The first data page from page `from` on of the table defined on page tdef, or 0.
+inline std::size_t dataPageOf(const Bytes& b, std::uint32_t tdef, const Layout& layout = kLayout,
+                              std::size_t from = 1) {
+    for (std::size_t p = from; p < b.size() / layout.pageSize; ++p) {
+        const std::size_t at = p * layout.pageSize;
+        if (b[at + layout.pageKind] == kPageData && get32(b, at + layout.dataOwner) == tdef) {
+            return p;
+        }
+    }
+    return 0;
 }
 
 // The page that holds the rows of `articles` (its definition is on page 5).
 inline std::size_t dataPage(const Bytes& b) {
-    for (std::size_t p = 6; p < b.size() / kPage; ++p) {
-        if (b[p * kPage] == 1 && get32(b, p * kPage + 4) == 5) {
-            return p;
-        }
+    const std::size_t page = dataPageOf(b, 5, kLayout, 6);
+    if (page == 0) {
+        ADD_FAILURE() << "no data page of articles in the fixture";
     }
-    ADD_FAILURE() << "no data page of articles in the fixture";
-    return 0;
+    return page;
 }
 
 } // namespace patch

@@ -4,6 +4,7 @@
 #include "ReaderTestSupport.h"
 
 #include "jet/Database.h"
+#include "jet/JetFormat.h"
 #include "jet/Rc4.h"
 #include "jet/Writer.h"
 
@@ -188,22 +189,21 @@ TEST(WriterOutput, IsTheSameForTheSameInputAndCreationTime) {
 }
 
 TEST(WriterOutput, HeaderHoldsTheCreationTimeAndTheFieldsJetWrites) {
+    using namespace jet::detail;
     std::vector<std::uint8_t> file = fixedTimeWriter(45000.25).build();
-    ASSERT_GE(file.size(), 4096u);
-    EXPECT_EQ(file.size() % 4096, 0u);
-    EXPECT_EQ(std::memcmp(file.data() + 4, "Standard Jet DB", 16), 0);
-    EXPECT_EQ(file[0x14], 1);
-    std::span<std::uint8_t> masked(file.data() + 0x18, 128);
+    ASSERT_GE(file.size(), kJet4.pageSize);
+    EXPECT_EQ(file.size() % kJet4.pageSize, 0u);
+    EXPECT_EQ(std::memcmp(file.data() + kHeaderName, "Standard Jet DB", 16), 0);
+    EXPECT_EQ(file[kHeaderVersion], kVersionJet4);
+    std::span<std::uint8_t> masked(file.data() + kHeaderMasked, kJet4.maskedHeaderLength);
     jet::rc4Apply(std::span<const std::uint8_t>(jet::kHeaderMaskKey, 4), masked);
-    double created = 0;
-    std::memcpy(&created, file.data() + 0x72, 8);
-    EXPECT_EQ(created, 45000.25);
-    EXPECT_EQ(file[0x3C] | file[0x3D] << 8, 1252);                // code page
-    EXPECT_EQ(file[0x6E] | file[0x6F] << 8, 0x0409);              // general sort order
-    EXPECT_EQ(std::memcmp(file.data() + 0x3E, "\0\0\0\0", 4), 0); // no page masking
+    EXPECT_EQ(getDouble(file.data() + kHeaderCreated), 45000.25);
+    EXPECT_EQ(get16(file.data() + kHeaderCodePage), 1252);
+    EXPECT_EQ(get16(file.data() + kHeaderSortOrder), 0x0409); // general
+    EXPECT_EQ(get32(file.data() + kHeaderDatabaseKey), 0u);   // no page masking
     // The empty password is stored masked with the whole days of the creation date.
     for (std::size_t i = 0; i < 40; i += 4) {
-        EXPECT_EQ(std::memcmp(file.data() + 0x42 + i, "\xC8\xAF\0\0", 4), 0) << i;
+        EXPECT_EQ(std::memcmp(file.data() + kHeaderPassword + i, "\xC8\xAF\0\0", 4), 0) << i;
     }
 }
 

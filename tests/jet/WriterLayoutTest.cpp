@@ -3,6 +3,7 @@
 
 #include "JetFixture.h"
 
+#include "jet/JetFormat.h"
 #include "jet/Writer.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,10 @@ using jet::TableSpec;
 using jet::Value;
 using jettest::column;
 using Pages = std::set<std::uint32_t>;
+using namespace jet::detail;
 
-constexpr std::size_t kPage = 4096;
+constexpr const Layout& kLayout = kJet4;
+constexpr std::size_t kPage = kLayout.pageSize;
 
 struct File {
     const std::vector<std::uint8_t>& bytes;
@@ -31,20 +34,15 @@ struct File {
         EXPECT_LT(n, pages());
         return bytes.data() + std::size_t{n} * kPage;
     }
-    static std::uint16_t u16(const std::uint8_t* p) {
-        return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-    }
-    static std::uint32_t u32(const std::uint8_t* p) {
-        return static_cast<std::uint32_t>(u16(p)) | static_cast<std::uint32_t>(u16(p + 2)) << 16;
-    }
-
-    // The bytes of row (pointer & 0xFF) on page (pointer >> 8).
+    // The bytes of the row the pointer designates.
     std::vector<std::uint8_t> row(std::uint32_t pointer) const {
-        const std::uint8_t* p = page(pointer >> 8);
-        const std::size_t index = pointer & 0xFF;
-        EXPECT_LT(index, u16(p + 12));
-        const std::size_t start = u16(p + 14 + 2 * index) & 0x1FFF;
-        const std::size_t end = index == 0 ? kPage : u16(p + 14 + 2 * (index - 1)) & 0x1FFF;
+        const std::uint8_t* p = page(pointerPage(pointer));
+        const std::size_t index = pointerSlot(pointer);
+        const std::uint8_t* slots = p + kLayout.dataSlotTable();
+        EXPECT_LT(index, get16(p + kLayout.dataRowCount));
+        const std::size_t start = get16(slots + 2 * index) & kSlotOffsetMask;
+        const std::size_t end =
+            index == 0 ? kPage : get16(slots + 2 * (index - 1)) & kSlotOffsetMask;
         return {p + start, p + end};
     }
 
@@ -52,27 +50,28 @@ struct File {
         const std::vector<std::uint8_t> map = row(pointer);
         Pages result;
         EXPECT_EQ(map.size(), 69u);
-        if (map[0] == 0) {
-            const std::uint32_t start = u32(map.data() + 1);
-            for (std::size_t bit = 0; bit < (map.size() - 5) * 8; ++bit) {
-                if (map[5 + bit / 8] & (1u << (bit % 8))) {
+        if (map[0] == kUsageMapInline) {
+            const std::uint32_t start = get32(map.data() + kUsageMapStart);
+            for (std::size_t bit = 0; bit < (map.size() - kUsageMapBitmap) * 8; ++bit) {
+                if (map[kUsageMapBitmap + bit / 8] & (1u << (bit % 8))) {
                     result.insert(start + static_cast<std::uint32_t>(bit));
                 }
             }
             return result;
         }
-        EXPECT_EQ(map[0], 1);
-        for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
-            const std::uint32_t number = u32(map.data() + 1 + 4 * slot);
+        EXPECT_EQ(map[0], kUsageMapReference);
+        for (std::size_t slot = 0; slot < (map.size() - kUsageMapPages) / 4; ++slot) {
+            const std::uint32_t number = get32(map.data() + kUsageMapPages + 4 * slot);
             if (number == 0) {
                 continue;
             }
             mapPages.insert(number);
             const std::uint8_t* p = page(number);
-            EXPECT_EQ(p[0], 0x05);
-            for (std::size_t bit = 0; bit < (kPage - 4) * 8; ++bit) {
-                if (p[4 + bit / 8] & (1u << (bit % 8))) {
-                    result.insert(static_cast<std::uint32_t>(slot * (kPage - 4) * 8 + bit));
+            EXPECT_EQ(p[kLayout.pageKind], kPageUsageMap);
+            constexpr std::size_t kSpan = (kPage - kMapPageBitmap) * 8;
+            for (std::size_t bit = 0; bit < kSpan; ++bit) {
+                if (p[kMapPageBitmap + bit / 8] & (1u << (bit % 8))) {
+                    result.insert(static_cast<std::uint32_t>(slot * kSpan + bit));
                 }
             }
         }
@@ -82,9 +81,10 @@ struct File {
     std::vector<std::uint8_t> definition(std::uint32_t first, Pages& tdefPages) const {
         std::vector<std::uint8_t> d(page(first), page(first) + kPage);
         tdefPages.insert(first);
-        for (std::uint32_t next = u32(page(first) + 4); next != 0; next = u32(page(next) + 4)) {
+        for (std::uint32_t next = get32(page(first) + kLayout.tdefNextPage); next != 0;
+             next = get32(page(next) + kLayout.tdefNextPage)) {
             EXPECT_TRUE(tdefPages.insert(next).second) << "definition pages loop";
-            d.insert(d.end(), page(next) + 8, page(next) + kPage);
+            d.insert(d.end(), page(next) + kLayout.tdefContinuationHeader, page(next) + kPage);
         }
         return d;
     }
@@ -148,7 +148,8 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
     std::uint32_t next = 6;
     for (std::size_t t = 0; t < 4 + GetParam().tables.size(); ++t) {
         if (t >= 4) {
-            while (file.page(next)[0] != 0x02 || tdefPages.count(next)) {
+            while (file.page(next)[kLayout.pageKind] != kPageTableDefinition ||
+                   tdefPages.count(next)) {
                 ++next;
             }
             definitions.push_back(next++);
@@ -156,17 +157,17 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
         const std::uint32_t tdef = definitions[t];
         const std::vector<std::uint8_t> d = file.definition(tdef, tdefPages);
         const std::string who = "table at " + std::to_string(tdef);
-        const std::uint16_t columns = File::u16(d.data() + 45);
-        const std::uint32_t used = File::u32(d.data() + 55);
-        const std::uint32_t free = File::u32(d.data() + 59);
-        mapRowPages.insert(used >> 8);
-        mapRowPages.insert(free >> 8);
+        const std::uint16_t columns = get16(d.data() + kLayout.tdefColumnCount);
+        const std::uint32_t used = get32(d.data() + kLayout.tdefUsageMap);
+        const std::uint32_t free = get32(d.data() + kLayout.tdefFreeMap);
+        mapRowPages.insert(pointerPage(used));
+        mapRowPages.insert(pointerPage(free));
         const Pages dataPages = file.usageMap(used, referencedMapPages);
         const Pages freePages = file.usageMap(free, referencedMapPages);
         for (std::uint32_t p : dataPages) {
             const std::uint8_t* page = file.page(p);
-            EXPECT_EQ(page[0], 0x01) << who << ", page " << p;
-            EXPECT_EQ(File::u32(page + 4), tdef) << who << ", page " << p;
+            EXPECT_EQ(page[kLayout.pageKind], kPageData) << who << ", page " << p;
+            EXPECT_EQ(get32(page + kLayout.dataOwner), tdef) << who << ", page " << p;
         }
         for (std::uint32_t p : freePages) {
             EXPECT_TRUE(dataPages.count(p)) << who << ": free page " << p << " is not its own";
@@ -174,26 +175,31 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
         claim(dataPages, who);
 
         // After the column blocks and names: each long-value column and its two maps.
-        std::size_t at = 63 + 25 * std::size_t{columns};
+        // (The writer writes no real indexes: the column blocks follow the header.)
+        const std::size_t blocks = kLayout.tdefRealIndexStart;
+        std::size_t at = blocks + kLayout.columnBlockSize * std::size_t{columns};
         for (std::uint16_t c = 0; c < columns; ++c) {
-            at += 2 + File::u16(d.data() + at);
+            at += kLayout.nameLengthSize + get16(d.data() + at);
         }
         std::size_t longValueColumns = 0;
         for (std::uint16_t k = 0; k < columns; ++k) {
-            const std::uint8_t type = d[63 + 25 * std::size_t{k}];
-            longValueColumns += type == 0x0C || type == 0x0B;
+            const auto type = static_cast<ColumnType>(
+                d[blocks + kLayout.columnBlockSize * std::size_t{k} + kLayout.colType]);
+            longValueColumns += type == ColumnType::Memo || type == ColumnType::Ole;
         }
         for (std::size_t k = 0; k < longValueColumns; ++k) {
-            const std::uint16_t number = File::u16(d.data() + at);
+            const std::uint16_t number = get16(d.data() + at);
             EXPECT_LT(number, columns);
-            const std::uint32_t lvUsed = File::u32(d.data() + at + 2);
-            const std::uint32_t lvFree = File::u32(d.data() + at + 6);
+            const std::uint32_t lvUsed = get32(d.data() + at + 2);
+            const std::uint32_t lvFree = get32(d.data() + at + 6);
             at += 10;
-            mapRowPages.insert(lvUsed >> 8);
-            mapRowPages.insert(lvFree >> 8);
+            mapRowPages.insert(pointerPage(lvUsed));
+            mapRowPages.insert(pointerPage(lvFree));
             const Pages lval = file.usageMap(lvUsed, referencedMapPages);
             for (std::uint32_t p : lval) {
-                EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.page(p)) + 4, 4), "LVAL")
+                EXPECT_EQ(
+                    std::string(reinterpret_cast<const char*>(file.page(p)) + kLayout.dataOwner, 4),
+                    "LVAL")
                     << who << ", column " << number << ", page " << p;
             }
             for (std::uint32_t p : file.usageMap(lvFree, referencedMapPages)) {
@@ -201,7 +207,7 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
             }
             claim(lval, who + ", column " + std::to_string(number));
         }
-        EXPECT_EQ(File::u16(d.data() + at), 0xFFFF) << who << ": the definition ends";
+        EXPECT_EQ(get16(d.data() + at), 0xFFFF) << who << ": the definition ends";
     }
     claim(tdefPages, "definitions");
     claim(mapRowPages, "usage map rows");
@@ -210,7 +216,7 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
 
     // The global map marks the pages past the end of the file, among the first 512.
     Pages ignored;
-    const Pages beyond = file.usageMap(1 << 8, ignored);
+    const Pages beyond = file.usageMap(rowPointer(1, 0), ignored);
     for (std::uint32_t p = 0; p < 512; ++p) {
         EXPECT_EQ(beyond.count(p) == 1, p >= file.pages()) << "global map, page " << p;
     }

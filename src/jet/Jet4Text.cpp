@@ -1,0 +1,216 @@
+#include "jet/Jet4Text.h"
+
+namespace jet::detail {
+
+namespace {
+
+// Writes UTF-16 code units as UTF-8, pairing surrogates as appendUtf8 does: a surrogate
+// without its partner becomes U+FFFD.
+class Utf8Writer {
+public:
+    explicit Utf8Writer(char* p) : m_p(p) {}
+
+    void unit(char16_t c) {
+        if (c < 0x800 && m_high == 0) {
+            // One or two bytes, without a branch on which: text mixes ASCII spaces and
+            // letters of other scripts word by word. The second byte is written either way;
+            // there is always room for it.
+            const bool two = c >= 0x80;
+            m_seen |= (std::uint64_t{1} << (c & 63)) & (c < 64 ? ~std::uint64_t{0} : 0);
+            m_p[0] = static_cast<char>(two ? 0xC0 | (c >> 6) : c);
+            m_p[1] = static_cast<char>(0x80 | (c & 0x3F));
+            m_p += two ? 2 : 1;
+            return;
+        }
+        other(c);
+    }
+
+    // Eight ASCII bytes at once where the next eight are ASCII; false otherwise.
+    bool ascii8(const std::uint8_t* s) {
+        if (m_high != 0) {
+            return false;
+        }
+        std::uint64_t word;
+        std::memcpy(&word, s, 8);
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        // No byte with its top bit set, and (adding 7F to each) no zero byte.
+        if ((word & kHigh) != 0 || ((word + 0x7F7F7F7F7F7F7F7Full) & kHigh) != kHigh) {
+            return false;
+        }
+        for (int i = 0; i < 8; ++i) {
+            m_seen |= s[i] < 64 ? std::uint64_t{1} << s[i] : 0;
+        }
+        std::memcpy(m_p, s, 8);
+        m_p += 8;
+        return true;
+    }
+
+    char* finish() {
+        if (m_high != 0) {
+            m_high = 0;
+            replacement();
+        }
+        return m_p;
+    }
+
+    // Bit c set for each character c below 64 written.
+    std::uint64_t seen() const { return m_seen; }
+
+    // Where the next byte goes; a caller that wrote up to p itself, with no surrogate
+    // pending, moves the writer on.
+    char* position() const { return m_p; }
+    void moveTo(char* p, std::uint64_t seen) {
+        m_p = p;
+        m_seen |= seen;
+    }
+
+private:
+    void other(char16_t c) {
+        if (m_high != 0) {
+            const char16_t high = m_high;
+            m_high = 0;
+            if (c >= 0xDC00 && c <= 0xDFFF) {
+                const char32_t cp = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (c - 0xDC00);
+                *m_p++ = static_cast<char>(0xF0 | (cp >> 18));
+                *m_p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *m_p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *m_p++ = static_cast<char>(0x80 | (cp & 0x3F));
+                return;
+            }
+            replacement();
+        }
+        if (c < 0x80) {
+            m_seen |= c < 64 ? std::uint64_t{1} << c : 0;
+            *m_p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *m_p++ = static_cast<char>(0xC0 | (c >> 6));
+            *m_p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            m_high = c;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            replacement();
+        } else {
+            *m_p++ = static_cast<char>(0xE0 | (c >> 12));
+            *m_p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *m_p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    void replacement() {
+        *m_p++ = static_cast<char>(0xEF);
+        *m_p++ = static_cast<char>(0xBF);
+        *m_p++ = static_cast<char>(0xBD);
+    }
+
+    char* m_p;
+    char16_t m_high = 0;
+    std::uint64_t m_seen = 0;
+};
+
+} // namespace
+
+std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) {
+    // A stored byte gives at most two UTF-8 bytes, and a two-byte unit at most three.
+    const std::size_t base = out.size();
+    out.resize(base + 2 * n + 3);
+    Utf8Writer w(out.data() + base);
+    if (isCompressedText(p, n)) {
+        bool compressed = true;
+        std::size_t i = 2;
+        while (i < n) {
+            if (compressed && i + 8 <= n && w.ascii8(p + i)) {
+                i += 8; // eight ASCII characters hold no switch either
+            } else if (p[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                w.unit(p[i]);
+                ++i;
+            } else if (i + 1 < n) {
+                w.unit(static_cast<char16_t>(get16(p + i)));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        // Up to the first surrogate, in locals: stores through a char pointer could alias
+        // the writer's members, which would then be reloaded for every byte.
+        const std::size_t chars = n / 2;
+        char* d = w.position();
+        std::uint64_t seen = 0;
+        std::size_t i = 0;
+        for (; i < chars; ++i) {
+            const char16_t c = static_cast<char16_t>(get16(p + 2 * i));
+            if (c < 0x800) {
+                const bool two = c >= 0x80;
+                seen |= (std::uint64_t{1} << (c & 63)) & (c < 64 ? ~std::uint64_t{0} : 0);
+                d[0] = static_cast<char>(two ? 0xC0 | (c >> 6) : c);
+                d[1] = static_cast<char>(0x80 | (c & 0x3F));
+                d += two ? 2 : 1;
+            } else if (c < 0xD800 || c > 0xDFFF) {
+                d[0] = static_cast<char>(0xE0 | (c >> 12));
+                d[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                d[2] = static_cast<char>(0x80 | (c & 0x3F));
+                d += 3;
+            } else {
+                break;
+            }
+        }
+        w.moveTo(d, seen);
+        for (; i < chars; ++i) {
+            w.unit(static_cast<char16_t>(get16(p + 2 * i)));
+        }
+    }
+    out.resize(static_cast<std::size_t>(w.finish() - out.data()));
+    return w.seen();
+}
+
+// A character whose low byte is 0 would read as a switch, so text holding one is never
+// compressed.
+void encodeJet4Text(std::u16string_view text, bool compress, Bytes& out) {
+    out.clear();
+    bool compressible = compress && !text.empty();
+    std::size_t compressedSize = 2;
+    if (compressible) {
+        bool single = true;
+        for (char16_t c : text) {
+            if ((c & 0xFF) == 0) {
+                compressible = false;
+                break;
+            }
+            const bool wantSingle = c < 0x100;
+            if (wantSingle != single) {
+                ++compressedSize;
+                single = wantSingle;
+            }
+            compressedSize += wantSingle ? 1 : 2;
+        }
+    }
+    if (compressible && compressedSize < 2 * text.size()) {
+        out.resize(compressedSize);
+        std::uint8_t* p = out.data();
+        *p++ = kCompressedTextMark[0];
+        *p++ = kCompressedTextMark[1];
+        bool single = true;
+        for (char16_t c : text) {
+            const bool wantSingle = c < 0x100;
+            if (wantSingle != single) {
+                *p++ = 0;
+                single = wantSingle;
+            }
+            *p++ = static_cast<std::uint8_t>(c);
+            if (!wantSingle) {
+                *p++ = static_cast<std::uint8_t>(c >> 8);
+            }
+        }
+        return;
+    }
+    out.resize(2 * text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out[2 * i] = static_cast<std::uint8_t>(text[i]);
+        out[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
+}
+
+} // namespace jet::detail
