@@ -38,3 +38,11 @@ PAPERDESK_TEST_PACKAGES=(
     mdbtools nodejs xvfb xauth xdotool x11-utils libx11-dev twm xdg-utils file imagemagick
     desktop-file-utils appstream dpkg-dev libfuse3-dev fuse3
 )
+# What the Windows build and its tests under Wine add: the cross compiler, Wine, the sources Qt
+# for Windows is built from (apt-get source needs dpkg-dev), GoogleTest's sources, and the
+# virtual X server, xdotool and xclip for the end-to-end run.
+PAPERDESK_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev perl
+    googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
+    xvfb xauth xdotool xclip x11-utils imagemagick
+)

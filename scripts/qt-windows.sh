@@ -7,8 +7,9 @@
 # 3. configures Core, Gui, Widgets, Test and the windows platform plug-in, static, with the
 #    mingw-w64 posix compilers and Debian's host Qt as the host tools; builds and installs.
 # The result lies in the cache (PAPERDESK_QT_CACHE, default /var/cache/paperdesk as root, else
-# ~/.cache/paperdesk), in a folder named by the Qt version and a hash of the options, this
-# script and the toolchain: a later run finds it there and builds nothing.
+# ~/.cache/paperdesk), in a folder named by the Qt version and a hash of the options, the
+# compiler, the toolchain file and the recipe number below: a later run finds it there and
+# builds nothing.
 # Static: paperdesk.exe is then one file that runs where nothing is installed, its platform
 # plug-in and the compiler's run time linked in, and no DLL of another Qt on PATH can be loaded
 # in its place.
@@ -18,8 +19,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/deps.sh
 
-paperdesk_install dpkg-dev cmake ninja-build perl python3 qt6-base-dev qt6-base-dev-tools \
-    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix
+paperdesk_install "${PAPERDESK_WINDOWS_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools
 
 log() { echo "$@" >&2; }
 
@@ -54,11 +54,13 @@ configure_options=(
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_doubleconversion=OFF -DINPUT_openssl=no
 )
+# Raised whenever the steps below change what is built.
+recipe=1
 key=$( {
-    echo "$host_version"
+    echo "$recipe $host_version"
     printf '%s\n' "${configure_options[@]}"
     x86_64-w64-mingw32-g++-posix --version | head -1
-    sha256sum "$0" "$toolchain" | cut -d' ' -f1
+    sha256sum "$toolchain" | cut -d' ' -f1
 } | sha256sum | cut -c1-12)
 prefix=$PAPERDESK_QT_CACHE/qt-$qt_version-windows-$key
 
@@ -133,5 +135,8 @@ fi
 echo "$key" >"$prefix/.complete"
 cd "$root"
 rm -rf "$work"
+# Builds of other versions or options are not used again.
+find "$PAPERDESK_QT_CACHE" -mindepth 1 -maxdepth 1 -name 'qt-*-windows-*' ! -path "$prefix" \
+    -exec rm -rf {} +
 log "Qt $qt_version for Windows: $prefix"
 echo "$prefix"
