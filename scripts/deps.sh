@@ -46,3 +46,14 @@ PAPERDESK_WINDOWS_PACKAGES=(
     googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
     xvfb xauth xdotool xclip x11-utils imagemagick
 )
+
+# paperdesk_stage_json DIR: nlohmann-json is header-only and its CMake package relocatable: it is
+# staged in DIR, so that a cross build finds it without searching the build machine's
+# /usr/include.
+paperdesk_stage_json() {
+    if [ ! -f "$1/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
+        mkdir -p "$1/include" "$1/share/cmake"
+        cp -r /usr/include/nlohmann "$1/include/"
+        cp -r /usr/share/cmake/nlohmann_json "$1/share/cmake/"
+    fi
+}

@@ -59,13 +59,7 @@ if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$build/googletest" >/dev/null
 fi
 
-# nlohmann-json is header-only and its CMake package relocatable: stage it beside GoogleTest,
-# so that the cross build finds it without searching the build machine's /usr/include.
-if [ ! -f "$deps/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
-    mkdir -p "$deps/include" "$deps/share/cmake"
-    cp -r /usr/include/nlohmann "$deps/include/"
-    cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
-fi
+paperdesk_stage_json "$deps"
 
 echo "== paperdesk.exe, the core, the tests and paperdesk-catalogue.exe for Windows (build/windows)"
 cmake -S "$root" -B "$build" -G Ninja \

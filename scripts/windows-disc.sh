@@ -33,8 +33,9 @@ if [ -z "$exe" ]; then
     pictures=$build/pictures
     rm -rf "$pictures"
     QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-render-pictures" "$pictures"
+    paperdesk_stage_json "$build/deps"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$qt" -DCMAKE_PREFIX_PATH="$qt" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$build/deps;$qt" -DCMAKE_PREFIX_PATH="$qt" \
         -DQT_HOST_PATH=/usr -DPAPERDESK_RENDERED_PICTURES="$pictures" -DPAPERDESK_TESTS=OFF \
         >/dev/null
     cmake --build "$build" -j "$jobs" --target paperdesk >/dev/null
