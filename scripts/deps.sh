@@ -38,3 +38,22 @@ PAPERDESK_TEST_PACKAGES=(
     mdbtools nodejs xvfb xauth xdotool x11-utils libx11-dev twm xdg-utils file imagemagick
     desktop-file-utils appstream dpkg-dev libfuse3-dev fuse3
 )
+# What the Windows build and its tests under Wine add: the cross compiler, Wine, the sources Qt
+# for Windows is built from (apt-get source needs dpkg-dev), GoogleTest's sources, and the
+# virtual X server, xdotool and xclip for the end-to-end run.
+PAPERDESK_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev perl
+    googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
+    xvfb xauth xdotool xclip x11-utils imagemagick
+)
+
+# paperdesk_stage_json DIR: nlohmann-json is header-only and its CMake package relocatable: it is
+# staged in DIR, so that a cross build finds it without searching the build machine's
+# /usr/include.
+paperdesk_stage_json() {
+    if [ ! -f "$1/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
+        mkdir -p "$1/include" "$1/share/cmake"
+        cp -r /usr/include/nlohmann "$1/include/"
+        cp -r /usr/share/cmake/nlohmann_json "$1/share/cmake/"
+    fi
+}

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The core built for Windows with mingw-w64 and tested under Wine (./test windows):
+# The whole program built for Windows with mingw-w64 and tested under Wine (./test windows):
 #   1. installs the cross compiler and Wine with apt-get;
-#   2. builds GoogleTest from Debian's sources (/usr/src/googletest) for Windows, and stages it
+#   2. builds Qt for Windows once per machine (scripts/qt-windows.sh, cached) and, in the Linux
+#      build (build/release), the tools that run on this machine: the catalogue tool, the demo
+#      generator and the picture renderer, whose PNGs stand in for Qt Svg;
+#   3. builds GoogleTest from Debian's sources (/usr/src/googletest) for Windows, and stages it
 #      with the header-only nlohmann-json in build/windows/deps;
-#   3. configures the project without the GUI into build/windows and builds the core
-#      libraries, their tests and paperdesk-catalogue.exe;
-#   4. runs the tests under Wine, each test executable once, in a Wine prefix of its own inside
-#      the build tree;
-#   5. runs paperdesk-catalogue.exe dump and check on fixtures and compares its output with
-#      the Linux build's (build/release, built when absent).
+#   4. configures the project into build/windows and builds paperdesk.exe, the core libraries,
+#      the tests and paperdesk-catalogue.exe;
+#   5. runs the tests under Wine (the window's on Qt's offscreen platform), each test executable
+#      once, in a Wine prefix of its own inside the build tree;
+#   6. runs paperdesk-catalogue.exe dump and check on fixtures and compares its output with
+#      the Linux build's;
+#   7. runs paperdesk.exe end to end under Wine in a virtual X server (tests/e2e/windows_e2e.sh).
 # Environment: PAPERDESK_JOBS (build jobs, default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,22 +24,30 @@ build=$root/build/windows
 deps=$build/deps
 linux_build=$root/build/release
 
-PAPERDESK_WINDOWS_PACKAGES=(
-    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
-    googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
-)
-paperdesk_install "${PAPERDESK_WINDOWS_PACKAGES[@]}"
+paperdesk_install "${PAPERDESK_BUILD_PACKAGES[@]}" "${PAPERDESK_WINDOWS_PACKAGES[@]}"
 
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-wine_loader=/usr/lib/wine/wine64
-[ -x "$wine_loader" ] || wine_loader=$(command -v wine64 || command -v wine)
-
+source scripts/wine.sh
 export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-export WINEARCH=win64
-# No desktop integration, no Mono or Gecko prompts: the prefix only runs console programs.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The tests' prefix runs without a display: console programs and Qt's offscreen platform.
 export DISPLAY=
+
+qt=$(scripts/qt-windows.sh | tail -1)
+# Qt's offscreen platform on Windows draws with the faces of its own font folder, which the
+# tests under Wine need: Noto Sans, Debian's default face, as on Linux.
+mkdir -p "$qt/lib/fonts"
+cp /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf \
+    "$qt/lib/fonts/"
+
+echo "== Tools of the build machine (build/release)"
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$linux_build" -j "$jobs" \
+    --target paperdesk-catalogue paperdesk-demo paperdesk-render-pictures x11_close_window >/dev/null
+pictures=$build/pictures
+rm -rf "$pictures"
+QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-render-pictures" "$pictures"
 
 echo "== GoogleTest for Windows (from /usr/src/googletest)"
 if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -47,19 +59,14 @@ if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$build/googletest" >/dev/null
 fi
 
-# nlohmann-json is header-only and its CMake package relocatable: stage it beside GoogleTest,
-# so that the cross build finds it without searching the build machine's /usr/include.
-if [ ! -f "$deps/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
-    mkdir -p "$deps/include" "$deps/share/cmake"
-    cp -r /usr/include/nlohmann "$deps/include/"
-    cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
-fi
+paperdesk_stage_json "$deps"
 
-echo "== Core, tests and paperdesk-catalogue.exe for Windows (build/windows)"
+echo "== paperdesk.exe, the core, the tests and paperdesk-catalogue.exe for Windows (build/windows)"
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" \
-    -DPAPERDESK_GUI=OFF >/dev/null
+    -DCMAKE_FIND_ROOT_PATH="$deps;$qt" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
+    -DPAPERDESK_RENDERED_PICTURES="$pictures" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" -DPAPERDESK_GUI=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== Wine prefix (build/windows/wineprefix)"
@@ -86,10 +93,6 @@ tests_failed=0
 ctest --test-dir "$build" --output-on-failure --timeout 600 || tests_failed=1
 
 echo "== paperdesk-catalogue.exe against the Linux build"
-if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$linux_build" -j "$jobs" --target paperdesk-catalogue >/dev/null
 linux_tool=$linux_build/bin/paperdesk-catalogue
 windows_tool=$build/bin/paperdesk-catalogue.exe
 
@@ -192,8 +195,19 @@ if [ -d "$samples" ]; then
 fi
 cd "$root"
 echo "$compared runs of paperdesk-catalogue compared, $differing differ"
+
+echo "== paperdesk.exe end to end under Wine, in a virtual X server"
+# Its own prefix and server: the tests' prefix above runs without a display.
+wineserver -k 2>/dev/null || true
+e2e_failed=0
+WINEPREFIX= tests/windows/windows_e2e.sh "$build/bin/paperdesk.exe" \
+    "$build/tests/windows/open_recorder.exe" "$linux_build" "$build/e2e" 2>&1 |
+    grep -v "^XGetInputFocus returned" || true
+[ "${PIPESTATUS[0]}" -eq 0 ] || e2e_failed=1
+
 if [ "$tests_failed" -ne 0 ]; then
     echo "Tests failed under Wine (above)" >&2
     exit 1
 fi
+[ "$e2e_failed" -eq 0 ] || { echo "The end-to-end run under Wine failed (above)" >&2; exit 1; }
 [ "$differing" -eq 0 ]

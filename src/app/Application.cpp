@@ -7,13 +7,42 @@
 #include <QFileInfo>
 
 #include <memory>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#endif
 
 namespace app {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
+QString Application::folderOf(const QString& executable) {
+    const QString native = QDir::toNativeSeparators(executable);
+    return native.left(native.lastIndexOf(QDir::separator()) + 1);
+}
+
 QString Application::programFolder() {
-    return QDir::toNativeSeparators(applicationDirPath() + QLatin1Char('/'));
+#ifdef _WIN32
+    // The executable's own path from the system, whatever Qt makes of it: "E:\paperdesk.exe"
+    // gives "E:\". A path longer than the buffer is cut short: the buffer grows until it fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 8; ++tries) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            break;
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            return folderOf(QString::fromStdWString(path));
+        }
+        path.resize(path.size() * 2);
+    }
+#endif
+    return folderOf(applicationFilePath());
 }
 
 int Application::run(const QString& programFolder) {

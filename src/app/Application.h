@@ -14,6 +14,9 @@ public:
 
     // The folder of the running executable, ending in a separator.
     static QString programFolder();
+    // The folder of an executable's path, with native separators, ending in one: a drive root
+    // or the file system's root stays as it is.
+    static QString folderOf(const QString& executable);
 
     // Creates the main window for the program folder (which runs the start-up load while it is
     // hidden), shows it centred and runs until it is closed: 0. A failed start-up shows the

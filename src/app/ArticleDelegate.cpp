@@ -1,6 +1,7 @@
 #include "app/ArticleDelegate.h"
 
 #include "style/EntryLook.h"
+#include "style/Fonts.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -134,7 +135,7 @@ QFont ArticleDelegate::lineFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(11);
     // The Persian face has no Latin letters, so those still come from the default face.
-    font.setFamilies({QStringLiteral("Noto Sans Arabic UI"), base.family()});
+    font.setFamilies({style::listFaceFamily(), base.family()});
     return font;
 }
 

@@ -21,6 +21,12 @@
 #include <cxxabi.h>
 #endif
 #include <typeinfo>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace app {
 
@@ -105,6 +111,12 @@ void PlatformMessageBoxes::showPlain(const QString& text) {
 }
 
 void PlatformMessageBoxes::showStartupError(const QString& text) {
+#ifdef _WIN32
+    // The system's own box, as a Windows program's start-up failure shows it.
+    const std::wstring wide = text.toStdWString();
+    MessageBoxW(nullptr, wide.c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    return;
+#endif
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
                     QMessageBox::Ok);
     runBox(box, nullptr);

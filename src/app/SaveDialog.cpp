@@ -1,5 +1,9 @@
 #include "app/SaveDialog.h"
 
+#ifdef _WIN32
+#include "app/WindowsSaveDialog.h"
+#endif
+
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -21,7 +25,11 @@ std::unique_ptr<SaveDialog>& installed() {
 } // namespace
 
 SaveDialog& SaveDialog::current() {
+#ifdef _WIN32
+    static WindowsSaveDialog platform;
+#else
     static PlatformSaveDialog platform;
+#endif
     return installed() ? *installed() : platform;
 }
 

@@ -76,7 +76,11 @@ QString darkStyleSheet() {
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    const QString source = QString::fromUtf8(file.readAll());
+    QString source = QString::fromUtf8(file.readAll());
+#ifndef PAPERDESK_HAVE_SVG
+    // The sheet's SVG parts as their PNG renderings (with @2x and @3x beside them).
+    source.replace(QStringLiteral(".svg)"), QStringLiteral(".png)"));
+#endif
     QHash<QString, QString> colours;
     for (const auto& named : palette::sheetColours) {
         colours.insert(

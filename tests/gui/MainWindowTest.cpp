@@ -11,6 +11,8 @@
 #include "app/TForm_Main.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void startupListingInIdOrder();
     void startupFailureShowsTheErrorBoxOnly_data();
     void startupFailureShowsTheErrorBoxOnly();
+    void programFolderIsTheExecutablesFolder_data();
+    void programFolderIsTheExecutablesFolder();
     void startupErrorTextEndsInOneFullStop_data();
     void startupErrorTextEndsInOneFullStop();
     void handlerErrorReachesThePlainBox_data();
@@ -285,6 +289,39 @@ void MainWindowTest::startupFailureShowsTheErrorBoxOnly() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         QVERIFY2(qobject_cast<TForm_Main*>(w) == nullptr, "the main window outlived the failure");
     }
+}
+
+void MainWindowTest::programFolderIsTheExecutablesFolder_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("folder");
+#ifdef _WIN32
+    QTest::newRow("drive root") << "E:\\paperdesk.exe"
+                                << "E:\\";
+    QTest::newRow("drive root, Qt's slash") << "E:/paperdesk.exe"
+                                            << "E:\\";
+    QTest::newRow("Persian and spaces") << "C:\\دیسک همایش\\paperdesk.exe"
+                                        << "C:\\دیسک همایش\\";
+    QTest::newRow("dotted folder") << "D:\\a.b\\paperdesk.exe"
+                                   << "D:\\a.b\\";
+#else
+    QTest::newRow("root") << "/paperdesk"
+                          << "/";
+    QTest::newRow("Persian and spaces") << "/media/دیسک همایش/paperdesk"
+                                        << "/media/دیسک همایش/";
+    QTest::newRow("dotted folder") << "/mnt/a.b/paperdesk"
+                                   << "/mnt/a.b/";
+#endif
+}
+
+void MainWindowTest::programFolderIsTheExecutablesFolder() {
+    QFETCH(QString, executable);
+    QFETCH(QString, folder);
+    QCOMPARE(app::Application::folderOf(executable), folder);
+    // The running executable's, as the system names it, ending in one separator.
+    const QString own = app::Application::programFolder();
+    QVERIFY(own.endsWith(QDir::separator()));
+    QVERIFY(!own.endsWith(QString(2, QDir::separator())));
+    QCOMPARE(QFileInfo(own), QFileInfo(QCoreApplication::applicationDirPath()));
 }
 
 void MainWindowTest::startupErrorTextEndsInOneFullStop_data() {

@@ -9,6 +9,8 @@
 #include "app/PictureBox.h"
 #include "app/TForm_Main.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTest>
@@ -60,7 +62,8 @@ private Q_SLOTS:
 void ScreenRatioTest::picturesFollowTheScreensRatio() {
     QScreen* single = screenOfRatio(1);
     QScreen* twice = screenOfRatio(2);
-    QVERIFY(single != nullptr && twice != nullptr);
+    QScreen* half = screenOfRatio(1.5); // Windows' 150 %
+    QVERIFY(single != nullptr && twice != nullptr && half != nullptr);
     Fixture f;
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
@@ -78,7 +81,7 @@ void ScreenRatioTest::picturesFollowTheScreensRatio() {
         {"Image5", QSize(48, 48), ArticleListModel::Key2BitmapRole},
     };
     // Back again too: the pictures are rendered for the screen the window is on now.
-    for (QScreen* screen : {single, twice, single}) {
+    for (QScreen* screen : {single, twice, half, single}) {
         window->setScreen(screen);
         const qreal ratio = screen->devicePixelRatio();
         QTRY_COMPARE(f.form->devicePixelRatioF(), ratio);
@@ -97,14 +100,20 @@ void ScreenRatioTest::picturesFollowTheScreensRatio() {
 }
 
 int main(int argc, char* argv[]) {
-    QTemporaryFile screens;
+    // In the current folder, and named relative to it: the platform's options are split at
+    // colons, which a Windows drive letter would bring in.
+    QTemporaryFile screens(QStringLiteral("screens-XXXXXX.json"));
     if (!screens.open() || screens.write(R"({"screens": [
             {"name": "single", "x": 0, "y": 0, "width": 1280, "height": 800, "dpr": 1},
-            {"name": "twice", "x": 1280, "y": 0, "width": 1280, "height": 800, "dpr": 2}]})") < 0) {
+            {"name": "twice", "x": 1280, "y": 0, "width": 1280, "height": 800, "dpr": 2},
+            {"name": "half", "x": 2560, "y": 0, "width": 1280, "height": 800, "dpr": 1.5}]})") <
+                               0) {
         return 1;
     }
     screens.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    qputenv("QT_QPA_PLATFORM",
+            "offscreen:configfile=" +
+                QFile::encodeName(QDir::current().relativeFilePath(screens.fileName())));
     app::Application application(argc, argv);
     ScreenRatioTest test;
     return QTest::qExec(&test, argc, argv);

@@ -4,10 +4,13 @@
 #include "style/ClearButton.h"
 #include "style/DarkStyle.h"
 #include "style/EntryLook.h"
+#include "style/Fonts.h"
 #include "style/Pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,6 +25,7 @@ private slots:
     void picturesRenderAtTheirSizes();
     void bannerHasATransparentGround();
     void programIconSizes();
+    void listFaceIsTheOneCompiledIn();
     void sheetParsesAndNamesOnlyKnownColours();
     void checkBoxTakesClicksOnItsWholeArea();
     void clearButtonSitsAtTheFieldsLeftEnd();
@@ -32,7 +36,8 @@ void StylePiecesTest::picturesRenderAtTheirSizes_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<qreal>("ratio");
-    for (const qreal ratio : {1.0, 2.0, 1.5}) {
+    // 1.8 lies between the stored scales of a build without Qt Svg.
+    for (const qreal ratio : {1.0, 2.0, 1.5, 1.8}) {
         const QByteArray r = QByteArray::number(ratio);
         QTest::newRow("banner " + r) << style::bannerPicture << style::bannerSize << ratio;
         QTest::newRow("document " + r) << style::documentPicture << style::documentSize << ratio;
@@ -88,6 +93,20 @@ void StylePiecesTest::programIconSizes() {
     for (const int size : {16, 32, 48, 256}) {
         QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     }
+}
+
+void StylePiecesTest::listFaceIsTheOneCompiledIn() {
+    // The face comes from the program's resources, so a machine without it draws the same.
+    const QString family = style::listFaceFamily();
+    QCOMPARE(family, QStringLiteral("Noto Sans Arabic UI"));
+    bool added = false;
+    for (int id = 0; id < 8; ++id) {
+        added = added || QFontDatabase::applicationFontFamilies(id).contains(family);
+    }
+    QVERIFY(added);
+    QFont font(family);
+    font.setPointSizeF(11);
+    QCOMPARE(QFontInfo(font).family(), family);
 }
 
 void StylePiecesTest::sheetParsesAndNamesOnlyKnownColours() {
