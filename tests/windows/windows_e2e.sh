@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # paperdesk.exe as a Windows user meets it, under Wine in a virtual X server:
+#  - the executable holds the program icon as a resource (what Explorer shows);
 #  - the program folder on a Wine drive, in a folder named with Persian letters and spaces;
 #  - the window's caption and its 1000 x 600 client area; the entries drawn (the title colour
 #    at the title lines);
@@ -31,6 +32,13 @@ ok() { echo "ok: $*"; }
 
 source "$root/scripts/wine.sh"
 export WINEPREFIX=$work/wineprefix
+
+# Explorer shows the program icon from the executable's own resources.
+if x86_64-w64-mingw32-windres -i "$exe" -O rc 2>/dev/null | grep -q 'RT_GROUP_ICON'; then
+    ok "the executable holds the program icon"
+else
+    fail "the executable holds no icon resource"
+fi
 
 rm -rf "$work/drive" "$work/out" "$work/shots"
 mkdir -p "$work/drive" "$work/out" "$work/shots"
