@@ -26,10 +26,10 @@ enum EntryPart : std::uint16_t {
 
 // The texts of an entry.
 enum class EntryText : std::uint8_t {
-    Text1st,   // the title
-    Text2nd,   // "نویسندگان: " and the authors
-    Text3rd,   // the details line; its form depends on the fill
-    TagString, // the paper key: "oral\" or "poster\" and the file name
+    Title,
+    AuthorsLine, // "نویسندگان: " and the authors
+    DetailsLine, // its form depends on the fill
+    PaperKey,    // "oral\" or "poster\" and the file name
 };
 inline constexpr std::size_t kEntryTextCount = 4;
 
@@ -64,16 +64,16 @@ class ArticleEntry {
 public:
     EntryTextPieces pieces(EntryText which) const;
     std::u16string text(EntryText which) const { return pieces(which).joined(); }
-    std::u16string text1st() const { return text(EntryText::Text1st); }
-    std::u16string text2nd() const { return text(EntryText::Text2nd); }
-    std::u16string text3rd() const { return text(EntryText::Text3rd); }
-    std::u16string tagString() const { return text(EntryText::TagString); }
+    std::u16string title() const { return text(EntryText::Title); }
+    std::u16string authorsLine() const { return text(EntryText::AuthorsLine); }
+    std::u16string detailsLine() const { return text(EntryText::DetailsLine); }
+    std::u16string paperKey() const { return text(EntryText::PaperKey); }
 
     // Sets one text to a copy of value, in a store of this entry's own (for entries made one
     // at a time; a fill builds through EntryStore instead).
     void setText(EntryText which, std::u16string_view value);
 
-    std::int32_t tag = 0;    // the article id
+    std::int32_t id = 0;     // the article's
     std::uint16_t parts = 0; // EntryPart bits
 
     bool has(EntryPart part) const { return (parts & part) != 0; }

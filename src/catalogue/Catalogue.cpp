@@ -97,14 +97,14 @@ struct EntryBuild {
 // The steps an entry shares in both fills, up to the authors line.
 void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
     b.store.adopt(entry);
-    b.set(entry, EntryText::Text1st, ArticleColumn::Title);
+    b.set(entry, EntryText::Title, ArticleColumn::Title);
     entry.parts |= PartText1st;
     entry.parts |= PartPicture;
     try {
-        b.set(entry, EntryText::Text2nd, ArticleColumn::Aut, EntryAffix::AuthorsPrefix);
+        b.set(entry, EntryText::AuthorsLine, ArticleColumn::Aut, EntryAffix::AuthorsPrefix);
     } catch (...) {
         // The prefix was set before the read that failed.
-        if (!b.store.set(entry, EntryText::Text2nd, {}, EntryAffix::AuthorsPrefix)) {
+        if (!b.store.set(entry, EntryText::AuthorsLine, {}, EntryAffix::AuthorsPrefix)) {
             tooLong(b.connection);
         }
         throw;
@@ -113,13 +113,13 @@ void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
 }
 
 void setPaperKey(const EntryBuild& b, bool oral, ArticleEntry& entry) {
-    b.set(entry, EntryText::TagString, ArticleColumn::Filename,
+    b.set(entry, EntryText::PaperKey, ArticleColumn::Filename,
           oral ? EntryAffix::OralFolder : EntryAffix::PosterFolder);
     entry.parts |= PartTagString;
 }
 
 void buildIdAndButtons(const ArticleRow& row, ArticleEntry& entry) {
-    entry.tag = row.asInteger(ArticleColumn::Id);
+    entry.id = row.asInteger(ArticleColumn::Id);
     entry.parts |= PartTag | PartKey1Bitmap | PartKey1OnClick | PartKey2Bitmap | PartKey2OnClick;
 }
 
@@ -128,7 +128,7 @@ void buildListingEntry(const EntryBuild& b, ArticleEntry& entry) {
     buildTitleAndAuthors(b, entry);
     const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(b, oral, entry);
-    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages,
+    b.set(entry, EntryText::DetailsLine, ArticleColumn::Pages,
           oral ? EntryAffix::OralDetails : EntryAffix::PosterDetails);
     entry.parts |= PartText3rd;
     buildIdAndButtons(b.row, entry);
@@ -137,7 +137,7 @@ void buildListingEntry(const EntryBuild& b, ArticleEntry& entry) {
 // Search result: title, authors, pages, exdata, filename, id.
 void buildSearchEntry(const EntryBuild& b, ArticleEntry& entry) {
     buildTitleAndAuthors(b, entry);
-    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages, EntryAffix::PagesLabel);
+    b.set(entry, EntryText::DetailsLine, ArticleColumn::Pages, EntryAffix::PagesLabel);
     entry.parts |= PartText3rd;
     const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(b, oral, entry);

@@ -75,7 +75,7 @@ template <typename Fill> Outcome run(Fill&& fill) {
 std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
     std::set<std::int32_t> out;
     for (const auto& e : entries) {
-        out.insert(e.tag);
+        out.insert(e.id);
     }
     return out;
 }
@@ -154,10 +154,10 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
         EXPECT_NE(o.message.find(rowError), std::string::npos) << o.message;
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_TRUE(entries[0].complete());
-        EXPECT_EQ(entries[0].tag, 1);
-        EXPECT_EQ(entries[1].text1st(), u"Second");
-        EXPECT_EQ(entries[1].parts, titleOnly);          // the authors were the failed read
-        EXPECT_EQ(entries[1].text2nd(), u"نویسندگان: "); // set before it
+        EXPECT_EQ(entries[0].id, 1);
+        EXPECT_EQ(entries[1].title(), u"Second");
+        EXPECT_EQ(entries[1].parts, titleOnly);              // the authors were the failed read
+        EXPECT_EQ(entries[1].authorsLine(), u"نویسندگان: "); // set before it
     }
 }
 
@@ -252,7 +252,7 @@ TEST(DamagedCatalogue, AMemoOfNoBytesReadsAsEmpty) {
     ASSERT_EQ(entries.size(), 4u);
     for (const auto* e : {&entries[0], &entries[3]}) {
         EXPECT_TRUE(e->complete());
-        EXPECT_EQ(e->text2nd(), u"نویسندگان: ");
+        EXPECT_EQ(e->authorsLine(), u"نویسندگان: ");
     }
 }
 
