@@ -71,28 +71,30 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
     const auto action = [e](EntryPart part, const EntryAction& value) -> QVariant {
         return e->has(part) && value ? QVariant::fromValue(value) : QVariant();
     };
+    // What the delegate draws of the parts a fill records: the entry's picture comes with its
+    // title, its buttons with its id, each in the same step of the building.
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
-        return text(catalogue::PartText1st, e->pieces(catalogue::EntryText::Title));
+        return text(catalogue::PartTitle, e->pieces(catalogue::EntryText::Title));
     case AuthorsRole:
-        return text(catalogue::PartText2nd, e->pieces(catalogue::EntryText::AuthorsLine));
+        return text(catalogue::PartAuthors, e->pieces(catalogue::EntryText::AuthorsLine));
     case DetailsRole:
-        return text(catalogue::PartText3rd, e->pieces(catalogue::EntryText::DetailsLine));
+        return text(catalogue::PartDetails, e->pieces(catalogue::EntryText::DetailsLine));
     case PaperKeyRole: // a property of every entry, empty until the building sets it
         return toQString(e->pieces(catalogue::EntryText::PaperKey));
     case IdRole:
         return e->id;
     case EntryPictureRole:
-        return picture(catalogue::PartPicture, m_pictures.entry);
+        return picture(catalogue::PartTitle, m_pictures.entry);
     case OpenPictureRole:
-        return picture(catalogue::PartKey1Bitmap, m_pictures.open);
+        return picture(catalogue::PartId, m_pictures.open);
     case SavePictureRole:
-        return picture(catalogue::PartKey2Bitmap, m_pictures.save);
+        return picture(catalogue::PartId, m_pictures.save);
     case OpenActionRole:
-        return action(catalogue::PartKey1OnClick, m_openAction);
+        return action(catalogue::PartId, m_openAction);
     case SaveActionRole:
-        return action(catalogue::PartKey2OnClick, m_saveAction);
+        return action(catalogue::PartId, m_saveAction);
     default:
         return {};
     }

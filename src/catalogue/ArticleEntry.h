@@ -11,17 +11,12 @@ namespace catalogue {
 // What an entry's building has set so far. Building stops at the first failed read, and the
 // entry keeps what was set before it; everything else shows the template's design values.
 enum EntryPart : std::uint16_t {
-    PartText1st = 1 << 0,
-    PartText2nd = 1 << 1,
-    PartText3rd = 1 << 2,
-    PartPicture = 1 << 3,    // the entry picture (a shared copy of the document picture)
-    PartTagString = 1 << 4,  // the paper key
-    PartTag = 1 << 5,        // the article id
-    PartKey1Bitmap = 1 << 6, // the open button's picture
-    PartKey1OnClick = 1 << 7,
-    PartKey2Bitmap = 1 << 8, // the save button's picture
-    PartKey2OnClick = 1 << 9,
-    PartsComplete = (1 << 10) - 1,
+    PartTitle = 1 << 0, // with it the entry shows its picture
+    PartAuthors = 1 << 1,
+    PartDetails = 1 << 2,
+    PartPaperKey = 1 << 3,
+    PartId = 1 << 4, // with it the entry's buttons work
+    PartsComplete = (1 << 5) - 1,
 };
 
 // The texts of an entry.

@@ -17,7 +17,7 @@ namespace catalogue {
 
 namespace {
 
-constexpr const char* kFileError = "EOleException";
+constexpr ErrorKind kFileError = ErrorKind::File;
 
 [[noreturn]] void damaged(const Connection& connection, const jet::Error& e);
 
@@ -98,8 +98,7 @@ struct EntryBuild {
 void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
     b.store.adopt(entry);
     b.set(entry, EntryText::Title, ArticleColumn::Title);
-    entry.parts |= PartText1st;
-    entry.parts |= PartPicture;
+    entry.parts |= PartTitle;
     try {
         b.set(entry, EntryText::AuthorsLine, ArticleColumn::Aut, EntryAffix::AuthorsPrefix);
     } catch (...) {
@@ -109,18 +108,18 @@ void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
         }
         throw;
     }
-    entry.parts |= PartText2nd;
+    entry.parts |= PartAuthors;
 }
 
 void setPaperKey(const EntryBuild& b, bool oral, ArticleEntry& entry) {
     b.set(entry, EntryText::PaperKey, ArticleColumn::Filename,
           oral ? EntryAffix::OralFolder : EntryAffix::PosterFolder);
-    entry.parts |= PartTagString;
+    entry.parts |= PartPaperKey;
 }
 
-void buildIdAndButtons(const ArticleRow& row, ArticleEntry& entry) {
+void setId(const ArticleRow& row, ArticleEntry& entry) {
     entry.id = row.asInteger(ArticleColumn::Id);
-    entry.parts |= PartTag | PartKey1Bitmap | PartKey1OnClick | PartKey2Bitmap | PartKey2OnClick;
+    entry.parts |= PartId;
 }
 
 // Start-up listing: title, authors, exdata, filename, pages, id.
@@ -130,18 +129,18 @@ void buildListingEntry(const EntryBuild& b, ArticleEntry& entry) {
     setPaperKey(b, oral, entry);
     b.set(entry, EntryText::DetailsLine, ArticleColumn::Pages,
           oral ? EntryAffix::OralDetails : EntryAffix::PosterDetails);
-    entry.parts |= PartText3rd;
-    buildIdAndButtons(b.row, entry);
+    entry.parts |= PartDetails;
+    setId(b.row, entry);
 }
 
 // Search result: title, authors, pages, exdata, filename, id.
 void buildSearchEntry(const EntryBuild& b, ArticleEntry& entry) {
     buildTitleAndAuthors(b, entry);
     b.set(entry, EntryText::DetailsLine, ArticleColumn::Pages, EntryAffix::PagesLabel);
-    entry.parts |= PartText3rd;
+    entry.parts |= PartDetails;
     const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(b, oral, entry);
-    buildIdAndButtons(b.row, entry);
+    setId(b.row, entry);
 }
 
 // How the listing orders ids: nulls first, then numbers by value, texts by their letters

@@ -141,8 +141,7 @@ TEST(Listing, AFailedReadKeepsTheEntriesBuiltAndThePartialOne) {
               "Cannot access field 'exdata' as type Boolean");
     ASSERT_EQ(entries.size(), 1u); // the first in id order, under construction
     EXPECT_EQ(entries[0].title(), u"A");
-    EXPECT_EQ(entries[0].parts,
-              catalogue::PartText1st | catalogue::PartPicture | catalogue::PartText2nd);
+    EXPECT_EQ(entries[0].parts, catalogue::PartTitle | catalogue::PartAuthors);
 }
 
 // Each variant reads its columns in its own order, so the first unreadable value differs.
@@ -167,7 +166,7 @@ TEST(Fills, EachVariantReportsItsFirstUnreadableValue) {
               }),
               "ADOQuery1: Field 'pages' not found");
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_FALSE(entries[0].has(catalogue::PartText3rd));
+    EXPECT_FALSE(entries[0].has(catalogue::PartDetails));
 }
 
 // The order in which each variant reads a row's columns, pinned whole: with a column and every
@@ -291,7 +290,7 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
         ASSERT_EQ(entries[k].id, std::stoi(std::string(sorted[k].begin(), sorted[k].end())));
         ASSERT_TRUE(entries[k].complete());
     }
-    EXPECT_FALSE(entries.back().has(catalogue::PartTag));
+    EXPECT_FALSE(entries.back().has(catalogue::PartId));
     EXPECT_EQ(entries.back().paperKey(), u"poster\\f"); // its n is odd
 
     // The same with another thread taking part, as the window does while it waits for the load.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #ifndef _WIN32
@@ -53,8 +54,8 @@ std::vector<ArticleRowSpec> usualRows() {
 }
 
 struct Outcome {
-    std::string message; // "" when the fill threw nothing
-    std::string kind;
+    std::string message;                      // "" when the fill threw nothing
+    std::optional<catalogue::ErrorKind> kind; // none when the fill threw nothing
     double seconds = 0;
 };
 
@@ -120,7 +121,7 @@ TEST(DamagedCatalogue, EveryFillFailsWithAnErrorNamingTheProblem) {
             EXPECT_EQ(o->message.rfind("The catalogue " + folder.path() + "data.mdb", 0), 0u)
                 << o->message;
             EXPECT_NE(o->message.find(c.named), std::string::npos) << o->message;
-            EXPECT_EQ(o->kind, "EOleException");
+            EXPECT_EQ(o->kind, catalogue::ErrorKind::File);
             EXPECT_LT(o->seconds, 5.0);
         }
     }
@@ -135,7 +136,7 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
     writeBytes(path, damage::apply(damage::Kind::ValuePastEnd, readBytes(path)));
     catalogue::Catalogue cat(folder.path());
     const std::string rowError = "damaged row 1 on page 10 of table articles";
-    const std::uint16_t titleOnly = catalogue::PartText1st | catalogue::PartPicture;
+    const std::uint16_t titleOnly = catalogue::PartTitle;
     struct Fill {
         const char* name;
         std::function<void(std::vector<catalogue::ArticleEntry>&)> run;
@@ -216,7 +217,7 @@ TEST(DamagedCatalogue, EachFillReadsTheFileAsItIsWhenItStarts) {
         std::filesystem::resize_file(path, original.size() / 4096 * 4096 * 3 / 4);
         std::vector<catalogue::ArticleEntry> found;
         const Outcome o = search(found);
-        EXPECT_EQ(o.kind, "EOleException");
+        EXPECT_EQ(o.kind, catalogue::ErrorKind::File);
         EXPECT_NE(o.message.find("The catalogue " + path.string() + " is damaged: "),
                   std::string::npos)
             << o.message;

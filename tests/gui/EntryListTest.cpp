@@ -47,7 +47,7 @@ std::vector<ArticleEntry> fixture() {
     return {
         entry(u"A", PartsComplete, 10),
         entry(u"B", PartsComplete, 20),
-        entry(u"C", PartText1st | PartPicture | PartText2nd, 30),
+        entry(u"C", PartTitle | PartAuthors, 30),
         entry(u"D", PartsComplete, 40),
     };
 }
@@ -254,7 +254,7 @@ void EntryListTest::linesAreFlushRightInTheirColours_data() {
     details.setText(catalogue::EntryText::DetailsLine, u" نوع ارائه : پوستر  :تعداد صفحات12");
     details.parts = PartsComplete;
     ArticleEntry failed; // stopped before its details: the design text shows
-    failed.parts = PartText1st | PartText2nd | PartPicture;
+    failed.parts = PartTitle | PartAuthors;
     QTest::newRow("title") << title << kLine1 << 2;
     QTest::newRow("authors") << authors << kLine2 << 18;
     QTest::newRow("details") << details << kLine3 << 34;

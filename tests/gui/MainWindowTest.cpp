@@ -9,6 +9,7 @@
 #include "app/ArticleListView.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
+#include "catalogue/Catalogue.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 using app::ArticleListModel;
 using app::MainWindow;
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void programFolderIsTheExecutablesFolder();
     void startupErrorTextEndsInOneFullStop_data();
     void startupErrorTextEndsInOneFullStop();
+    void startupBoxNamesEachErrorKind();
     void handlerErrorReachesThePlainBox_data();
     void handlerErrorReachesThePlainBox();
     void boxesKeepThePlatformLook_data();
@@ -345,6 +348,18 @@ void MainWindowTest::startupErrorTextEndsInOneFullStop() {
     QFETCH(QString, shown);
     QCOMPARE(app::startupErrorText("EOleException", "paperdesk", 0x1234abcd, message),
              "Exception EOleException in module paperdesk at 1234ABCD.\n" + shown);
+}
+
+void MainWindowTest::startupBoxNamesEachErrorKind() {
+    using catalogue::ErrorKind;
+    const std::pair<ErrorKind, const char*> names[] = {
+        {ErrorKind::File, "EOleException"},
+        {ErrorKind::Field, "EDatabaseError"},
+        {ErrorKind::Conversion, "EConvertError"},
+    };
+    for (const auto& [kind, name] : names) {
+        QCOMPARE(app::errorKindName(catalogue::Error("m", kind)), QLatin1String(name));
+    }
 }
 
 void MainWindowTest::handlerErrorReachesThePlainBox_data() {

@@ -549,7 +549,7 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
         QCOMPARE(QString::fromStdU16String(std::u16string(partial.title())),
                  QStringLiteral("Alpha net"));
         QCOMPARE(partial.detailsLine(), u"30" + std::u16string(u" :تعداد صفحات"));
-        QVERIFY(!partial.has(catalogue::PartTagString) && !partial.has(catalogue::PartTag));
+        QVERIFY(!partial.has(catalogue::PartPaperKey) && !partial.has(catalogue::PartId));
     }
     QCOMPARE(w.field->text(), QStringLiteral("Alpha"));
     QVERIFY(w.title->isChecked() && !w.authors->isChecked());
