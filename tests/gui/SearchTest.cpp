@@ -53,24 +53,10 @@ QString tagsOf(const ArticleListModel& model) {
     return tags.isEmpty() ? kNothing : tags.join(u' ');
 }
 
-// Answers the plain box at once, after letting the test look at the window.
-class AnsweringBoxes : public app::MessageBoxes {
-public:
-    void showPlain(const QString& text) override {
-        plain << text;
-        if (whileShown) {
-            whileShown();
-        }
-    }
-    void showStartupError(const QString& text) override { plain << text; }
-    QStringList plain;
-    std::function<void()> whileShown;
-};
-
 // The window over the articles above, shown and active, the focus in the search field.
 struct Window {
     testsupport::ProgramFolder folder;
-    AnsweringBoxes* boxes = nullptr;
+    guitest::AnsweredBoxes boxes;
     std::unique_ptr<app::MainWindow> form;
     app::SearchField* field = nullptr;
     app::FieldCheckBox* title = nullptr;
@@ -81,9 +67,6 @@ struct Window {
     QStringList shown;
 
     Window() {
-        auto answering = std::make_unique<AnsweringBoxes>();
-        boxes = answering.get();
-        app::MessageBoxes::install(std::move(answering));
         folder.writeArticles(articles());
         form = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
         field = form->findChild<app::SearchField*>(QStringLiteral("ClearingEdit1"));
@@ -96,10 +79,6 @@ struct Window {
         form->show();
         QApplication::setActiveWindow(form.get());
         field->setFocus(Qt::OtherFocusReason);
-    }
-    ~Window() {
-        form.reset();
-        app::MessageBoxes::install(nullptr);
     }
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
