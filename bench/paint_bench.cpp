@@ -33,7 +33,7 @@ std::vector<catalogue::ArticleEntry> entries(std::size_t count) {
                   u"نویسندگان: علی رضایی، مریم احمدی، حسین کریمی");
         e.setText(catalogue::EntryText::DetailsLine, u" نوع ارائه : شفاهی  :تعداد صفحات12");
         e.setText(catalogue::EntryText::PaperKey, u"oral\\p1");
-        e.id = static_cast<std::int32_t>(i);
+        e.setId(static_cast<std::int32_t>(i));
         e.parts = catalogue::PartsComplete;
     }
     return out;

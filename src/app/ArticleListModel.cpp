@@ -84,7 +84,7 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
     case PaperKeyRole: // a property of every entry, empty until the building sets it
         return toQString(e->pieces(catalogue::EntryText::PaperKey));
     case IdRole:
-        return e->id;
+        return e->id();
     case EntryPictureRole:
         return picture(catalogue::PartTitle, m_pictures.entry);
     case OpenPictureRole:

@@ -68,7 +68,9 @@ public:
     // at a time; a fill builds through EntryStore instead).
     void setText(EntryText which, std::u16string_view value);
 
-    std::int32_t id = 0;     // the article's
+    std::int32_t id() const { return m_id; }
+    void setId(std::int32_t id) { m_id = id; }
+
     std::uint16_t parts = 0; // EntryPart bits
 
     bool has(EntryPart part) const { return (parts & part) != 0; }
@@ -87,6 +89,7 @@ private:
         std::uint32_t offset = 0;
         std::uint32_t lengthAndAffix = 0;
     };
+    std::int32_t m_id = 0;
     std::shared_ptr<const std::u16string> m_store;
     std::array<Run, kEntryTextCount> m_runs{};
 };

@@ -118,7 +118,7 @@ void setPaperKey(const EntryBuild& b, bool oral, ArticleEntry& entry) {
 }
 
 void setId(const ArticleRow& row, ArticleEntry& entry) {
-    entry.id = row.asInteger(ArticleColumn::Id);
+    entry.setId(row.asInteger(ArticleColumn::Id));
     entry.parts |= PartId;
 }
 

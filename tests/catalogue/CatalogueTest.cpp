@@ -66,7 +66,7 @@ std::string fillError(const std::function<void()>& fill) {
 std::vector<std::int32_t> tags(const std::vector<catalogue::ArticleEntry>& entries) {
     std::vector<std::int32_t> out;
     for (const auto& e : entries) {
-        out.push_back(e.id);
+        out.push_back(e.id());
     }
     return out;
 }
@@ -115,7 +115,7 @@ TEST(Listing, FindsColumnsRegardlessOfCaseAndIgnoresOthers) {
     const auto entries = listing(folder);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].paperKey(), u"poster\\q"); // a null exdata is a poster
-    EXPECT_EQ(entries[0].id, 7);
+    EXPECT_EQ(entries[0].id(), 7);
     EXPECT_EQ(entries[0].paperKey(), u"oral\\x y.z");
     EXPECT_EQ(entries[0].detailsLine(), std::u16string(texts::kOralDetails) + u"3-4");
 }
@@ -287,7 +287,7 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     sorted.erase(std::find(sorted.begin(), sorted.end(), failingId) + 1, sorted.end());
     ASSERT_EQ(entries.size(), sorted.size());
     for (std::size_t k = 0; k + 1 < entries.size(); ++k) {
-        ASSERT_EQ(entries[k].id, std::stoi(std::string(sorted[k].begin(), sorted[k].end())));
+        ASSERT_EQ(entries[k].id(), std::stoi(std::string(sorted[k].begin(), sorted[k].end())));
         ASSERT_TRUE(entries[k].complete());
     }
     EXPECT_FALSE(entries.back().has(catalogue::PartId));
@@ -536,7 +536,7 @@ TEST(Connection, ProgramFolderAtADriveRootReadsDataMdbThere) {
     entries.clear();
     cat.loadListing(entries);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].id, 7);
+    EXPECT_EQ(entries[0].id(), 7);
     EXPECT_EQ(entries[0].paperKey(), u"oral\\p12"_u);
 }
 #endif

@@ -76,7 +76,7 @@ template <typename Fill> Outcome run(Fill&& fill) {
 std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
     std::set<std::int32_t> out;
     for (const auto& e : entries) {
-        out.insert(e.id);
+        out.insert(e.id());
     }
     return out;
 }
@@ -155,7 +155,7 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
         EXPECT_NE(o.message.find(rowError), std::string::npos) << o.message;
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_TRUE(entries[0].complete());
-        EXPECT_EQ(entries[0].id, 1);
+        EXPECT_EQ(entries[0].id(), 1);
         EXPECT_EQ(entries[1].title(), u"Second");
         EXPECT_EQ(entries[1].parts, titleOnly);              // the authors were the failed read
         EXPECT_EQ(entries[1].authorsLine(), u"نویسندگان: "); // set before it

@@ -127,8 +127,8 @@ Listing listRows(std::size_t count) {
     l.entries = entries.size();
     l.entryBytes = entryBytes(entries);
     EXPECT_TRUE(entries.back().complete());
-    EXPECT_EQ(entries.front().id, 1);
-    EXPECT_EQ(entries.back().id, static_cast<std::int32_t>(count));
+    EXPECT_EQ(entries.front().id(), 1);
+    EXPECT_EQ(entries.back().id(), static_cast<std::int32_t>(count));
     return l;
 }
 
@@ -180,7 +180,7 @@ TEST(Limits, ATenMegabyteMemoOpensAndSearchesInTheMemoryOfItsValue) {
         cat.search(u"بend", catalogue::SearchFields{false, true}, entries);
     });
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].id, 2);
+    EXPECT_EQ(entries[0].id(), 2);
     if (!measurable()) {
         return;
     }

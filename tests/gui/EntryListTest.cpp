@@ -36,7 +36,7 @@ ArticleEntry entry(const char16_t* title, std::uint16_t parts, std::int32_t id) 
     e.setText(catalogue::EntryText::AuthorsLine, u"نویسندگان: Ada");
     e.setText(catalogue::EntryText::DetailsLine, u" نوع ارائه : شفاهی  :تعداد صفحات7");
     e.setText(catalogue::EntryText::PaperKey, u"oral\\p" + std::u16string(title));
-    e.id = id;
+    e.setId(id);
     e.parts = parts;
     return e;
 }
