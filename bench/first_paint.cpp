@@ -2,7 +2,7 @@
 // (its clock just before it started this process) to the end of the list's first paint.
 //   first_paint FOLDER LAUNCH_NS   prints the milliseconds and exits at once
 #include "app/Application.h"
-#include "app/TForm_Main.h"
+#include "app/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     app::Application application(qtArgc, argv);
     FirstPaint probe(launch);
-    app::TForm_Main form(QString::fromLocal8Bit(argv[1]));
+    app::MainWindow form(QString::fromLocal8Bit(argv[1]));
     auto* list = form.findChild<QAbstractItemView*>(QStringLiteral("ListBox_Articles"));
     if (list == nullptr) {
         std::fprintf(stderr, "first_paint: the window has no ListBox_Articles\n");

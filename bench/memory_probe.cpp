@@ -52,9 +52,9 @@ int main(int argc, char* argv[]) {
     double textBytes = 0;
     for (const auto& e : entries) {
         using catalogue::EntryText;
-        textBytes += 2.0 * static_cast<double>(e.pieces(EntryText::Text1st).size() +
-                                               e.pieces(EntryText::Text2nd).size() +
-                                               e.pieces(EntryText::Text3rd).size());
+        textBytes += 2.0 * static_cast<double>(e.pieces(EntryText::Title).size() +
+                                               e.pieces(EntryText::AuthorsLine).size() +
+                                               e.pieces(EntryText::DetailsLine).size());
     }
     const double n = entries.empty() ? 1.0 : static_cast<double>(entries.size());
     std::printf("%zu %.1f %.1f\n", entries.size(), static_cast<double>(after - before) / n,

@@ -24,15 +24,16 @@ std::vector<catalogue::ArticleEntry> entries(std::size_t count) {
     std::vector<catalogue::ArticleEntry> out(count);
     for (std::size_t i = 0; i < count; ++i) {
         auto& e = out[i];
-        e.setText(catalogue::EntryText::Text1st,
+        e.setText(catalogue::EntryText::Title,
                   u"یادگیری عمیق برای بازشناسی گفتار فارسی در "
                   u"سامانه‌های "
                   u"هوشمند " +
                       std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
-        e.setText(catalogue::EntryText::Text2nd, u"نویسندگان: علی رضایی، مریم احمدی، حسین کریمی");
-        e.setText(catalogue::EntryText::Text3rd, u" نوع ارائه : شفاهی  :تعداد صفحات12");
-        e.setText(catalogue::EntryText::TagString, u"oral\\p1");
-        e.tag = static_cast<std::int32_t>(i);
+        e.setText(catalogue::EntryText::AuthorsLine,
+                  u"نویسندگان: علی رضایی، مریم احمدی، حسین کریمی");
+        e.setText(catalogue::EntryText::DetailsLine, u" نوع ارائه : شفاهی  :تعداد صفحات12");
+        e.setText(catalogue::EntryText::PaperKey, u"oral\\p1");
+        e.setId(static_cast<std::int32_t>(i));
         e.parts = catalogue::PartsComplete;
     }
     return out;

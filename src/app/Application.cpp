@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
+#include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
-#include "app/TForm_Main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,9 +46,9 @@ QString Application::programFolder() {
 }
 
 int Application::run(const QString& programFolder) {
-    std::unique_ptr<TForm_Main> form;
+    std::unique_ptr<MainWindow> form;
     try {
-        form = std::make_unique<TForm_Main>(programFolder);
+        form = std::make_unique<MainWindow>(programFolder);
     } catch (const std::exception& e) {
         MessageBoxes::current().showStartupError(
             startupErrorText(errorKindName(e), QFileInfo(applicationFilePath()).fileName(),

@@ -25,13 +25,13 @@ void ArticleListModel::setPictures(Pictures pictures) {
     m_pictures = std::move(pictures);
     if (!m_entries.empty()) {
         Q_EMIT dataChanged(index(0), index(rowCount() - 1),
-                           {BitmapRole, Key1BitmapRole, Key2BitmapRole});
+                           {EntryPictureRole, OpenPictureRole, SavePictureRole});
     }
 }
 
-void ArticleListModel::setActions(EntryAction key1, EntryAction key2) {
-    m_key1Action = std::move(key1);
-    m_key2Action = std::move(key2);
+void ArticleListModel::setActions(EntryAction open, EntryAction save) {
+    m_openAction = std::move(open);
+    m_saveAction = std::move(save);
 }
 
 void ArticleListModel::setEntries(std::vector<catalogue::ArticleEntry> entries) {
@@ -71,28 +71,30 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
     const auto action = [e](EntryPart part, const EntryAction& value) -> QVariant {
         return e->has(part) && value ? QVariant::fromValue(value) : QVariant();
     };
+    // What the delegate draws of the parts a fill records: the entry's picture comes with its
+    // title, its buttons with its id, each in the same step of the building.
     switch (role) {
     case Qt::DisplayRole:
-    case Text1stRole:
-        return text(catalogue::PartText1st, e->pieces(catalogue::EntryText::Text1st));
-    case Text2ndRole:
-        return text(catalogue::PartText2nd, e->pieces(catalogue::EntryText::Text2nd));
-    case Text3rdRole:
-        return text(catalogue::PartText3rd, e->pieces(catalogue::EntryText::Text3rd));
-    case TagStringRole: // a property of every entry, empty until the building sets it
-        return toQString(e->pieces(catalogue::EntryText::TagString));
-    case TagRole:
-        return e->tag;
-    case BitmapRole:
-        return picture(catalogue::PartPicture, m_pictures.entry);
-    case Key1BitmapRole:
-        return picture(catalogue::PartKey1Bitmap, m_pictures.key1);
-    case Key2BitmapRole:
-        return picture(catalogue::PartKey2Bitmap, m_pictures.key2);
-    case Key1OnClickRole:
-        return action(catalogue::PartKey1OnClick, m_key1Action);
-    case Key2OnClickRole:
-        return action(catalogue::PartKey2OnClick, m_key2Action);
+    case TitleRole:
+        return text(catalogue::PartTitle, e->pieces(catalogue::EntryText::Title));
+    case AuthorsRole:
+        return text(catalogue::PartAuthors, e->pieces(catalogue::EntryText::AuthorsLine));
+    case DetailsRole:
+        return text(catalogue::PartDetails, e->pieces(catalogue::EntryText::DetailsLine));
+    case PaperKeyRole: // a property of every entry, empty until the building sets it
+        return toQString(e->pieces(catalogue::EntryText::PaperKey));
+    case IdRole:
+        return e->id();
+    case EntryPictureRole:
+        return picture(catalogue::PartTitle, m_pictures.entry);
+    case OpenPictureRole:
+        return picture(catalogue::PartId, m_pictures.open);
+    case SavePictureRole:
+        return picture(catalogue::PartId, m_pictures.save);
+    case OpenActionRole:
+        return action(catalogue::PartId, m_openAction);
+    case SaveActionRole:
+        return action(catalogue::PartId, m_saveAction);
     default:
         return {};
     }
@@ -100,16 +102,16 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> ArticleListModel::roleNames() const {
     return {
-        {Text1stRole, "Text1st"},
-        {Text2ndRole, "Text2nd"},
-        {Text3rdRole, "Text3rd"},
-        {Key1BitmapRole, "Key1.Bitmap"},
-        {Key1OnClickRole, "Key1.OnClick"},
-        {Key2BitmapRole, "Key2.Bitmap"},
-        {Key2OnClickRole, "Key2.OnClick"},
-        {TagStringRole, "TagString"},
-        {TagRole, "Tag"},
-        {BitmapRole, "Bitmap"},
+        {TitleRole, "Text1st"},
+        {AuthorsRole, "Text2nd"},
+        {DetailsRole, "Text3rd"},
+        {OpenPictureRole, "Key1.Bitmap"},
+        {OpenActionRole, "Key1.OnClick"},
+        {SavePictureRole, "Key2.Bitmap"},
+        {SaveActionRole, "Key2.OnClick"},
+        {PaperKeyRole, "TagString"},
+        {IdRole, "Tag"},
+        {EntryPictureRole, "Bitmap"},
     };
 }
 

@@ -14,37 +14,37 @@ namespace app {
 using EntryAction = std::function<void(const QModelIndex&)>;
 
 // The entries of the article list, kept as the catalogue's values; texts become QStrings only
-// when a row is asked for. The roles are the entries' slots, named as the slots; a slot that
-// the entry's building never set reads as an invalid value, so its look shows the template's
-// design value.
+// when a row is asked for. Each role is known to the entry template by the name roleNames()
+// gives it (in the comments below); a part that the entry's building never set reads as an
+// invalid value, so its look shows the template's design value.
 class ArticleListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     enum Role {
-        Text1stRole = Qt::UserRole + 1, // "Text1st": the title
-        Text2ndRole,                    // "Text2nd": the authors line
-        Text3rdRole,                    // "Text3rd": the details line
-        Key1BitmapRole,                 // "Key1.Bitmap": the open button's picture
-        Key1OnClickRole,                // "Key1.OnClick": an EntryAction
-        Key2BitmapRole,                 // "Key2.Bitmap": the save button's picture
-        Key2OnClickRole,                // "Key2.OnClick": an EntryAction
-        TagStringRole,                  // "TagString": the paper key
-        TagRole,                        // "Tag": the article id
-        BitmapRole,                     // "Bitmap": the entry picture
+        TitleRole = Qt::UserRole + 1, // "Text1st"
+        AuthorsRole,                  // "Text2nd": the authors line
+        DetailsRole,                  // "Text3rd": the details line
+        OpenPictureRole,              // "Key1.Bitmap": the open button's picture
+        OpenActionRole,               // "Key1.OnClick": an EntryAction
+        SavePictureRole,              // "Key2.Bitmap": the save button's picture
+        SaveActionRole,               // "Key2.OnClick": an EntryAction
+        PaperKeyRole,                 // "TagString"
+        IdRole,                       // "Tag": the article id
+        EntryPictureRole,             // "Bitmap": the document picture beside the texts
     };
 
     // The pictures every entry shows; each is shared by all entries, never copied per entry.
     struct Pictures {
         QPixmap entry;
-        QPixmap key1;
-        QPixmap key2;
+        QPixmap open;
+        QPixmap save;
     };
 
     explicit ArticleListModel(QObject* parent = nullptr);
 
     void setPictures(Pictures pictures);
-    void setActions(EntryAction key1, EntryAction key2);
+    void setActions(EntryAction open, EntryAction save);
 
     // Replaces all entries.
     void setEntries(std::vector<catalogue::ArticleEntry> entries);
@@ -60,8 +60,8 @@ public:
 private:
     std::vector<catalogue::ArticleEntry> m_entries;
     Pictures m_pictures;
-    EntryAction m_key1Action;
-    EntryAction m_key2Action;
+    EntryAction m_openAction;
+    EntryAction m_saveAction;
 };
 
 } // namespace app

@@ -143,9 +143,21 @@ QString innermostMessage(const std::exception& error) {
     return message;
 }
 
+QString errorKindName(catalogue::ErrorKind kind) {
+    switch (kind) {
+    case catalogue::ErrorKind::File:
+        return QStringLiteral("EOleException");
+    case catalogue::ErrorKind::Field:
+        return QStringLiteral("EDatabaseError");
+    case catalogue::ErrorKind::Conversion:
+        return QStringLiteral("EConvertError");
+    }
+    return QStringLiteral("unknown");
+}
+
 QString errorKindName(const std::exception& error) {
-    if (const auto* e = dynamic_cast<const catalogue::Error*>(&error); e && !e->kind().empty()) {
-        return QString::fromStdString(e->kind());
+    if (const auto* e = dynamic_cast<const catalogue::Error*>(&error)) {
+        return errorKindName(e->kind());
     }
 #ifdef __GNUG__
     int status = 0;

@@ -5,6 +5,10 @@
 #include <exception>
 #include <memory>
 
+namespace catalogue {
+enum class ErrorKind;
+} // namespace catalogue
+
 namespace app {
 
 // The program's two message boxes. Everything that shows one goes through the installed
@@ -40,7 +44,9 @@ QString plainMessageText(const QString& message);
 // The message of an error, or of the innermost error it wraps that has a non-empty one.
 QString innermostMessage(const std::exception& error);
 
-// The kind of an error as the start-up box names it.
+// The kind of an error as the start-up box names it: a catalogue's error by its kind, any
+// other by its type.
+QString errorKindName(catalogue::ErrorKind kind);
 QString errorKindName(const std::exception& error);
 
 // The start-up box's text: "Exception <kind> in module <module> at <position>." and, on a

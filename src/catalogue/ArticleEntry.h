@@ -11,25 +11,20 @@ namespace catalogue {
 // What an entry's building has set so far. Building stops at the first failed read, and the
 // entry keeps what was set before it; everything else shows the template's design values.
 enum EntryPart : std::uint16_t {
-    PartText1st = 1 << 0,
-    PartText2nd = 1 << 1,
-    PartText3rd = 1 << 2,
-    PartPicture = 1 << 3,    // the entry picture (a shared copy of the document picture)
-    PartTagString = 1 << 4,  // the paper key
-    PartTag = 1 << 5,        // the article id
-    PartKey1Bitmap = 1 << 6, // the open button's picture
-    PartKey1OnClick = 1 << 7,
-    PartKey2Bitmap = 1 << 8, // the save button's picture
-    PartKey2OnClick = 1 << 9,
-    PartsComplete = (1 << 10) - 1,
+    PartTitle = 1 << 0, // with it the entry shows its picture
+    PartAuthors = 1 << 1,
+    PartDetails = 1 << 2,
+    PartPaperKey = 1 << 3,
+    PartId = 1 << 4, // with it the entry's buttons work
+    PartsComplete = (1 << 5) - 1,
 };
 
 // The texts of an entry.
 enum class EntryText : std::uint8_t {
-    Text1st,   // the title
-    Text2nd,   // "نویسندگان: " and the authors
-    Text3rd,   // the details line; its form depends on the fill
-    TagString, // the paper key: "oral\" or "poster\" and the file name
+    Title,
+    AuthorsLine, // "نویسندگان: " and the authors
+    DetailsLine, // its form depends on the fill
+    PaperKey,    // "oral\" or "poster\" and the file name
 };
 inline constexpr std::size_t kEntryTextCount = 4;
 
@@ -64,16 +59,18 @@ class ArticleEntry {
 public:
     EntryTextPieces pieces(EntryText which) const;
     std::u16string text(EntryText which) const { return pieces(which).joined(); }
-    std::u16string text1st() const { return text(EntryText::Text1st); }
-    std::u16string text2nd() const { return text(EntryText::Text2nd); }
-    std::u16string text3rd() const { return text(EntryText::Text3rd); }
-    std::u16string tagString() const { return text(EntryText::TagString); }
+    std::u16string title() const { return text(EntryText::Title); }
+    std::u16string authorsLine() const { return text(EntryText::AuthorsLine); }
+    std::u16string detailsLine() const { return text(EntryText::DetailsLine); }
+    std::u16string paperKey() const { return text(EntryText::PaperKey); }
 
     // Sets one text to a copy of value, in a store of this entry's own (for entries made one
     // at a time; a fill builds through EntryStore instead).
     void setText(EntryText which, std::u16string_view value);
 
-    std::int32_t tag = 0;    // the article id
+    std::int32_t id() const { return m_id; }
+    void setId(std::int32_t id) { m_id = id; }
+
     std::uint16_t parts = 0; // EntryPart bits
 
     bool has(EntryPart part) const { return (parts & part) != 0; }
@@ -92,6 +89,7 @@ private:
         std::uint32_t offset = 0;
         std::uint32_t lengthAndAffix = 0;
     };
+    std::int32_t m_id = 0;
     std::shared_ptr<const std::u16string> m_store;
     std::array<Run, kEntryTextCount> m_runs{};
 };

@@ -13,8 +13,8 @@ namespace catalogue {
 
 namespace {
 
-constexpr const char* kDatabaseError = "EDatabaseError";
-constexpr const char* kConvertError = "EConvertError";
+constexpr ErrorKind kDatabaseError = ErrorKind::Field;
+constexpr ErrorKind kConvertError = ErrorKind::Conversion;
 
 const char* const kNames[kArticleColumnCount] = {"id",    "title",  "aut",
                                                  "pages", "exdata", "filename"};

@@ -17,7 +17,7 @@ namespace catalogue {
 
 namespace {
 
-constexpr const char* kFileError = "EOleException";
+constexpr ErrorKind kFileError = ErrorKind::File;
 
 [[noreturn]] void damaged(const Connection& connection, const jet::Error& e);
 
@@ -97,30 +97,29 @@ struct EntryBuild {
 // The steps an entry shares in both fills, up to the authors line.
 void buildTitleAndAuthors(const EntryBuild& b, ArticleEntry& entry) {
     b.store.adopt(entry);
-    b.set(entry, EntryText::Text1st, ArticleColumn::Title);
-    entry.parts |= PartText1st;
-    entry.parts |= PartPicture;
+    b.set(entry, EntryText::Title, ArticleColumn::Title);
+    entry.parts |= PartTitle;
     try {
-        b.set(entry, EntryText::Text2nd, ArticleColumn::Aut, EntryAffix::AuthorsPrefix);
+        b.set(entry, EntryText::AuthorsLine, ArticleColumn::Aut, EntryAffix::AuthorsPrefix);
     } catch (...) {
         // The prefix was set before the read that failed.
-        if (!b.store.set(entry, EntryText::Text2nd, {}, EntryAffix::AuthorsPrefix)) {
+        if (!b.store.set(entry, EntryText::AuthorsLine, {}, EntryAffix::AuthorsPrefix)) {
             tooLong(b.connection);
         }
         throw;
     }
-    entry.parts |= PartText2nd;
+    entry.parts |= PartAuthors;
 }
 
 void setPaperKey(const EntryBuild& b, bool oral, ArticleEntry& entry) {
-    b.set(entry, EntryText::TagString, ArticleColumn::Filename,
+    b.set(entry, EntryText::PaperKey, ArticleColumn::Filename,
           oral ? EntryAffix::OralFolder : EntryAffix::PosterFolder);
-    entry.parts |= PartTagString;
+    entry.parts |= PartPaperKey;
 }
 
-void buildIdAndButtons(const ArticleRow& row, ArticleEntry& entry) {
-    entry.tag = row.asInteger(ArticleColumn::Id);
-    entry.parts |= PartTag | PartKey1Bitmap | PartKey1OnClick | PartKey2Bitmap | PartKey2OnClick;
+void setId(const ArticleRow& row, ArticleEntry& entry) {
+    entry.setId(row.asInteger(ArticleColumn::Id));
+    entry.parts |= PartId;
 }
 
 // Start-up listing: title, authors, exdata, filename, pages, id.
@@ -128,20 +127,20 @@ void buildListingEntry(const EntryBuild& b, ArticleEntry& entry) {
     buildTitleAndAuthors(b, entry);
     const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(b, oral, entry);
-    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages,
+    b.set(entry, EntryText::DetailsLine, ArticleColumn::Pages,
           oral ? EntryAffix::OralDetails : EntryAffix::PosterDetails);
-    entry.parts |= PartText3rd;
-    buildIdAndButtons(b.row, entry);
+    entry.parts |= PartDetails;
+    setId(b.row, entry);
 }
 
 // Search result: title, authors, pages, exdata, filename, id.
 void buildSearchEntry(const EntryBuild& b, ArticleEntry& entry) {
     buildTitleAndAuthors(b, entry);
-    b.set(entry, EntryText::Text3rd, ArticleColumn::Pages, EntryAffix::PagesLabel);
-    entry.parts |= PartText3rd;
+    b.set(entry, EntryText::DetailsLine, ArticleColumn::Pages, EntryAffix::PagesLabel);
+    entry.parts |= PartDetails;
     const bool oral = b.row.asBoolean(ArticleColumn::Exdata);
     setPaperKey(b, oral, entry);
-    buildIdAndButtons(b.row, entry);
+    setId(b.row, entry);
 }
 
 // How the listing orders ids: nulls first, then numbers by value, texts by their letters

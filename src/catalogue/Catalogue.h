@@ -12,17 +12,22 @@
 
 namespace catalogue {
 
-// Every failure of a fill, with the message the user is shown and the kind of error it is
-// ("EOleException" for the database file, "EDatabaseError" for a field, "EConvertError" for a
-// text that is no number), which the start-up error box names.
+// What a fill's failure concerns.
+enum class ErrorKind {
+    File,       // the catalogue file: missing, unreadable, damaged, or not of articles
+    Field,      // a field of a row: missing, or of a type it cannot be read as
+    Conversion, // a text that is no number
+};
+
+// Every failure of a fill, with the message the user is shown and its kind, which the start-up
+// error box names.
 class Error : public std::runtime_error {
 public:
-    Error(const std::string& message, std::string kind)
-        : std::runtime_error(message), m_kind(std::move(kind)) {}
-    const std::string& kind() const { return m_kind; }
+    Error(const std::string& message, ErrorKind kind) : std::runtime_error(message), m_kind(kind) {}
+    ErrorKind kind() const { return m_kind; }
 
 private:
-    std::string m_kind;
+    ErrorKind m_kind;
 };
 
 // Which fields a search looks in.

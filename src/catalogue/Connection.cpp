@@ -24,7 +24,7 @@ namespace catalogue {
 
 namespace {
 
-constexpr const char* kFileError = "EOleException";
+constexpr ErrorKind kFileError = ErrorKind::File;
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
     throw Error("Could not open the catalogue " + path + ": " + what, kFileError);

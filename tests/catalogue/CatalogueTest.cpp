@@ -66,7 +66,7 @@ std::string fillError(const std::function<void()>& fill) {
 std::vector<std::int32_t> tags(const std::vector<catalogue::ArticleEntry>& entries) {
     std::vector<std::int32_t> out;
     for (const auto& e : entries) {
-        out.push_back(e.tag);
+        out.push_back(e.id());
     }
     return out;
 }
@@ -83,19 +83,19 @@ TEST(Listing, BuildsEveryEntryInIdOrderKeepingStorageOrderForEqualIds) {
     const auto entries = listing(folder);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{0, 1, 3, 3}));
-    EXPECT_EQ(entries[2].text1st(), u"سوم");
-    EXPECT_EQ(entries[3].text1st(), u"Third again");
+    EXPECT_EQ(entries[2].title(), u"سوم");
+    EXPECT_EQ(entries[3].title(), u"Third again");
 
     // Nulls: empty title, the bare prefixes, a poster without number, the bare folder.
-    EXPECT_EQ(entries[0].text1st(), u"");
-    EXPECT_EQ(entries[0].text2nd(), texts::kAuthorsPrefix);
-    EXPECT_EQ(entries[0].text3rd(), texts::kPosterDetails);
-    EXPECT_EQ(entries[0].tagString(), u"poster\\");
+    EXPECT_EQ(entries[0].title(), u"");
+    EXPECT_EQ(entries[0].authorsLine(), texts::kAuthorsPrefix);
+    EXPECT_EQ(entries[0].detailsLine(), texts::kPosterDetails);
+    EXPECT_EQ(entries[0].paperKey(), u"poster\\");
 
-    EXPECT_EQ(entries[2].text2nd(), std::u16string(texts::kAuthorsPrefix) + u"الف، ب");
-    EXPECT_EQ(entries[2].text3rd(), std::u16string(texts::kOralDetails) + u"12");
-    EXPECT_EQ(entries[2].tagString(), u"oral\\p3");
-    EXPECT_EQ(entries[1].text3rd(), std::u16string(texts::kPosterDetails) + u"8");
+    EXPECT_EQ(entries[2].authorsLine(), std::u16string(texts::kAuthorsPrefix) + u"الف، ب");
+    EXPECT_EQ(entries[2].detailsLine(), std::u16string(texts::kOralDetails) + u"12");
+    EXPECT_EQ(entries[2].paperKey(), u"oral\\p3");
+    EXPECT_EQ(entries[1].detailsLine(), std::u16string(texts::kPosterDetails) + u"8");
     for (const auto& e : entries) {
         EXPECT_TRUE(e.complete());
     }
@@ -114,10 +114,10 @@ TEST(Listing, FindsColumnsRegardlessOfCaseAndIgnoresOthers) {
     folder.writeCatalogue({table});
     const auto entries = listing(folder);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1].tagString(), u"poster\\q"); // a null exdata is a poster
-    EXPECT_EQ(entries[0].tag, 7);
-    EXPECT_EQ(entries[0].tagString(), u"oral\\x y.z");
-    EXPECT_EQ(entries[0].text3rd(), std::u16string(texts::kOralDetails) + u"3-4");
+    EXPECT_EQ(entries[1].paperKey(), u"poster\\q"); // a null exdata is a poster
+    EXPECT_EQ(entries[0].id(), 7);
+    EXPECT_EQ(entries[0].paperKey(), u"oral\\x y.z");
+    EXPECT_EQ(entries[0].detailsLine(), std::u16string(texts::kOralDetails) + u"3-4");
 }
 
 TEST(Listing, AnEmptyTableListsNothing) {
@@ -140,9 +140,8 @@ TEST(Listing, AFailedReadKeepsTheEntriesBuiltAndThePartialOne) {
     EXPECT_EQ(fillError([&] { cat.loadListing(entries); }),
               "Cannot access field 'exdata' as type Boolean");
     ASSERT_EQ(entries.size(), 1u); // the first in id order, under construction
-    EXPECT_EQ(entries[0].text1st(), u"A");
-    EXPECT_EQ(entries[0].parts,
-              catalogue::PartText1st | catalogue::PartPicture | catalogue::PartText2nd);
+    EXPECT_EQ(entries[0].title(), u"A");
+    EXPECT_EQ(entries[0].parts, catalogue::PartTitle | catalogue::PartAuthors);
 }
 
 // Each variant reads its columns in its own order, so the first unreadable value differs.
@@ -167,7 +166,7 @@ TEST(Fills, EachVariantReportsItsFirstUnreadableValue) {
               }),
               "ADOQuery1: Field 'pages' not found");
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_FALSE(entries[0].has(catalogue::PartText3rd));
+    EXPECT_FALSE(entries[0].has(catalogue::PartDetails));
 }
 
 // The order in which each variant reads a row's columns, pinned whole: with a column and every
@@ -247,8 +246,8 @@ TEST(Search, MatchesTheChosenFieldsInStorageOrderEachRowOnce) {
     std::vector<catalogue::ArticleEntry> entries;
     cat.search(u"and", {true, false}, entries);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].text3rd(), texts::kPagesLabel); // null pages
-    EXPECT_EQ(entries[0].tagString(), u"poster\\c");
+    EXPECT_EQ(entries[0].detailsLine(), texts::kPagesLabel); // null pages
+    EXPECT_EQ(entries[0].paperKey(), u"poster\\c");
     EXPECT_TRUE(entries[0].complete());
 }
 
@@ -288,11 +287,11 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     sorted.erase(std::find(sorted.begin(), sorted.end(), failingId) + 1, sorted.end());
     ASSERT_EQ(entries.size(), sorted.size());
     for (std::size_t k = 0; k + 1 < entries.size(); ++k) {
-        ASSERT_EQ(entries[k].tag, std::stoi(std::string(sorted[k].begin(), sorted[k].end())));
+        ASSERT_EQ(entries[k].id(), std::stoi(std::string(sorted[k].begin(), sorted[k].end())));
         ASSERT_TRUE(entries[k].complete());
     }
-    EXPECT_FALSE(entries.back().has(catalogue::PartTag));
-    EXPECT_EQ(entries.back().tagString(), u"poster\\f"); // its n is odd
+    EXPECT_FALSE(entries.back().has(catalogue::PartId));
+    EXPECT_EQ(entries.back().paperKey(), u"poster\\f"); // its n is odd
 
     // The same with another thread taking part, as the window does while it waits for the load.
     std::vector<catalogue::ArticleEntry> helped;
@@ -537,8 +536,8 @@ TEST(Connection, ProgramFolderAtADriveRootReadsDataMdbThere) {
     entries.clear();
     cat.loadListing(entries);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].tag, 7);
-    EXPECT_EQ(entries[0].tagString(), u"oral\\p12"_u);
+    EXPECT_EQ(entries[0].id(), 7);
+    EXPECT_EQ(entries[0].paperKey(), u"oral\\p12"_u);
 }
 #endif
 

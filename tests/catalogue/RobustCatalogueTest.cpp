@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #ifndef _WIN32
@@ -53,8 +54,8 @@ std::vector<ArticleRowSpec> usualRows() {
 }
 
 struct Outcome {
-    std::string message; // "" when the fill threw nothing
-    std::string kind;
+    std::string message;                      // "" when the fill threw nothing
+    std::optional<catalogue::ErrorKind> kind; // none when the fill threw nothing
     double seconds = 0;
 };
 
@@ -75,7 +76,7 @@ template <typename Fill> Outcome run(Fill&& fill) {
 std::set<std::int32_t> ids(const std::vector<catalogue::ArticleEntry>& entries) {
     std::set<std::int32_t> out;
     for (const auto& e : entries) {
-        out.insert(e.tag);
+        out.insert(e.id());
     }
     return out;
 }
@@ -120,7 +121,7 @@ TEST(DamagedCatalogue, EveryFillFailsWithAnErrorNamingTheProblem) {
             EXPECT_EQ(o->message.rfind("The catalogue " + folder.path() + "data.mdb", 0), 0u)
                 << o->message;
             EXPECT_NE(o->message.find(c.named), std::string::npos) << o->message;
-            EXPECT_EQ(o->kind, "EOleException");
+            EXPECT_EQ(o->kind, catalogue::ErrorKind::File);
             EXPECT_LT(o->seconds, 5.0);
         }
     }
@@ -135,7 +136,7 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
     writeBytes(path, damage::apply(damage::Kind::ValuePastEnd, readBytes(path)));
     catalogue::Catalogue cat(folder.path());
     const std::string rowError = "damaged row 1 on page 10 of table articles";
-    const std::uint16_t titleOnly = catalogue::PartText1st | catalogue::PartPicture;
+    const std::uint16_t titleOnly = catalogue::PartTitle;
     struct Fill {
         const char* name;
         std::function<void(std::vector<catalogue::ArticleEntry>&)> run;
@@ -154,10 +155,10 @@ TEST(DamagedCatalogue, ADamagedValueFailsOnlyItsRow) {
         EXPECT_NE(o.message.find(rowError), std::string::npos) << o.message;
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_TRUE(entries[0].complete());
-        EXPECT_EQ(entries[0].tag, 1);
-        EXPECT_EQ(entries[1].text1st(), u"Second");
-        EXPECT_EQ(entries[1].parts, titleOnly);          // the authors were the failed read
-        EXPECT_EQ(entries[1].text2nd(), u"نویسندگان: "); // set before it
+        EXPECT_EQ(entries[0].id(), 1);
+        EXPECT_EQ(entries[1].title(), u"Second");
+        EXPECT_EQ(entries[1].parts, titleOnly);              // the authors were the failed read
+        EXPECT_EQ(entries[1].authorsLine(), u"نویسندگان: "); // set before it
     }
 }
 
@@ -216,7 +217,7 @@ TEST(DamagedCatalogue, EachFillReadsTheFileAsItIsWhenItStarts) {
         std::filesystem::resize_file(path, original.size() / 4096 * 4096 * 3 / 4);
         std::vector<catalogue::ArticleEntry> found;
         const Outcome o = search(found);
-        EXPECT_EQ(o.kind, "EOleException");
+        EXPECT_EQ(o.kind, catalogue::ErrorKind::File);
         EXPECT_NE(o.message.find("The catalogue " + path.string() + " is damaged: "),
                   std::string::npos)
             << o.message;
@@ -252,7 +253,7 @@ TEST(DamagedCatalogue, AMemoOfNoBytesReadsAsEmpty) {
     ASSERT_EQ(entries.size(), 4u);
     for (const auto* e : {&entries[0], &entries[3]}) {
         EXPECT_TRUE(e->complete());
-        EXPECT_EQ(e->text2nd(), u"نویسندگان: ");
+        EXPECT_EQ(e->authorsLine(), u"نویسندگان: ");
     }
 }
 

@@ -127,8 +127,8 @@ Listing listRows(std::size_t count) {
     l.entries = entries.size();
     l.entryBytes = entryBytes(entries);
     EXPECT_TRUE(entries.back().complete());
-    EXPECT_EQ(entries.front().tag, 1);
-    EXPECT_EQ(entries.back().tag, static_cast<std::int32_t>(count));
+    EXPECT_EQ(entries.front().id(), 1);
+    EXPECT_EQ(entries.back().id(), static_cast<std::int32_t>(count));
     return l;
 }
 
@@ -168,8 +168,8 @@ TEST(Limits, ATenMegabyteMemoOpensAndSearchesInTheMemoryOfItsValue) {
     std::vector<catalogue::ArticleEntry> entries;
     const Measure listing = measure([&] { cat.loadListing(entries); });
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1].text2nd().size(), 11 + length); // the authors prefix and the memo
-    EXPECT_EQ(entries[1].text2nd().substr(entries[1].text2nd().size() - 4), u"بend");
+    EXPECT_EQ(entries[1].authorsLine().size(), 11 + length); // the authors prefix and the memo
+    EXPECT_EQ(entries[1].authorsLine().substr(entries[1].authorsLine().size() - 4), u"بend");
     const double held = entryBytes(entries);
     entries.clear();
     const Measure search = measure([&] {
@@ -180,7 +180,7 @@ TEST(Limits, ATenMegabyteMemoOpensAndSearchesInTheMemoryOfItsValue) {
         cat.search(u"بend", catalogue::SearchFields{false, true}, entries);
     });
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].tag, 2);
+    EXPECT_EQ(entries[0].id(), 2);
     if (!measurable()) {
         return;
     }

@@ -32,11 +32,11 @@ constexpr QRgb kLine3 = 0xFF929292;
 
 ArticleEntry entry(const char16_t* title, std::uint16_t parts, std::int32_t id) {
     ArticleEntry e;
-    e.setText(catalogue::EntryText::Text1st, title);
-    e.setText(catalogue::EntryText::Text2nd, u"نویسندگان: Ada");
-    e.setText(catalogue::EntryText::Text3rd, u" نوع ارائه : شفاهی  :تعداد صفحات7");
-    e.setText(catalogue::EntryText::TagString, u"oral\\p" + std::u16string(title));
-    e.tag = id;
+    e.setText(catalogue::EntryText::Title, title);
+    e.setText(catalogue::EntryText::AuthorsLine, u"نویسندگان: Ada");
+    e.setText(catalogue::EntryText::DetailsLine, u" نوع ارائه : شفاهی  :تعداد صفحات7");
+    e.setText(catalogue::EntryText::PaperKey, u"oral\\p" + std::u16string(title));
+    e.setId(id);
     e.parts = parts;
     return e;
 }
@@ -47,7 +47,7 @@ std::vector<ArticleEntry> fixture() {
     return {
         entry(u"A", PartsComplete, 10),
         entry(u"B", PartsComplete, 20),
-        entry(u"C", PartText1st | PartPicture | PartText2nd, 30),
+        entry(u"C", PartTitle | PartAuthors, 30),
         entry(u"D", PartsComplete, 40),
     };
 }
@@ -93,8 +93,8 @@ struct ListFixture {
 // An entry that shows only a title and an authors text.
 ArticleEntry linesEntry(const QString& title, const QString& authors) {
     ArticleEntry e;
-    e.setText(catalogue::EntryText::Text1st, title.toStdU16String());
-    e.setText(catalogue::EntryText::Text2nd, authors.toStdU16String());
+    e.setText(catalogue::EntryText::Title, title.toStdU16String());
+    e.setText(catalogue::EntryText::AuthorsLine, authors.toStdU16String());
     e.parts = catalogue::PartsComplete;
     return e;
 }
@@ -179,16 +179,16 @@ void EntryListTest::unsetSlotsReadAsNothing() {
     ListFixture f;
     const QModelIndex complete = f.model.index(1);
     const QModelIndex failed = f.model.index(2);
-    QCOMPARE(complete.data(ArticleListModel::Text1stRole).toString(), QStringLiteral("B"));
-    QCOMPARE(complete.data(ArticleListModel::TagStringRole).toString(), QStringLiteral("oral\\pB"));
-    QCOMPARE(complete.data(ArticleListModel::TagRole).toInt(), 20);
-    QVERIFY(complete.data(ArticleListModel::Key1OnClickRole).value<app::EntryAction>());
-    for (int role : {int(ArticleListModel::Text3rdRole), int(ArticleListModel::Key1BitmapRole),
-                     int(ArticleListModel::Key1OnClickRole), int(ArticleListModel::Key2BitmapRole),
-                     int(ArticleListModel::Key2OnClickRole)}) {
+    QCOMPARE(complete.data(ArticleListModel::TitleRole).toString(), QStringLiteral("B"));
+    QCOMPARE(complete.data(ArticleListModel::PaperKeyRole).toString(), QStringLiteral("oral\\pB"));
+    QCOMPARE(complete.data(ArticleListModel::IdRole).toInt(), 20);
+    QVERIFY(complete.data(ArticleListModel::OpenActionRole).value<app::EntryAction>());
+    for (int role : {int(ArticleListModel::DetailsRole), int(ArticleListModel::OpenPictureRole),
+                     int(ArticleListModel::OpenActionRole), int(ArticleListModel::SavePictureRole),
+                     int(ArticleListModel::SaveActionRole)}) {
         QVERIFY2(!failed.data(role).isValid(), f.model.roleNames().value(role).constData());
     }
-    QCOMPARE(failed.data(ArticleListModel::Text2ndRole).toString(),
+    QCOMPARE(failed.data(ArticleListModel::AuthorsRole).toString(),
              QStringLiteral("نویسندگان: Ada"));
 }
 
@@ -245,16 +245,16 @@ void EntryListTest::linesAreFlushRightInTheirColours_data() {
     QTest::addColumn<QRgb>("colour");
     QTest::addColumn<int>("top"); // the line's box within the entry
     ArticleEntry title;
-    title.setText(catalogue::EntryText::Text1st, u"Title");
+    title.setText(catalogue::EntryText::Title, u"Title");
     title.parts = PartsComplete;
     ArticleEntry authors;
-    authors.setText(catalogue::EntryText::Text2nd, u"نویسندگان: Ada");
+    authors.setText(catalogue::EntryText::AuthorsLine, u"نویسندگان: Ada");
     authors.parts = PartsComplete;
     ArticleEntry details;
-    details.setText(catalogue::EntryText::Text3rd, u" نوع ارائه : پوستر  :تعداد صفحات12");
+    details.setText(catalogue::EntryText::DetailsLine, u" نوع ارائه : پوستر  :تعداد صفحات12");
     details.parts = PartsComplete;
     ArticleEntry failed; // stopped before its details: the design text shows
-    failed.parts = PartText1st | PartText2nd | PartPicture;
+    failed.parts = PartTitle | PartAuthors;
     QTest::newRow("title") << title << kLine1 << 2;
     QTest::newRow("authors") << authors << kLine2 << 18;
     QTest::newRow("details") << details << kLine3 << 34;
@@ -366,8 +366,8 @@ void EntryListTest::controlCharactersAreDrawnAsSpaces() {
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
     const QImage drawn = f.image().copy(f.rowRect(0));
     // The stored texts stay as they are.
-    QCOMPARE(f.model.index(0).data(ArticleListModel::Text1stRole).toString(), title);
-    QCOMPARE(f.model.index(0).data(ArticleListModel::Text2ndRole).toString(), authors);
+    QCOMPARE(f.model.index(0).data(ArticleListModel::TitleRole).toString(), title);
+    QCOMPARE(f.model.index(0).data(ArticleListModel::AuthorsRole).toString(), authors);
     f.model.setEntries({linesEntry(drawnAs.section(u'|', 0, 0), drawnAs.section(u'|', 1))});
     QCOMPARE(drawn, f.image().copy(f.rowRect(0)));
 }

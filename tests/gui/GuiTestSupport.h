@@ -11,17 +11,25 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace guitest {
 
-// Message boxes that record what they were asked to show and answer OK at once.
+// Message boxes that record what they were asked to show and answer OK at once; a test may
+// look at the window while the plain box is up, through whileShown.
 class RecordingBoxes : public app::MessageBoxes {
 public:
-    void showPlain(const QString& text) override { plain << text; }
+    void showPlain(const QString& text) override {
+        plain << text;
+        if (whileShown) {
+            whileShown();
+        }
+    }
     void showStartupError(const QString& text) override { startup << text; }
     QStringList plain;
     QStringList startup;
+    std::function<void()> whileShown;
 };
 
 // Installs recording boxes for the life of the object.

@@ -7,8 +7,9 @@
 #include "app/Application.h"
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
+#include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
-#include "app/TForm_Main.h"
+#include "catalogue/Catalogue.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,9 +23,10 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 using app::ArticleListModel;
-using app::TForm_Main;
+using app::MainWindow;
 
 namespace {
 
@@ -45,7 +47,7 @@ std::unique_ptr<testsupport::ProgramFolder> threeArticles() {
     return folder;
 }
 
-QRect inWindow(const TForm_Main& form, const char* name) {
+QRect inWindow(const MainWindow& form, const char* name) {
     const auto* widget = form.findChild<QWidget*>(QLatin1String(name));
     if (widget == nullptr) {
         return {};
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void programFolderIsTheExecutablesFolder();
     void startupErrorTextEndsInOneFullStop_data();
     void startupErrorTextEndsInOneFullStop();
+    void startupBoxNamesEachErrorKind();
     void handlerErrorReachesThePlainBox_data();
     void handlerErrorReachesThePlainBox();
     void boxesKeepThePlatformLook_data();
@@ -111,7 +114,7 @@ private Q_SLOTS:
 
 void MainWindowTest::captionAndClientSize() {
     const auto folder = threeArticles();
-    TForm_Main form(folderOf(*folder));
+    MainWindow form(folderOf(*folder));
     QVERIFY(!form.isVisible()); // the load ran while it was hidden
     QCOMPARE(form.articles().rowCount(), 3);
     form.show();
@@ -158,7 +161,7 @@ void MainWindowTest::layoutAtEveryWidth() {
     QFETCH(QByteArray, name);
     QFETCH(QRect, place);
     const auto folder = threeArticles();
-    TForm_Main form(folderOf(*folder));
+    MainWindow form(folderOf(*folder));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(client);
@@ -168,7 +171,7 @@ void MainWindowTest::layoutAtEveryWidth() {
 
 void MainWindowTest::pictureHoldersAndKeywordsBoxStayHidden() {
     const auto folder = threeArticles();
-    TForm_Main form(folderOf(*folder));
+    MainWindow form(folderOf(*folder));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (const char* name : {"Image2", "Image4", "Image5", "CheckBox_Tags"}) {
@@ -183,7 +186,7 @@ void MainWindowTest::pictureHoldersAndKeywordsBoxStayHidden() {
 
 void MainWindowTest::searchLabelIsWhite() {
     const auto folder = threeArticles();
-    TForm_Main form(folderOf(*folder));
+    MainWindow form(folderOf(*folder));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* label = form.findChild<QLabel*>(QStringLiteral("Text3"));
@@ -204,7 +207,7 @@ void MainWindowTest::searchLabelIsWhite() {
 
 void MainWindowTest::tabSkipsTheKeywordsBox() {
     const auto folder = threeArticles();
-    TForm_Main form(folderOf(*folder));
+    MainWindow form(folderOf(*folder));
     form.show();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -220,10 +223,10 @@ void MainWindowTest::tabSkipsTheKeywordsBox() {
 
 void MainWindowTest::startupListingInIdOrder() {
     const auto folder = threeArticles();
-    TForm_Main form(folderOf(*folder));
+    MainWindow form(folderOf(*folder));
     const ArticleListModel& model = form.articles();
     const struct {
-        int tag;
+        int id;
         QString title, authors, details, key;
     } expected[] = {
         {1, "First", QStringLiteral("نویسندگان: ") + "A",
@@ -236,13 +239,14 @@ void MainWindowTest::startupListingInIdOrder() {
     QCOMPARE(model.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
         const QModelIndex i = model.index(row);
-        QCOMPARE(i.data(ArticleListModel::TagRole).toInt(), expected[row].tag);
-        QCOMPARE(i.data(ArticleListModel::Text1stRole).toString(), expected[row].title);
-        QCOMPARE(i.data(ArticleListModel::Text2ndRole).toString(), expected[row].authors);
-        QCOMPARE(i.data(ArticleListModel::Text3rdRole).toString(), expected[row].details);
-        QCOMPARE(i.data(ArticleListModel::TagStringRole).toString(), expected[row].key);
-        for (int role : {int(ArticleListModel::BitmapRole), int(ArticleListModel::Key1BitmapRole),
-                         int(ArticleListModel::Key2BitmapRole)}) {
+        QCOMPARE(i.data(ArticleListModel::IdRole).toInt(), expected[row].id);
+        QCOMPARE(i.data(ArticleListModel::TitleRole).toString(), expected[row].title);
+        QCOMPARE(i.data(ArticleListModel::AuthorsRole).toString(), expected[row].authors);
+        QCOMPARE(i.data(ArticleListModel::DetailsRole).toString(), expected[row].details);
+        QCOMPARE(i.data(ArticleListModel::PaperKeyRole).toString(), expected[row].key);
+        for (int role :
+             {int(ArticleListModel::EntryPictureRole), int(ArticleListModel::OpenPictureRole),
+              int(ArticleListModel::SavePictureRole)}) {
             QVERIFY(!i.data(role).value<QPixmap>().isNull());
         }
     }
@@ -287,7 +291,7 @@ void MainWindowTest::startupFailureShowsTheErrorBoxOnly() {
     QVERIFY2(first.match(lines[0]).hasMatch(), qPrintable(lines[0]));
     QVERIFY2(lines[1].size() > 1 && lines[1].endsWith(u'.'), qPrintable(lines[1]));
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        QVERIFY2(qobject_cast<TForm_Main*>(w) == nullptr, "the main window outlived the failure");
+        QVERIFY2(qobject_cast<MainWindow*>(w) == nullptr, "the main window outlived the failure");
     }
 }
 
@@ -346,6 +350,18 @@ void MainWindowTest::startupErrorTextEndsInOneFullStop() {
              "Exception EOleException in module paperdesk at 1234ABCD.\n" + shown);
 }
 
+void MainWindowTest::startupBoxNamesEachErrorKind() {
+    using catalogue::ErrorKind;
+    const std::pair<ErrorKind, const char*> names[] = {
+        {ErrorKind::File, "EOleException"},
+        {ErrorKind::Field, "EDatabaseError"},
+        {ErrorKind::Conversion, "EConvertError"},
+    };
+    for (const auto& [kind, name] : names) {
+        QCOMPARE(app::errorKindName(catalogue::Error("m", kind)), QLatin1String(name));
+    }
+}
+
 void MainWindowTest::handlerErrorReachesThePlainBox_data() {
     QTest::addColumn<std::exception_ptr>("error");
     QTest::addColumn<QString>("shown");
@@ -391,7 +407,7 @@ void MainWindowTest::boxesKeepThePlatformLook() {
     QFETCH(QString, title);
     QFETCH(int, icon);
     const auto folder = threeArticles();
-    TForm_Main form(folderOf(*folder));
+    MainWindow form(folderOf(*folder));
     form.show();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -60,7 +60,7 @@ private:
 struct Fixture {
     testsupport::ProgramFolder folder;
     testsupport::ProgramFolder targets;
-    std::unique_ptr<app::TForm_Main> form;
+    std::unique_ptr<app::MainWindow> form;
     guitest::AnsweredBoxes boxes;
     AnsweredDialog dialog;
 
@@ -73,7 +73,7 @@ struct Fixture {
         });
         articles.columns[1].type = jet::ColumnType::Memo; // a title of any length
         folder.writeCatalogue({articles});
-        form = std::make_unique<app::TForm_Main>(QString::fromStdString(folder.path()));
+        form = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
         form->show();
     }
     app::ArticleListView& list() const { return form->articleList(); }

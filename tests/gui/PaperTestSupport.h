@@ -7,7 +7,7 @@
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
 #include "app/DesktopOpen.h"
-#include "app/TForm_Main.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QFile>

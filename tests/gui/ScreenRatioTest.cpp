@@ -6,8 +6,8 @@
 
 #include "app/Application.h"
 #include "app/ArticleListModel.h"
+#include "app/MainWindow.h"
 #include "app/PictureBox.h"
-#include "app/TForm_Main.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +24,14 @@ namespace {
 
 struct Fixture {
     testsupport::ProgramFolder folder;
-    std::unique_ptr<app::TForm_Main> form;
+    std::unique_ptr<app::MainWindow> form;
 
     Fixture() {
         folder.writeArticles({
             {std::int64_t{1}, u"Alpha", u"A", std::int64_t{1}, true, u"a"},
             {std::int64_t{2}, u"Beta", u"B", std::int64_t{2}, false, u"b"},
         });
-        form = std::make_unique<app::TForm_Main>(QString::fromStdString(folder.path()));
+        form = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
     }
     const QPixmap& picture(const char* holder) const {
         return form->findChild<app::PictureBox*>(QLatin1String(holder))->picture();
@@ -76,9 +76,9 @@ void ScreenRatioTest::picturesFollowTheScreensRatio() {
     };
     const Kind kinds[] = {
         {"Image1", QSize(651, 60), 0},
-        {"Image2", QSize(48, 57), ArticleListModel::BitmapRole},
-        {"Image4", QSize(48, 48), ArticleListModel::Key1BitmapRole},
-        {"Image5", QSize(48, 48), ArticleListModel::Key2BitmapRole},
+        {"Image2", QSize(48, 57), ArticleListModel::EntryPictureRole},
+        {"Image4", QSize(48, 48), ArticleListModel::OpenPictureRole},
+        {"Image5", QSize(48, 48), ArticleListModel::SavePictureRole},
     };
     // Back again too: the pictures are rendered for the screen the window is on now.
     for (QScreen* screen : {single, twice, half, single}) {

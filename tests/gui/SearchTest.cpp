@@ -7,10 +7,10 @@
 #include "ProgramFolder.h"
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
-#include "app/CheckBox.h"
-#include "app/ClearingEdit.h"
+#include "app/FieldCheckBox.h"
+#include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
-#include "app/TForm_Main.h"
+#include "app/SearchField.h"
 #include "style/ClearButton.h"
 
 #include <QApplication>
@@ -48,58 +48,37 @@ const QString kNothing = QStringLiteral("-");
 QString tagsOf(const ArticleListModel& model) {
     QStringList tags;
     for (int row = 0; row < model.rowCount(); ++row) {
-        tags << model.data(model.index(row), ArticleListModel::TagRole).toString();
+        tags << model.data(model.index(row), ArticleListModel::IdRole).toString();
     }
     return tags.isEmpty() ? kNothing : tags.join(u' ');
 }
 
-// Answers the plain box at once, after letting the test look at the window.
-class AnsweringBoxes : public app::MessageBoxes {
-public:
-    void showPlain(const QString& text) override {
-        plain << text;
-        if (whileShown) {
-            whileShown();
-        }
-    }
-    void showStartupError(const QString& text) override { plain << text; }
-    QStringList plain;
-    std::function<void()> whileShown;
-};
-
 // The window over the articles above, shown and active, the focus in the search field.
 struct Window {
     testsupport::ProgramFolder folder;
-    AnsweringBoxes* boxes = nullptr;
-    std::unique_ptr<app::TForm_Main> form;
-    app::ClearingEdit* field = nullptr;
-    app::CheckBox* title = nullptr;
-    app::CheckBox* authors = nullptr;
-    app::CheckBox* tags = nullptr;
+    guitest::AnsweredBoxes boxes;
+    std::unique_ptr<app::MainWindow> form;
+    app::SearchField* field = nullptr;
+    app::FieldCheckBox* title = nullptr;
+    app::FieldCheckBox* authors = nullptr;
+    app::FieldCheckBox* tags = nullptr;
     app::ArticleListView* list = nullptr;
     // Every list shown since the window was built, in order.
     QStringList shown;
 
     Window() {
-        auto answering = std::make_unique<AnsweringBoxes>();
-        boxes = answering.get();
-        app::MessageBoxes::install(std::move(answering));
         folder.writeArticles(articles());
-        form = std::make_unique<app::TForm_Main>(QString::fromStdString(folder.path()));
-        field = form->findChild<app::ClearingEdit*>(QStringLiteral("ClearingEdit1"));
-        title = form->findChild<app::CheckBox*>(QStringLiteral("CheckBox_Title"));
-        authors = form->findChild<app::CheckBox*>(QStringLiteral("CheckBox_Authors"));
-        tags = form->findChild<app::CheckBox*>(QStringLiteral("CheckBox_Tags"));
+        form = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
+        field = form->findChild<app::SearchField*>(QStringLiteral("ClearingEdit1"));
+        title = form->findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_Title"));
+        authors = form->findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_Authors"));
+        tags = form->findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_Tags"));
         list = &form->articleList();
         QObject::connect(&form->articles(), &QAbstractItemModel::modelReset, form.get(),
                          [this] { shown << tagsOf(form->articles()); });
         form->show();
         QApplication::setActiveWindow(form.get());
         field->setFocus(Qt::OtherFocusReason);
-    }
-    ~Window() {
-        form.reset();
-        app::MessageBoxes::install(nullptr);
     }
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -404,13 +383,12 @@ void SearchTest::aSearchListsSearchResultsAndSelectsNothing() {
     QVERIFY(w.list->selectionModel()->selectedIndexes().isEmpty());
     QVERIFY(!w.list->currentIndex().isValid());
     const catalogue::ArticleEntry& first = w.entry(0);
-    QCOMPARE(QString::fromStdU16String(std::u16string(first.text1st())),
-             QStringLiteral("Alpha net"));
-    QCOMPARE(first.text2nd(), std::u16string(u"نویسندگان: ") + u"Sara");
-    QCOMPARE(first.text3rd(), u"30" + std::u16string(u" :تعداد صفحات"));
-    QCOMPARE(first.tagString(), std::u16string(u"oral\\a"));
+    QCOMPARE(QString::fromStdU16String(std::u16string(first.title())), QStringLiteral("Alpha net"));
+    QCOMPARE(first.authorsLine(), std::u16string(u"نویسندگان: ") + u"Sara");
+    QCOMPARE(first.detailsLine(), u"30" + std::u16string(u" :تعداد صفحات"));
+    QCOMPARE(first.paperKey(), std::u16string(u"oral\\a"));
     QVERIFY(first.complete());
-    QCOMPARE(w.entry(1).tagString(), std::u16string(u"poster\\b"));
+    QCOMPARE(w.entry(1).paperKey(), std::u16string(u"poster\\b"));
 }
 
 void SearchTest::aPressInTheListSearchesBeforeItSelects() {
@@ -423,7 +401,7 @@ void SearchTest::aPressInTheListSearchesBeforeItSelects() {
     QVERIFY(w.list->hasFocus());
     const QModelIndexList selected = w.list->selectionModel()->selectedIndexes();
     QCOMPARE(selected.size(), 1);
-    QCOMPARE(selected.front().data(ArticleListModel::TagRole).toInt(), 4);
+    QCOMPARE(selected.front().data(ArticleListModel::IdRole).toInt(), 4);
 }
 
 void SearchTest::theLastBoxUncheckedChecksTheTitleBoxAgain_data() {
@@ -547,10 +525,10 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
     QCOMPARE(w.searches(), QStringList{listed});
     if (damage == Damage::ExdataNotBoolean) {
         const catalogue::ArticleEntry& partial = w.entry(0);
-        QCOMPARE(QString::fromStdU16String(std::u16string(partial.text1st())),
+        QCOMPARE(QString::fromStdU16String(std::u16string(partial.title())),
                  QStringLiteral("Alpha net"));
-        QCOMPARE(partial.text3rd(), u"30" + std::u16string(u" :تعداد صفحات"));
-        QVERIFY(!partial.has(catalogue::PartTagString) && !partial.has(catalogue::PartTag));
+        QCOMPARE(partial.detailsLine(), u"30" + std::u16string(u" :تعداد صفحات"));
+        QVERIFY(!partial.has(catalogue::PartPaperKey) && !partial.has(catalogue::PartId));
     }
     QCOMPARE(w.field->text(), QStringLiteral("Alpha"));
     QVERIFY(w.title->isChecked() && !w.authors->isChecked());

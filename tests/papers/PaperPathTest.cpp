@@ -1,7 +1,8 @@
 #include "papers/PaperPath.h"
 #include "papers/PaperError.h"
 
-#include "ScratchFolder.h"
+#include "FileContents.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST(PaperPath, RefusesKeysThatLeaveTheArticlesFolder) {
 
 class PaperLookup : public ::testing::Test {
 protected:
-    ScratchFolder m_scratch;
+    testsupport::TemporaryFolder m_scratch;
     std::filesystem::path folder() const { return m_scratch.path() / ""; }
     void addPaper(const std::string& relative) { writeFile(m_scratch.path() / relative, relative); }
 };
@@ -169,7 +170,7 @@ bool linked(const std::filesystem::path& target, const std::filesystem::path& li
 
 TEST_F(PaperLookup, RefusesPapersWhoseLinksLeaveTheArticlesFolder) {
     namespace fs = std::filesystem;
-    ScratchFolder elsewhere;
+    testsupport::TemporaryFolder elsewhere;
     writeFile(elsewhere.path() / "secret.pdf", "secret");
     writeFile(m_scratch.path() / "data.mdb", "catalogue");
     addPaper("articles/poster/p3.pdf");
@@ -212,7 +213,7 @@ TEST_F(PaperLookup, RefusesPapersWhoseLinksLeaveTheArticlesFolder) {
 
 // The articles folder itself may be a link: the disc's folder put together from elsewhere.
 TEST_F(PaperLookup, ArticlesFolderThatIsALinkKeepsItsPapers) {
-    ScratchFolder disc;
+    testsupport::TemporaryFolder disc;
     writeFile(disc.path() / "oral" / "p12.pdf", "paper");
     if (!linked(disc.path(), m_scratch.path() / "articles")) {
         GTEST_SKIP() << "no symbolic link can be made here";

@@ -2,7 +2,8 @@
 #include "papers/PaperError.h"
 #include "papers/SaveTarget.h"
 
-#include "ScratchFolder.h"
+#include "FileContents.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ void expectCopyFails(const fs::path& source, const fs::path& target, const fs::p
 
 class SafeCopy : public ::testing::Test {
 protected:
-    ScratchFolder m_scratch;
+    testsupport::TemporaryFolder m_scratch;
     fs::path m_source = m_scratch.path() / "articles" / "oral" / "p12.pdf";
     fs::path m_targets = m_scratch.path() / "Saved";
     std::string m_content = paperContent();

@@ -9,7 +9,8 @@
 #include "papers/ShellOpen.h"
 
 #include "../support/ScratchDrive.h"
-#include "ScratchFolder.h"
+#include "FileContents.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(WindowsFiles, ADriveRootHoldsTheArticlesFolder) {
     writeFile(paper, "%PDF-1.4 drive root");
     EXPECT_NO_THROW(papers::requirePaperFile(papers::locatePaper(drive.root(), u"oral\\p12")));
 
-    ScratchFolder saved;
+    testsupport::TemporaryFolder saved;
     papers::safeCopy(paper, papers::saveTarget(saved.path() / "p12"));
     EXPECT_EQ(readFile(saved.path() / "p12.pdf"), "%PDF-1.4 drive root");
     papers::safeCopy(saved.path() / "p12.pdf", drive.root() + L"copy.pdf");
@@ -78,7 +79,7 @@ TEST(WindowsFiles, ADriveRootHoldsTheArticlesFolder) {
 
 // Every name below holds letters outside the ANSI code page: only the wide API reaches them.
 TEST(WindowsFiles, PersianNamesAndSpacesReachTheFiles) {
-    ScratchFolder scratch;
+    testsupport::TemporaryFolder scratch;
     const fs::path folder = scratch.path() / L"همایش ۱۴۰۳" / L"";
     struct NameCase {
         std::u16string_view key;
@@ -109,7 +110,7 @@ TEST(WindowsFiles, PersianNamesAndSpacesReachTheFiles) {
 // open and does not share its deletion), the target stays as it was and no temporary file is
 // left beside it.
 TEST(WindowsFiles, ACopyThatCannotBePutInPlaceLeavesNothingBehind) {
-    ScratchFolder scratch;
+    testsupport::TemporaryFolder scratch;
     const fs::path paper = scratch.path() / "p12.pdf";
     const fs::path target = scratch.path() / "Saved" / L"مقاله.pdf";
     writeFile(paper, std::string(300 * 1024, 'p'));
@@ -145,7 +146,7 @@ FILETIME lastWriteTime(const fs::path& file) {
 
 // As CopyFileW does, the copy keeps the paper's modification time, also over an older copy.
 TEST(WindowsFiles, ACopyKeepsThePapersModificationTime) {
-    ScratchFolder scratch;
+    testsupport::TemporaryFolder scratch;
     const fs::path paper = scratch.path() / "p12.pdf";
     writeFile(paper, "%PDF-1.4");
     const HANDLE handle = CreateFileW(paper.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
@@ -172,7 +173,7 @@ TEST(WindowsFiles, ACopyKeepsThePapersModificationTime) {
 // Windows opens a device for a name such as NUL or COM1, with any extension, in any folder: a
 // catalogue naming one gets neither an open nor a copy, and no read that could wait on it.
 TEST(WindowsFiles, ADeviceNameInThePapersPlaceIsNoPaper) {
-    ScratchFolder scratch;
+    testsupport::TemporaryFolder scratch;
     const fs::path saved = scratch.path() / "Saved";
     fs::create_directories(saved);
     fs::create_directories(scratch.path() / "articles" / "oral");

@@ -5,7 +5,7 @@
 
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
-#include "app/TForm_Main.h"
+#include "app/MainWindow.h"
 #include "style/CheckBoxLook.h"
 #include "style/MenuLook.h"
 
@@ -123,11 +123,11 @@ std::vector<testsupport::ArticleRowSpec> rows(int count) {
 // A program folder with a catalogue of `count` articles and the window over it, shown.
 struct ShownWindow {
     testsupport::ProgramFolder folder;
-    std::unique_ptr<app::TForm_Main> window;
+    std::unique_ptr<app::MainWindow> window;
 
     explicit ShownWindow(int count) {
         folder.writeArticles(rows(count));
-        window = std::make_unique<app::TForm_Main>(QString::fromStdString(folder.path()));
+        window = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
         window->resize(1000, 600);
         window->show();
         window->activateWindow();

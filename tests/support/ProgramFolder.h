@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemporaryFolder.h"
 #include "jet/Types.h"
 #include "jet/Writer.h"
 
@@ -27,13 +28,8 @@ jet::TableSpec articlesTable(const std::vector<ArticleRowSpec>& rows);
 // program derives its folder.
 class ProgramFolder {
 public:
-    ProgramFolder();
-    ~ProgramFolder();
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
-
     std::string path() const;
-    const std::filesystem::path& root() const { return m_root; }
+    const std::filesystem::path& root() const { return m_folder.path(); }
 
     // Writes the catalogue (named data.mdb unless told otherwise).
     void writeCatalogue(const std::vector<jet::TableSpec>& tables,
@@ -43,7 +39,7 @@ public:
     void writeFile(const std::string& relative, const std::string& content) const;
 
 private:
-    std::filesystem::path m_root;
+    TemporaryFolder m_folder;
 };
 
 } // namespace testsupport

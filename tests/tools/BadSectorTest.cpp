@@ -130,7 +130,7 @@ TEST(BadSector, FillsAndTheToolReportTheFileAndGoOn) {
         EXPECT_GT(found.size(), 0u);
         EXPECT_LT(found.size(), 1000u);
         for (std::size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].tag, static_cast<std::int32_t>(i + 1));
+            EXPECT_EQ(found[i].id(), static_cast<std::int32_t>(i + 1));
         }
         // The start-up load, and any later fill, fail the same way.
         std::vector<catalogue::ArticleEntry> listing;

@@ -8,20 +8,20 @@ class ClearButton;
 
 namespace app {
 
-// A one-line field that reports a change only when the user is done with an edit, so that
+// The search field: it asks for a search only when the user is done with an edit, so that
 // nothing runs while they type. Typing, deleting, cutting and pasting only mark the text as
-// edited; changeReported() is emitted, and the mark cleared, when
+// edited; searchRequested() is emitted, and the mark cleared, when
 // - Return is pressed after an edit (the focus stays in the field);
 // - the focus moves to another control after an edit; a window losing activation or a popup
 //   (the field's context menu) taking the focus is no such move;
 // - the clear button empties the field, if it held text or an edit was unreported;
 // - the program sets the text to a different value.
 // A report runs at once, inside the key press, the focus change or the click that caused it.
-class ClearingEdit : public QLineEdit {
+class SearchField : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit ClearingEdit(QWidget* parent = nullptr);
+    explicit SearchField(QWidget* parent = nullptr);
 
     style::ClearButton* clearButton() const { return m_clearButton; }
 
@@ -30,7 +30,7 @@ public:
     void clearByButton();
 
 Q_SIGNALS:
-    void changeReported();
+    void searchRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

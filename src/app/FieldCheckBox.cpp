@@ -1,12 +1,12 @@
-#include "app/CheckBox.h"
+#include "app/FieldCheckBox.h"
 
 #include <QKeyEvent>
 
 namespace app {
 
-CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+FieldCheckBox::FieldCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
 
-void CheckBox::keyPressEvent(QKeyEvent* event) {
+void FieldCheckBox::keyPressEvent(QKeyEvent* event) {
     // Held down, Return changes the box once, like Space.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

@@ -1,4 +1,4 @@
-#include "app/ClearingEdit.h"
+#include "app/SearchField.h"
 
 #include "style/ClearButton.h"
 
@@ -7,19 +7,19 @@
 
 namespace app {
 
-ClearingEdit::ClearingEdit(QWidget* parent)
+SearchField::SearchField(QWidget* parent)
     : QLineEdit(parent), m_clearButton(style::ClearButton::attachTo(this)) {
-    connect(m_clearButton, &style::ClearButton::clicked, this, &ClearingEdit::clearByButton);
+    connect(m_clearButton, &style::ClearButton::clicked, this, &SearchField::clearByButton);
     // Every change the user makes (keys, cut, paste, undo, drop) emits textEdited just before
     // textChanged; a textChanged without it is the program's.
     connect(this, &QLineEdit::textEdited, this, [this] {
         m_edited = true;
         m_userChange = true;
     });
-    connect(this, &QLineEdit::textChanged, this, &ClearingEdit::onTextChanged);
+    connect(this, &QLineEdit::textChanged, this, &SearchField::onTextChanged);
 }
 
-void ClearingEdit::onTextChanged() {
+void SearchField::onTextChanged() {
     if (m_userChange) {
         m_userChange = false;
         return;
@@ -29,7 +29,7 @@ void ClearingEdit::onTextChanged() {
     }
 }
 
-void ClearingEdit::clearByButton() {
+void SearchField::clearByButton() {
     const bool changed = !text().isEmpty() || m_edited;
     setFocus(Qt::OtherFocusReason);
     m_clearing = true;
@@ -40,14 +40,14 @@ void ClearingEdit::clearByButton() {
     }
 }
 
-void ClearingEdit::keyPressEvent(QKeyEvent* event) {
+void SearchField::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         reportIfEdited();
     }
 }
 
-void ClearingEdit::focusOutEvent(QFocusEvent* event) {
+void SearchField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // Another window or a popup taking over leaves the focus here, to come back to it. A field
     // that is no longer shown (its window closing) reports nothing either.
@@ -57,15 +57,15 @@ void ClearingEdit::focusOutEvent(QFocusEvent* event) {
     }
 }
 
-void ClearingEdit::reportIfEdited() {
+void SearchField::reportIfEdited() {
     if (m_edited) {
         report();
     }
 }
 
-void ClearingEdit::report() {
+void SearchField::report() {
     m_edited = false;
-    Q_EMIT changeReported();
+    Q_EMIT searchRequested();
 }
 
 } // namespace app

@@ -24,40 +24,29 @@ namespace app {
 class ArticleDelegate;
 class ArticleListModel;
 class ArticleListView;
-class CheckBox;
-class ClearingEdit;
+class FieldCheckBox;
+class SearchField;
 class PictureBox;
 
-// The main window. Its components carry their design names as object names. Constructing it
+// The main window: the banner, the search bar and the article list. Constructing it
 // builds the window and runs the start-up load while it is still hidden; an error of the load
 // escapes the constructor, and the window is never shown.
-class TForm_Main : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     // programFolder ends in a path separator; everything the window reads is named from it.
-    explicit TForm_Main(QString programFolder, QWidget* parent = nullptr);
-    ~TForm_Main() override;
+    explicit MainWindow(QString programFolder, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const QString& programFolder() const { return m_programFolder; }
     ArticleListModel& articles() const { return *m_articles; }
-    ArticleListView& articleList() const { return *m_ListBox_Articles; }
+    ArticleListView& articleList() const { return *m_articleList; }
     // The catalogue opened by the start-up load; its connection stays open with the window.
     catalogue::Catalogue& catalogue() const { return *m_catalogue; }
 
     // Shows the window for the first time, centred on the primary screen by its outer size.
     void showCentred();
-
-    // Handlers of the window's events.
-    void FormCreate(QObject* sender);
-    void CheckBox_TitleChange(QObject* sender);
-    void ClearingEdit1Change(QObject* sender);
-    void ListBox_ArticlesDblClick(QObject* sender);
-
-    // Actions. `sender` is the entry whose button was clicked.
-    void Open(const QString& command);
-    void OpenPDF(const QModelIndex& sender);
-    void SavePDF(const QModelIndex& sender);
 
 protected:
     bool event(QEvent* event) override;
@@ -67,16 +56,29 @@ private:
     // A catalogue for the program folder, reading numbers with the user's decimal separator.
     std::unique_ptr<catalogue::Catalogue> makeCatalogue() const;
     // Starts the start-up load on another thread, so that the catalogue is read while the
-    // window is built; FormCreate takes its result.
+    // window is built; loadArticles takes its result.
     void startLoading();
+    // Takes the start-up load's entries into the list; an error of the load escapes.
+    void loadArticles();
     void buildDesign();
     void connectHandlers();
+    // A field box changed: at least one stays checked, and the search runs again.
+    void searchFieldsChanged();
+    // Fills the list with the articles that match the search field's text.
+    void runSearch();
+    // The list was double-clicked: its selected entry's paper is opened.
+    void openSelectedPaper();
     QPoint centredPosition(const QSize& outerSize) const;
     // Renders the window's pictures for its screen's device pixel ratio, unless they already
     // are; each kind is one picture, shared by its holder and every entry.
     void renderPictures();
+    // The actions of an entry's buttons: open its paper, save a copy of it.
+    void openPaper(const QModelIndex& index);
+    void savePaper(const QModelIndex& index);
     // Hands the entry's paper to the desktop; a paper that is not there is reported.
-    void openPaper(const catalogue::ArticleEntry& entry);
+    void openEntryPaper(const catalogue::ArticleEntry& entry);
+    // Hands a program the command (a paper's path) to open; throws when none can be started.
+    void openWithProgram(const QString& command);
 
     QString m_programFolder;
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
@@ -91,20 +93,21 @@ private:
     std::vector<catalogue::ArticleEntry> m_loadedEntries;
     std::future<void> m_loading;
 
-    // Components, by their design names.
-    LayoutWidget* m_Layout1 = nullptr;
-    PictureBox* m_Image2 = nullptr;
-    ArticleListView* m_ListBox_Articles = nullptr;
-    PictureBox* m_Image5 = nullptr;
-    PictureBox* m_Image4 = nullptr;
-    LayoutWidget* m_Layout2 = nullptr;
-    PictureBox* m_Image1 = nullptr;
-    LayoutWidget* m_Layout3 = nullptr;
-    CheckBox* m_CheckBox_Tags = nullptr;
-    CheckBox* m_CheckBox_Authors = nullptr;
-    CheckBox* m_CheckBox_Title = nullptr;
-    ClearingEdit* m_ClearingEdit1 = nullptr;
-    QLabel* m_Text3 = nullptr;
+    // Components; their object names are the design's (docs/architecture.md pairs them). The
+    // three hidden pictures hold what every entry draws.
+    LayoutWidget* m_listArea = nullptr;
+    PictureBox* m_documentPicture = nullptr;
+    ArticleListView* m_articleList = nullptr;
+    PictureBox* m_savePicture = nullptr;
+    PictureBox* m_openPicture = nullptr;
+    LayoutWidget* m_bannerStrip = nullptr;
+    PictureBox* m_banner = nullptr;
+    LayoutWidget* m_searchBar = nullptr;
+    FieldCheckBox* m_keywordsBox = nullptr;
+    FieldCheckBox* m_authorsBox = nullptr;
+    FieldCheckBox* m_titleBox = nullptr;
+    SearchField* m_searchField = nullptr;
+    QLabel* m_searchLabel = nullptr;
 
     ArticleListModel* m_articles = nullptr;
     ArticleDelegate* m_delegate = nullptr;

@@ -1,15 +1,15 @@
-#include "app/TForm_Main.h"
+#include "app/MainWindow.h"
 
 #include "app/ArticleDelegate.h"
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
-#include "app/CheckBox.h"
-#include "app/ClearingEdit.h"
 #include "app/DesktopOpen.h"
 #include "app/EntryTemplate.h"
+#include "app/FieldCheckBox.h"
 #include "app/MessageBoxes.h"
 #include "app/PictureBox.h"
 #include "app/SaveDialog.h"
+#include "app/SearchField.h"
 #include "catalogue/Catalogue.h"
 #include "papers/PaperError.h"
 #include "papers/PaperPath.h"
@@ -50,9 +50,9 @@ template <typename W> W* named(W* widget, const char* name) {
     return widget;
 }
 
-CheckBox* fieldBox(QWidget* parent, const char* name, const QString& caption, bool checked,
-                   bool visible) {
-    auto* box = named(new CheckBox(caption, parent), name);
+FieldCheckBox* fieldBox(QWidget* parent, const char* name, const QString& caption, bool checked,
+                        bool visible) {
+    auto* box = named(new FieldCheckBox(caption, parent), name);
     box->setChecked(checked);
     box->setVisible(visible);
     box->setProperty("styleLookup", QStringLiteral("CheckBox1Style1"));
@@ -61,17 +61,17 @@ CheckBox* fieldBox(QWidget* parent, const char* name, const QString& caption, bo
 
 } // namespace
 
-TForm_Main::TForm_Main(QString programFolder, QWidget* parent)
+MainWindow::MainWindow(QString programFolder, QWidget* parent)
     : QWidget(parent), m_programFolder(std::move(programFolder)) {
     startLoading();
     buildDesign();
     connectHandlers();
-    FormCreate(this);
+    loadArticles();
 }
 
-TForm_Main::~TForm_Main() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm_Main::buildDesign() {
+void MainWindow::buildDesign() {
     setObjectName(QStringLiteral("TForm_Main"));
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_StyledBackground);
@@ -79,105 +79,107 @@ void TForm_Main::buildDesign() {
 
     // Stored order: the list area, the banner strip, the search bar. Later siblings are drawn
     // above earlier ones, and the focus chain follows this order.
-    m_Layout1 = named(new LayoutWidget(this), "Layout1");
-    m_Image2 = named(new PictureBox(m_Layout1), "Image2");
-    m_Image2->hide();
-    m_ListBox_Articles = named(new ArticleListView(m_Layout1), "ListBox_Articles");
-    m_ListBox_Articles->setProperty("styleLookup", QStringLiteral("transparentlistboxstyle"));
-    m_ListBox_Articles->setAlternatingRowColors(true);
+    m_listArea = named(new LayoutWidget(this), "Layout1");
+    m_documentPicture = named(new PictureBox(m_listArea), "Image2");
+    m_documentPicture->hide();
+    m_articleList = named(new ArticleListView(m_listArea), "ListBox_Articles");
+    m_articleList->setProperty("styleLookup", QStringLiteral("transparentlistboxstyle"));
+    m_articleList->setAlternatingRowColors(true);
     {
         // The band behind every second entry, unless the style gives one of its own.
-        QPalette palette = m_ListBox_Articles->palette();
+        QPalette palette = m_articleList->palette();
         palette.setColor(QPalette::AlternateBase, QColor::fromRgba(0x20000000));
-        m_ListBox_Articles->setPalette(palette);
+        m_articleList->setPalette(palette);
     }
     // Kept apart from the entries, so clearing the list never touches it.
-    m_Image5 = named(new PictureBox(m_ListBox_Articles), "Image5");
-    m_Image5->setGeometry(600, 112, 50, 50);
-    m_Image5->hide();
-    m_Image4 = named(new PictureBox(m_Layout1), "Image4");
-    m_Image4->hide();
-    m_Layout1->aligner().add(m_Image2, Align::None, QRect(304, 352, 50, 50));
-    m_Layout1->aligner().add(m_ListBox_Articles, Align::Client, QRect());
-    m_Layout1->aligner().add(m_Image4, Align::None, QRect(544, 112, 50, 50));
+    m_savePicture = named(new PictureBox(m_articleList), "Image5");
+    m_savePicture->setGeometry(600, 112, 50, 50);
+    m_savePicture->hide();
+    m_openPicture = named(new PictureBox(m_listArea), "Image4");
+    m_openPicture->hide();
+    m_listArea->aligner().add(m_documentPicture, Align::None, QRect(304, 352, 50, 50));
+    m_listArea->aligner().add(m_articleList, Align::Client, QRect());
+    m_listArea->aligner().add(m_openPicture, Align::None, QRect(544, 112, 50, 50));
 
-    m_Layout2 = named(new LayoutWidget(this), "Layout2");
-    m_Image1 = named(new PictureBox(m_Layout2), "Image1");
-    m_Layout2->aligner().add(m_Image1, Align::MostRight, QRect(0, 0, 651, 60));
+    m_bannerStrip = named(new LayoutWidget(this), "Layout2");
+    m_banner = named(new PictureBox(m_bannerStrip), "Image1");
+    m_bannerStrip->aligner().add(m_banner, Align::MostRight, QRect(0, 0, 651, 60));
 
-    m_Layout3 = named(new LayoutWidget(this), "Layout3");
-    m_CheckBox_Tags =
-        fieldBox(m_Layout3, "CheckBox_Tags", QStringLiteral("کلمات کلیدی"), false, false);
-    m_CheckBox_Authors =
-        fieldBox(m_Layout3, "CheckBox_Authors", QStringLiteral("مولفین"), false, true);
-    m_CheckBox_Title = fieldBox(m_Layout3, "CheckBox_Title", QStringLiteral("عنوان"), true, true);
-    m_ClearingEdit1 = named(new ClearingEdit(m_Layout3), "ClearingEdit1");
-    m_ClearingEdit1->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    m_Text3 = named(new QLabel(QStringLiteral("جستجو"), m_Layout3), "Text3");
-    m_Text3->setAlignment(Qt::AlignCenter);
-    m_Text3->setWordWrap(true);
+    m_searchBar = named(new LayoutWidget(this), "Layout3");
+    m_keywordsBox =
+        fieldBox(m_searchBar, "CheckBox_Tags", QStringLiteral("کلمات کلیدی"), false, false);
+    m_authorsBox = fieldBox(m_searchBar, "CheckBox_Authors", QStringLiteral("مولفین"), false, true);
+    m_titleBox = fieldBox(m_searchBar, "CheckBox_Title", QStringLiteral("عنوان"), true, true);
+    m_searchField = named(new SearchField(m_searchBar), "ClearingEdit1");
+    m_searchField->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    m_searchLabel = named(new QLabel(QStringLiteral("جستجو"), m_searchBar), "Text3");
+    m_searchLabel->setAlignment(Qt::AlignCenter);
+    m_searchLabel->setWordWrap(true);
     {
-        QPalette palette = m_Text3->palette();
+        QPalette palette = m_searchLabel->palette();
         palette.setColor(QPalette::WindowText, Qt::white);
-        m_Text3->setPalette(palette);
+        m_searchLabel->setPalette(palette);
     }
     // From the right edge inwards: the label, the field, the title box, the authors box, and
     // the keywords box, which is never shown and takes no room.
-    ChildAligner& bar = m_Layout3->aligner();
-    bar.add(m_Text3, Align::Right, QRect(0, 0, 50, 40));
-    bar.add(m_ClearingEdit1, Align::Right, QRect(0, 0, 273, 24), QMargins(0, 8, 0, 8));
-    bar.add(m_CheckBox_Title, Align::Right, QRect(0, 0, 64, 40), QMargins(0, 0, 10, 0));
-    bar.add(m_CheckBox_Authors, Align::Right, QRect(0, 0, 64, 40));
-    bar.add(m_CheckBox_Tags, Align::Right, QRect(0, 0, 96, 40));
+    ChildAligner& bar = m_searchBar->aligner();
+    bar.add(m_searchLabel, Align::Right, QRect(0, 0, 50, 40));
+    bar.add(m_searchField, Align::Right, QRect(0, 0, 273, 24), QMargins(0, 8, 0, 8));
+    bar.add(m_titleBox, Align::Right, QRect(0, 0, 64, 40), QMargins(0, 0, 10, 0));
+    bar.add(m_authorsBox, Align::Right, QRect(0, 0, 64, 40));
+    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, 96, 40));
 
-    m_aligner.add(m_Layout1, Align::Client, QRect());
-    m_aligner.add(m_Layout2, Align::MostTop, QRect(0, 0, kClientWidth, 60));
-    m_aligner.add(m_Layout3, Align::Top, QRect(0, 0, kClientWidth, 40));
+    m_aligner.add(m_listArea, Align::Client, QRect());
+    m_aligner.add(m_bannerStrip, Align::MostTop, QRect(0, 0, kClientWidth, 60));
+    m_aligner.add(m_searchBar, Align::Top, QRect(0, 0, kClientWidth, 40));
 
-    QWidget::setTabOrder(m_ListBox_Articles, m_CheckBox_Authors);
-    QWidget::setTabOrder(m_CheckBox_Authors, m_CheckBox_Title);
-    QWidget::setTabOrder(m_CheckBox_Title, m_ClearingEdit1);
+    QWidget::setTabOrder(m_articleList, m_authorsBox);
+    QWidget::setTabOrder(m_authorsBox, m_titleBox);
+    QWidget::setTabOrder(m_titleBox, m_searchField);
 
     m_articles = new ArticleListModel(this);
     renderPictures();
     m_delegate = new ArticleDelegate(EntryTemplate::fromFile(style::entryTemplateResource), this);
-    m_ListBox_Articles->setArticleDelegate(m_delegate);
-    m_ListBox_Articles->setModel(m_articles);
+    m_articleList->setArticleDelegate(m_delegate);
+    m_articleList->setModel(m_articles);
 
     style::applyDarkStyle(this);
     resize(kClientWidth, kClientHeight);
 }
 
-void TForm_Main::renderPictures() {
+void MainWindow::renderPictures() {
     const qreal ratio = devicePixelRatioF();
     // Events reach the window while it is still being built.
     if (m_articles == nullptr || ratio == m_pictureRatio) {
         return;
     }
     m_pictureRatio = ratio;
-    m_Image1->setPicture(style::renderPicture(style::bannerPicture, style::bannerSize, ratio));
-    m_Image2->setPicture(style::renderPicture(style::documentPicture, style::documentSize, ratio));
-    m_Image4->setPicture(style::renderPicture(style::openPicture, style::buttonPictureSize, ratio));
-    m_Image5->setPicture(style::renderPicture(style::savePicture, style::buttonPictureSize, ratio));
-    m_articles->setPictures(
-        ArticleListModel::Pictures{m_Image2->picture(), m_Image4->picture(), m_Image5->picture()});
+    m_banner->setPicture(style::renderPicture(style::bannerPicture, style::bannerSize, ratio));
+    m_documentPicture->setPicture(
+        style::renderPicture(style::documentPicture, style::documentSize, ratio));
+    m_openPicture->setPicture(
+        style::renderPicture(style::openPicture, style::buttonPictureSize, ratio));
+    m_savePicture->setPicture(
+        style::renderPicture(style::savePicture, style::buttonPictureSize, ratio));
+    m_articles->setPictures(ArticleListModel::Pictures{
+        m_documentPicture->picture(), m_openPicture->picture(), m_savePicture->picture()});
 }
 
-void TForm_Main::connectHandlers() {
+void MainWindow::connectHandlers() {
     m_articles->setActions(
-        [this](const QModelIndex& entry) { runHandler([&] { OpenPDF(entry); }); },
-        [this](const QModelIndex& entry) { runHandler([&] { SavePDF(entry); }); });
-    connect(m_ListBox_Articles, &ArticleListView::listDoubleClicked, this,
-            [this] { runHandler([&] { ListBox_ArticlesDblClick(m_ListBox_Articles); }); });
-    for (QCheckBox* box : {m_CheckBox_Tags, m_CheckBox_Authors, m_CheckBox_Title}) {
+        [this](const QModelIndex& entry) { runHandler([&] { openPaper(entry); }); },
+        [this](const QModelIndex& entry) { runHandler([&] { savePaper(entry); }); });
+    connect(m_articleList, &ArticleListView::listDoubleClicked, this,
+            [this] { runHandler([&] { openSelectedPaper(); }); });
+    for (QCheckBox* box : {m_keywordsBox, m_authorsBox, m_titleBox}) {
         connect(box, &QCheckBox::toggled, this,
-                [this, box] { runHandler([&] { CheckBox_TitleChange(box); }); });
+                [this] { runHandler([&] { searchFieldsChanged(); }); });
     }
-    connect(m_ClearingEdit1, &ClearingEdit::changeReported, this,
-            [this] { runHandler([&] { ClearingEdit1Change(m_ClearingEdit1); }); });
+    connect(m_searchField, &SearchField::searchRequested, this,
+            [this] { runHandler([&] { runSearch(); }); });
 }
 
-std::unique_ptr<catalogue::Catalogue> TForm_Main::makeCatalogue() const {
+std::unique_ptr<catalogue::Catalogue> MainWindow::makeCatalogue() const {
     auto made = std::make_unique<catalogue::Catalogue>(m_programFolder.toStdString());
     const QString separator = QLocale().decimalPoint();
     if (separator.size() == 1) {
@@ -186,7 +188,7 @@ std::unique_ptr<catalogue::Catalogue> TForm_Main::makeCatalogue() const {
     return made;
 }
 
-void TForm_Main::startLoading() {
+void MainWindow::startLoading() {
     m_loadingCatalogue = makeCatalogue();
     try {
         m_loading = std::async(std::launch::async,
@@ -194,11 +196,11 @@ void TForm_Main::startLoading() {
                                    catalogue->loadListing(out, 1); // a core for the window
                                });
     } catch (const std::system_error&) {
-        m_loadingCatalogue.reset(); // no thread to be had: FormCreate reads it itself
+        m_loadingCatalogue.reset(); // no thread to be had: loadArticles reads it itself
     }
 }
 
-void TForm_Main::FormCreate(QObject*) {
+void MainWindow::loadArticles() {
     std::vector<catalogue::ArticleEntry> entries;
     try {
         if (m_loading.valid()) {
@@ -221,28 +223,26 @@ void TForm_Main::FormCreate(QObject*) {
 
 // --- Search. ---
 
-void TForm_Main::CheckBox_TitleChange(QObject*) {
+void MainWindow::searchFieldsChanged() {
     // Setting the title box below raises its change at once, which runs this handler again,
     // nested; that run does the search, so this one must not.
     bool canContinue = true;
-    if (!m_CheckBox_Title->isChecked() && !m_CheckBox_Authors->isChecked() &&
-        !m_CheckBox_Tags->isChecked()) {
+    if (!m_titleBox->isChecked() && !m_authorsBox->isChecked() && !m_keywordsBox->isChecked()) {
         MessageBoxes::current().showPlain(kAtLeastOneField);
-        m_CheckBox_Title->setChecked(true);
+        m_titleBox->setChecked(true);
         canContinue = false;
     }
-    if (!m_ClearingEdit1->text().isEmpty() && canContinue) {
-        ClearingEdit1Change(m_ClearingEdit1);
+    if (!m_searchField->text().isEmpty() && canContinue) {
+        runSearch();
     }
 }
 
-void TForm_Main::ClearingEdit1Change(QObject*) {
+void MainWindow::runSearch() {
     // Emptied first: a failed query leaves an empty list, and no entry stays selected.
     m_articles->clear();
-    const catalogue::SearchFields fields{m_CheckBox_Title->isChecked(),
-                                         m_CheckBox_Authors->isChecked()};
+    const catalogue::SearchFields fields{m_titleBox->isChecked(), m_authorsBox->isChecked()};
     // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
-    const QString text = m_ClearingEdit1->text();
+    const QString text = m_searchField->text();
     std::vector<catalogue::ArticleEntry> entries;
     // On a failed read the entries built so far, the failed one included, are shown.
     const auto show = qScopeGuard([&] { m_articles->setEntries(std::move(entries)); });
@@ -253,19 +253,19 @@ void TForm_Main::ClearingEdit1Change(QObject*) {
 
 // --- Paper actions. ---
 
-void TForm_Main::ListBox_ArticlesDblClick(QObject*) {
+void MainWindow::openSelectedPaper() {
     // The list reports the double click before its second press reaches the selection, so this
     // is the entry that the first click selected, or the one selected before it.
-    const QModelIndexList selected = m_ListBox_Articles->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = m_articleList->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) {
         return;
     }
     if (const catalogue::ArticleEntry* entry = m_articles->entryAt(selected.front())) {
-        openPaper(*entry);
+        openEntryPaper(*entry);
     }
 }
 
-void TForm_Main::Open(const QString& command) {
+void MainWindow::openWithProgram(const QString& command) {
     if (!openWithDesktop(command)) {
         throw papers::PaperError("No program could be started to open \"" + command.toStdString() +
                                      "\".",
@@ -273,29 +273,29 @@ void TForm_Main::Open(const QString& command) {
     }
 }
 
-void TForm_Main::OpenPDF(const QModelIndex& sender) {
-    if (const catalogue::ArticleEntry* entry = m_articles->entryAt(sender)) {
-        openPaper(*entry);
+void MainWindow::openPaper(const QModelIndex& index) {
+    if (const catalogue::ArticleEntry* entry = m_articles->entryAt(index)) {
+        openEntryPaper(*entry);
     }
 }
 
-void TForm_Main::openPaper(const catalogue::ArticleEntry& entry) {
+void MainWindow::openEntryPaper(const catalogue::ArticleEntry& entry) {
     // The desktop's launchers report success whether or not the file exists, and then show
     // nothing; a missing paper is reported here instead.
     const std::filesystem::path paper =
-        papers::locatePaper(toFsPath(m_programFolder), entry.tagString());
+        papers::locatePaper(toFsPath(m_programFolder), entry.paperKey());
     papers::requirePaperFile(paper);
-    Open(fromFsPath(paper));
+    openWithProgram(fromFsPath(paper));
 }
 
-void TForm_Main::SavePDF(const QModelIndex& sender) {
-    const catalogue::ArticleEntry* entry = m_articles->entryAt(sender);
+void MainWindow::savePaper(const QModelIndex& index) {
+    const catalogue::ArticleEntry* entry = m_articles->entryAt(index);
     if (entry == nullptr) {
         return;
     }
     // The list may be refilled while the dialog is open (the search field reports its edit when
     // it loses the focus), so the entry is not looked at after it.
-    const std::u16string paperKey = entry->tagString();
+    const std::u16string paperKey = entry->paperKey();
     SaveRequest request;
     request.folder = m_lastCopyFolder;
     if (request.folder.isEmpty()) {
@@ -304,7 +304,7 @@ void TForm_Main::SavePDF(const QModelIndex& sender) {
             request.folder = QDir::homePath();
         }
     }
-    request.fileName = QString::fromStdU16String(papers::proposedFileName(entry->text1st()));
+    request.fileName = QString::fromStdU16String(papers::proposedFileName(entry->title()));
     request.filter = QStringLiteral("Adobe PDF Documents (*.pdf)");
     const std::optional<QString> accepted = SaveDialog::current().ask(this, request);
     if (!accepted) {
@@ -318,12 +318,12 @@ void TForm_Main::SavePDF(const QModelIndex& sender) {
 
 // --- The window. ---
 
-void TForm_Main::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_aligner.apply(rect());
 }
 
-QPoint TForm_Main::centredPosition(const QSize& outerSize) const {
+QPoint MainWindow::centredPosition(const QSize& outerSize) const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return pos();
@@ -334,7 +334,7 @@ QPoint TForm_Main::centredPosition(const QSize& outerSize) const {
         area.y() + static_cast<int>(std::lround((area.height() - outerSize.height()) / 2.0)));
 }
 
-void TForm_Main::showCentred() {
+void MainWindow::showCentred() {
     // Until the window manager has framed the window its outer size is its client size; once
     // the frame is known the window is centred again by its outer size. A Wayland compositor
     // places windows itself.
@@ -346,7 +346,7 @@ void TForm_Main::showCentred() {
     show();
 }
 
-bool TForm_Main::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     // A move to a screen of another device pixel ratio, or a new ratio of the same screen. Not
     // every Qt announces the latter by an event of its own, but the repaint it needs always
     // comes: every repaint looks too, before it draws, at the cost of a comparison.
