@@ -1,5 +1,10 @@
 #include "app/ArticleListModel.h"
 
+#include "catalogue/EntryTexts.h"
+
+#include <QLocale>
+#include <QStringList>
+
 #include <utility>
 
 namespace app {
@@ -17,7 +22,54 @@ QString toQString(const catalogue::EntryTextPieces& text) {
     return out;
 }
 
+QString persianNumber(int value) {
+    QLocale persian(QLocale::Persian, QLocale::Iran);
+    persian.setNumberOptions(QLocale::OmitGroupSeparator);
+    return persian.toString(value);
+}
+
 } // namespace
+
+QString ArticleListModel::positionText(int row, int count) {
+    return persianNumber(row + 1) + QStringLiteral(" از ") + persianNumber(count);
+}
+
+QString ArticleListModel::spokenEntry(const QModelIndex& index) const {
+    const catalogue::ArticleEntry* e = entryAt(index);
+    if (e == nullptr) {
+        return {};
+    }
+    using catalogue::EntryText;
+    // What the entry shows, in reading order; parts its building never set are left out, and
+    // line breaks in a text are read as spaces.
+    QStringList parts;
+    const auto add = [&parts](const QString& part) {
+        if (const QString spoken = part.simplified(); !spoken.isEmpty()) {
+            parts.append(spoken);
+        }
+    };
+    if (e->has(catalogue::PartTitle)) {
+        add(toQString(e->pieces(EntryText::Title)));
+    }
+    if (e->has(catalogue::PartAuthors)) {
+        add(toQString(e->pieces(EntryText::AuthorsLine)));
+    }
+    // The kind of the paper follows its folder, which every fill sets, although only the
+    // listing's details line names it.
+    if (e->has(catalogue::PartPaperKey)) {
+        const std::u16string_view folder = e->pieces(EntryText::PaperKey).before;
+        if (folder == catalogue::texts::kOralFolder) {
+            add(QStringLiteral("نوع ارائه: شفاهی"));
+        } else if (folder == catalogue::texts::kPosterFolder) {
+            add(QStringLiteral("نوع ارائه: پوستر"));
+        }
+    }
+    if (e->has(catalogue::PartDetails)) {
+        add(QStringLiteral("تعداد صفحات: ").append(view(e->pieces(EntryText::DetailsLine).body)));
+    }
+    parts.append(positionText(index.row(), rowCount()));
+    return parts.join(QStringLiteral("، "));
+}
 
 ArticleListModel::ArticleListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -85,6 +137,8 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         return toQString(e->pieces(catalogue::EntryText::PaperKey));
     case IdRole:
         return e->id();
+    case Qt::AccessibleTextRole:
+        return spokenEntry(index);
     case EntryPictureRole:
         return picture(catalogue::PartTitle, m_pictures.entry);
     case OpenPictureRole:

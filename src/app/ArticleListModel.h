@@ -53,6 +53,12 @@ public:
     // The entry of an index of this model, or nullptr.
     const catalogue::ArticleEntry* entryAt(const QModelIndex& index) const;
 
+    // An entry as assistive technology reads it (Qt::AccessibleTextRole): one sentence of its
+    // title, authors, kind and pages, and its place in the list, "۳ از ۴۰".
+    QString spokenEntry(const QModelIndex& index) const;
+    // "row + 1 از count" in Persian digits.
+    static QString positionText(int row, int count);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -1,6 +1,7 @@
 #include "app/ArticleListView.h"
 
 #include "app/ArticleDelegate.h"
+#include "app/ArticleListAccessible.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -34,6 +35,9 @@ ArticleListView::ArticleListView(QWidget* parent) : QTableView(parent) {
     // The entries lie 1 pixel inside the list on every side and are clipped there; the scroll
     // bars keep to the list's own edges.
     setViewportMargins(1, 1, 1, 1);
+#if QT_CONFIG(accessibility)
+    ArticleListAccessible::install();
+#endif
 }
 
 void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
@@ -72,7 +76,15 @@ void ArticleListView::currentChanged(const QModelIndex& current, const QModelInd
     if (!m_focusing) {
         m_freshCursor = false;
     }
-    QTableView::currentChanged(current, previous);
+    // The table's own report numbers the entry as a cell among header cells.
+    announceCurrentEntry(this, current);
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void ArticleListView::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected) {
+    announceSelection(this, selected, deselected);
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void ArticleListView::keyPressEvent(QKeyEvent* event) {

@@ -56,6 +56,7 @@ FieldCheckBox* fieldBox(QWidget* parent, const char* name, const QString& captio
     box->setChecked(checked);
     box->setVisible(visible);
     box->setProperty("styleLookup", QStringLiteral("CheckBox1Style1"));
+    box->setAccessibleName(caption);
     return box;
 }
 
@@ -112,6 +113,7 @@ void MainWindow::buildDesign() {
     m_titleBox = fieldBox(m_searchBar, "CheckBox_Title", QStringLiteral("عنوان"), true, true);
     m_searchField = named(new SearchField(m_searchBar), "ClearingEdit1");
     m_searchField->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    m_searchField->setAccessibleName(QStringLiteral("جستجو"));
     m_searchLabel = named(new QLabel(QStringLiteral("جستجو"), m_searchBar), "Text3");
     m_searchLabel->setAlignment(Qt::AlignCenter);
     m_searchLabel->setWordWrap(true);
