@@ -1,0 +1,60 @@
+#!/bin/sh
+# The window as a screen reader sees it: the browser runs in a virtual X server with a private
+# session bus and the accessibility bus, and atspi_tree.py walks its tree through AT-SPI.
+# Usage: atspi_e2e.sh PAPERDESK PAPERDESK-CATALOGUE
+set -u
+
+paperdesk=$1
+catalogue_tool=$2
+here=$(dirname "$0")
+launcher=/usr/libexec/at-spi-bus-launcher
+# pyatspi is Debian's: its own interpreter, whatever another python3 comes first on PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+. "$here/common.sh"
+
+# Runs on the private session bus: $1 is the program folder.
+on_bus() {
+    "$launcher" --launch-immediately &
+    bus=$!
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1/paperdesk" &
+    pid=$!
+    timeout 90 "$python" "$here/atspi_tree.py" "$pid"
+    code=$?
+    kill "$pid" "$bus" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return $code
+}
+
+case "${1:-}" in
+--inside)
+    exec dbus-run-session -- sh "$0" --on-bus "$2"
+    ;;
+--on-bus)
+    on_bus "$2"
+    exit $?
+    ;;
+esac
+
+require_tools xvfb-run dbus-run-session xdotool "$python"
+if [ ! -x "$launcher" ] || ! "$python" -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP: AT-SPI is not installed (Debian packages at-spi2-core, python3-pyatspi)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+folder=$work/program
+mkdir -p "$folder/articles/poster" "$folder/articles/oral"
+cp "$paperdesk" "$folder/paperdesk"
+cat >"$work/articles.csv" <<'CSV'
+id,title,aut,pages,exdata,filename
+1,First paper,A. Author,12,false,p1
+2,Second paper,B. Author,8,true,gone
+3,Third paper,C. Author,4,true,p3
+CSV
+"$catalogue_tool" build "$work/articles.csv" -o "$folder/data.mdb" || fail "could not build the catalogue"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" --inside "$folder" || exit 1
+echo "PASS"
