@@ -267,8 +267,8 @@ void MainWindow::openSelectedPaper() {
 
 void MainWindow::openWithProgram(const QString& command) {
     if (!openWithDesktop(command)) {
-        throw papers::PaperError("No program could be started to open \"" + command.toStdString() +
-                                     "\".",
+        throw papers::PaperError("هیچ برنامه‌ای برای باز کردن " +
+                                     papers::shownPath(toFsPath(command)) + " اجرا نشد.",
                                  toFsPath(command));
     }
 }
