@@ -73,6 +73,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildDesign() {
     setObjectName(QStringLiteral("TForm_Main"));
+    // The window's geometry is fixed in every language; its texts run right to left inside
+    // their boxes. A right-to-left translation of Qt would mirror it otherwise.
+    setLayoutDirection(Qt::LeftToRight);
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_StyledBackground);
     setWindowIcon(style::programIcon());
