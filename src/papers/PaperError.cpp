@@ -22,8 +22,17 @@ std::string isolated(const std::string& text) {
     return "\u2068" + text + "\u2069"; // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE
 }
 
+namespace {
+
+// Quoted, left to right whatever its letters.
+std::string quotedLeftToRight(const std::string& text) {
+    return "«\u2066" + withoutNul(text) + "\u2069»"; // LEFT-TO-RIGHT ISOLATE ... POP
+}
+
+} // namespace
+
 std::string shownPath(const std::filesystem::path& path) {
-    return "«\u2066" + withoutNul(displayPath(path)) + "\u2069»"; // LEFT-TO-RIGHT ISOLATE
+    return quotedLeftToRight(displayPath(path));
 }
 
 void failMissingPaper(const std::filesystem::path& paper) {
@@ -35,8 +44,9 @@ void failPaperNotAFile(const std::filesystem::path& paper) {
 }
 
 RefusedPaperKey::RefusedPaperKey(std::u16string key, std::filesystem::path file)
-    : PaperError("کلید مقاله «\u2066" + withoutNul(text::toUtf8(key)) +
-                     "\u2069» پرونده‌ای درون پوشهٔ مقاله‌ها را نام نمی‌برد؛ مقاله پذیرفته "
+    // A key is a path below the articles folder, shown as a path is.
+    : PaperError("کلید مقاله " + quotedLeftToRight(text::toUtf8(key)) +
+                     " پرونده‌ای درون پوشهٔ مقاله‌ها را نام نمی‌برد؛ مقاله پذیرفته "
                      "نشد.",
                  std::move(file)),
       m_key(std::move(key)) {}
