@@ -92,9 +92,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries (Qt 6, the C++ runtime) come from dpkg-shlibdeps; the entries are drawn with a
-# Persian face whose metrics fit their lines, which no library names.
+# Persian face whose metrics fit their lines, and Qt's own texts come from its translations,
+# neither of which a library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-ui-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-ui-core, qt6-translations-l10n")
 # Papers open through xdg-open in whatever PDF viewer the desktop has.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pdf-viewer")

@@ -25,11 +25,12 @@ paperdesk_install_npm() {
     command -v npm >/dev/null 2>&1 || paperdesk_install npm
 }
 
-# What building and running the program needs.
+# What building and running the program needs; Qt's translations give its own texts (the
+# boxes' buttons, the save dialog) in the user's language.
 PAPERDESK_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config python3 unicode-data nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libvulkan-dev
-    fonts-noto-ui-core fonts-noto-core libxcb1-dev
+    fonts-noto-ui-core fonts-noto-core libxcb1-dev qt6-translations-l10n
 )
 # What the tests add: test frameworks, the format oracles, an X server for end-to-end tests,
 # clang for the fuzzer, the validators of the desktop files, FUSE for a file with a bad sector,

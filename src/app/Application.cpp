@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <memory>
 #ifdef _WIN32
@@ -18,7 +21,23 @@
 
 namespace app {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    installQtTranslation(QLocale::system());
+}
+
+QTranslator* Application::installQtTranslation(const QLocale& locale) {
+    // Qt's own texts (the boxes' buttons, the save dialog, the field's menu) in the user's
+    // language; with a right-to-left language Qt lays its dialogs out from the right, while the
+    // main window keeps its geometry. On Windows the .qm files would have to ship in a
+    // translations folder beside the program; they are not shipped yet.
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get())) {
+        return nullptr;
+    }
+    return translator.release();
+}
 
 QString Application::folderOf(const QString& executable) {
     const QString native = QDir::toNativeSeparators(executable);

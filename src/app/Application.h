@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QString>
 
+class QLocale;
+class QTranslator;
+
 namespace app {
 
 // The program: start-up, the run loop and shut-down.
@@ -11,6 +14,10 @@ class Application : public QApplication {
 
 public:
     Application(int& argc, char** argv);
+
+    // Installs Qt's translation of its own texts for locale from Qt's translations folder: the
+    // translator, owned by the application, or nullptr when there is none.
+    static QTranslator* installQtTranslation(const QLocale& locale);
 
     // The folder of the running executable, ending in a separator.
     static QString programFolder();

@@ -74,6 +74,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildDesign() {
     setObjectName(QStringLiteral("TForm_Main"));
+    // The window's geometry is fixed in every language; its texts run right to left inside
+    // their boxes. A right-to-left translation of Qt would mirror it otherwise.
+    setLayoutDirection(Qt::LeftToRight);
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_StyledBackground);
     setWindowIcon(style::programIcon());
@@ -269,8 +272,8 @@ void MainWindow::openSelectedPaper() {
 
 void MainWindow::openWithProgram(const QString& command) {
     if (!openWithDesktop(command)) {
-        throw papers::PaperError("No program could be started to open \"" + command.toStdString() +
-                                     "\".",
+        throw papers::PaperError("هیچ برنامه‌ای برای باز کردن " +
+                                     papers::shownPath(toFsPath(command)) + " اجرا نشد.",
                                  toFsPath(command));
     }
 }

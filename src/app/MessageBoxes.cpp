@@ -105,9 +105,19 @@ std::unique_ptr<MessageBoxes> MessageBoxes::install(std::unique_ptr<MessageBoxes
     return previous;
 }
 
+std::unique_ptr<QMessageBox> plainBox(const QString& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    // A Persian sentence is laid out from the right whatever the desktop's language; an English
+    // one keeps the desktop's direction.
+    if (text.isRightToLeft()) {
+        box->setLayoutDirection(Qt::RightToLeft);
+    }
+    return box;
+}
+
 void PlatformMessageBoxes::showPlain(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
-    runBox(box, QApplication::activeWindow());
+    const std::unique_ptr<QMessageBox> box = plainBox(text);
+    runBox(*box, QApplication::activeWindow());
 }
 
 void PlatformMessageBoxes::showStartupError(const QString& text) {

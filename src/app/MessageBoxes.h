@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QMessageBox;
+
 #include <exception>
 #include <memory>
 
@@ -36,6 +38,9 @@ public:
     void showPlain(const QString& text) override;
     void showStartupError(const QString& text) override;
 };
+
+// The plain box as the platform shows it, right to left for a right-to-left text.
+std::unique_ptr<QMessageBox> plainBox(const QString& text);
 
 // The text of the plain box for an error message: a full stop is added when the text is not
 // empty and its last character's code lies above that of the full stop.

@@ -2,8 +2,11 @@
 
 #include "style/ClearButton.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 
 namespace app {
 
@@ -44,6 +47,16 @@ void SearchField::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         reportIfEdited();
+    }
+}
+
+void SearchField::contextMenuEvent(QContextMenuEvent* event) {
+    // Qt's own menu, in the user's language and its direction; the field itself keeps the
+    // window's fixed direction.
+    if (QMenu* menu = createStandardContextMenu()) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setLayoutDirection(QGuiApplication::layoutDirection());
+        menu->popup(event->globalPos());
     }
 }
 

@@ -25,4 +25,26 @@ std::string displayPath(const std::filesystem::path& path);
 // text with each NUL shown as '?', for messages: a NUL would end the text where it is shown.
 std::string withoutNul(std::string text);
 
+// Messages are Persian sentences, read right to left. A text of the system's or of the user's
+// inside one goes between isolates, so that its own direction cannot reorder the sentence:
+// reasons and names take the direction of their first letter, paths read left to right as
+// their separators run.
+std::string isolated(const std::string& text);
+std::string shownPath(const std::filesystem::path& path);
+
+// The failures that opening and copying a paper share.
+[[noreturn]] void failMissingPaper(const std::filesystem::path& paper);
+[[noreturn]] void failPaperNotAFile(const std::filesystem::path& paper);
+
+// A paper key that names no file inside the articles folder.
+class RefusedPaperKey : public PaperError {
+public:
+    RefusedPaperKey(std::u16string key, std::filesystem::path file);
+
+    const std::u16string& key() const { return m_key; }
+
+private:
+    std::u16string m_key;
+};
+
 } // namespace papers

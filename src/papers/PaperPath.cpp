@@ -102,10 +102,7 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
 #endif
 
 [[noreturn]] void refuseKey(std::u16string_view key, const std::filesystem::path& file) {
-    throw PaperError(
-        "The paper key \"" + withoutNul(text::toUtf8(key)) +
-            "\" does not name a file inside the articles folder; the paper is refused.",
-        file);
+    throw RefusedPaperKey(std::u16string(key), file);
 }
 
 // Whether the paper, after its links, lies below the program folder's articles folder (itself
@@ -257,15 +254,15 @@ void requirePaperFile(const std::filesystem::path& paper) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(paper, error);
     if (status.type() == std::filesystem::file_type::not_found) {
-        throw PaperError("The paper file \"" + displayPath(paper) + "\" does not exist.", paper);
+        failMissingPaper(paper);
     }
     if (error) {
-        throw PaperError("The paper file \"" + displayPath(paper) +
-                             "\" cannot be reached: " + error.message() + ".",
+        throw PaperError("پروندهٔ مقاله " + shownPath(paper) +
+                             " در دسترس نیست: " + isolated(error.message()) + ".",
                          paper);
     }
     if (!std::filesystem::is_regular_file(status)) {
-        throw PaperError("The paper \"" + displayPath(paper) + "\" is not a file.", paper);
+        failPaperNotAFile(paper);
     }
 }
 

@@ -31,41 +31,45 @@ std::filesystem::path temporaryName(const std::filesystem::path& folder) {
     throw PaperError(message, file);
 }
 
-std::string quoted(const std::filesystem::path& path) {
-    return "\"" + displayPath(path) + "\"";
-}
-
 [[noreturn]] void failMissing(const std::filesystem::path& source) {
-    fail("The paper file " + quoted(source) + " does not exist.", source);
+    failMissingPaper(source);
 }
 
 [[noreturn]] void failUnreadable(const std::filesystem::path& source, const std::string& why) {
-    fail("The paper file " + quoted(source) + " cannot be read: " + why + ".", source);
+    fail("پروندهٔ مقاله " + shownPath(source) + " خوانده نشد: " + isolated(why) + ".", source);
 }
 
 [[noreturn]] void failNotAFile(const std::filesystem::path& source) {
-    fail("The paper " + quoted(source) + " is not a file.", source);
+    failPaperNotAFile(source);
 }
 
 [[noreturn]] void failFolder(const std::filesystem::path& target, const std::string& why) {
-    fail("The copy cannot be saved in the folder " + quoted(folderOf(target)) + ": " + why + ".",
+    fail("رونوشت در پوشهٔ " + shownPath(folderOf(target)) +
+             " ذخیره نمی‌شود: " + isolated(why) + ".",
          target);
 }
 
 [[noreturn]] void failTargetIsFolder(const std::filesystem::path& target) {
-    fail(quoted(target) + " is a folder; the copy is not saved.", target);
+    fail("مقصد " + shownPath(target) + " یک پوشه است؛ رونوشت ذخیره نشد.", target);
 }
 
 [[noreturn]] void failReadOnlyTarget(const std::filesystem::path& target) {
-    fail("The file " + quoted(target) + " is read-only; it is not replaced.", target);
+    fail("پروندهٔ " + shownPath(target) + " فقط‌خواندنی است؛ جایگزین نشد.",
+         target);
 }
 
 [[noreturn]] void failUnwritable(const std::filesystem::path& target, const std::string& why) {
-    fail("The copy " + quoted(target) + " could not be written: " + why + ".", target);
+    fail("رونوشت " + shownPath(target) + " نوشته نشد: " + isolated(why) + ".", target);
 }
 
 [[noreturn]] void failRename(const std::filesystem::path& target, const std::string& why) {
-    fail("The copy " + quoted(target) + " could not be saved: " + why + ".", target);
+    fail("رونوشت " + shownPath(target) + " ذخیره نشد: " + isolated(why) + ".", target);
+}
+
+[[noreturn]] void failPermissions(const std::filesystem::path& target, const std::string& why) {
+    fail("دسترسی‌های رونوشت " + shownPath(target) + " داده نشد: " + isolated(why) +
+             ".",
+         target);
 }
 
 } // namespace papers::detail
@@ -76,9 +80,8 @@ void safeCopy(const std::filesystem::path& source, const std::filesystem::path& 
     // The system reads a path only up to a NUL: "notes\0.pdf" would replace "notes".
     for (const std::filesystem::path* path : {&source, &target}) {
         if (path->native().find(std::filesystem::path::value_type{}) != path->native().npos) {
-            detail::fail("مسیر \"" + withoutNul(displayPath(*path)) +
-                             "\" نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین "
-                             "نامی "
+            detail::fail("مسیر " + shownPath(*path) +
+                             " نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین نامی "
                              "نمی‌تواند "
                              "داشته باشد؛ رونوشت ذخیره نشد.",
                          *path);

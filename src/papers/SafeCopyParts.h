@@ -15,7 +15,6 @@ constexpr int kTemporaryNameAttempts = 100;
 std::filesystem::path folderOf(const std::filesystem::path& target);
 // A name that no other copy in the same folder is likely to pick.
 std::filesystem::path temporaryName(const std::filesystem::path& folder);
-std::string quoted(const std::filesystem::path& path);
 
 [[noreturn]] void fail(const std::string& message, const std::filesystem::path& file);
 [[noreturn]] void failMissing(const std::filesystem::path& source);
@@ -26,6 +25,9 @@ std::string quoted(const std::filesystem::path& path);
 [[noreturn]] void failReadOnlyTarget(const std::filesystem::path& target);
 [[noreturn]] void failUnwritable(const std::filesystem::path& target, const std::string& why);
 [[noreturn]] void failRename(const std::filesystem::path& target, const std::string& why);
+[[noreturn]] void failPermissions(const std::filesystem::path& target, const std::string& why);
+// The reason when every temporary name was taken.
+inline constexpr const char* kNoTemporaryFile = "هیچ پروندهٔ موقتی ساخته نشد";
 
 // The copy itself, once the paths are known to hold no NUL: the platform's own file calls.
 void copyFile(const std::filesystem::path& source, const std::filesystem::path& chosen);

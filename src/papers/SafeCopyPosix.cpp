@@ -128,9 +128,7 @@ void takeModeOf(int fd, const std::filesystem::path& target, const struct stat* 
         mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
     }
     if ((replaced != nullptr || readOnly) && ::fchmod(fd, mode) != 0) {
-        fail("The copy " + quoted(target) +
-                 " could not be given its permissions: " + reason(errno) + ".",
-             target);
+        failPermissions(target, reason(errno));
     }
 }
 
@@ -238,7 +236,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         }
     }
     if (fd < 0) {
-        failFolder(target, "no temporary file could be created");
+        failFolder(target, kNoTemporaryFile);
     }
     Descriptor out(fd);
     cleanup.set(temporary);

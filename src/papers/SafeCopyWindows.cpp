@@ -21,7 +21,7 @@ namespace {
 
 std::string windowsMessage(DWORD code) {
     const std::string message = text::windowsErrorMessage(code);
-    return message.empty() ? "error " + std::to_string(code) : message;
+    return message.empty() ? "خطای " + std::to_string(code) : message;
 }
 
 class Handle {
@@ -207,7 +207,7 @@ void copyFile(const std::filesystem::path& source, const std::filesystem::path& 
         }
     }
     if (!out.valid()) {
-        failFolder(target, "no temporary file could be created");
+        failFolder(target, kNoTemporaryFile);
     }
     TemporaryFile cleanup(temporary, out);
 

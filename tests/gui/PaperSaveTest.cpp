@@ -226,7 +226,7 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing_data() {
     QTest::newRow("paper that is a link leading out of the articles folder")
         << "link out"
         << "Results" << QStringList() << ""
-        << "oral\\p1\" does not name a file inside";
+        << QStringLiteral("«\u2066oral\\p1\u2069» پرونده‌ای");
 #endif
     // The system would stop at the NUL and replace "notes".
     QTest::newRow("a name holding a NUL")
@@ -270,6 +270,7 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing() {
     } else {
         QCOMPARE(f.boxes->plain.size(), 1);
         QVERIFY2(f.boxes->plain[0].contains(named), qPrintable(f.boxes->plain[0]));
+        QVERIFY(f.boxes->plain[0].isRightToLeft());
     }
     QCOMPARE(f.targetFiles(), files);
     if (!files.isEmpty()) {

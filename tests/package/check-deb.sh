@@ -33,7 +33,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 names=$(echo "$depends" | tr ',' '\n' | sed -E 's/^ *([^ (]+).*/\1/')
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libstdc++6 libc6 fonts-noto-ui-core; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libstdc++6 libc6 fonts-noto-ui-core \
+    qt6-translations-l10n; do
     echo "$names" | grep -qxF "$needed" || fail "Depends lacks $needed"
 done
 duplicates=$(echo "$names" | sort | uniq -d)

@@ -1,7 +1,9 @@
 #include "papers/PaperPath.h"
+
 #include "papers/PaperError.h"
 
 #include "FileContents.h"
+#include "PersianMessage.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,11 +88,9 @@ TEST(PaperPath, RefusesKeysThatLeaveTheArticlesFolder) {
         try {
             papers::paperPath("/opt/conf/", key);
             ADD_FAILURE() << "accepted a key that leaves the articles folder";
-        } catch (const papers::PaperError& error) {
-            EXPECT_NE(
-                std::string(error.what()).find("does not name a file inside the articles folder"),
-                std::string::npos)
-                << error.what();
+        } catch (const papers::RefusedPaperKey& error) {
+            EXPECT_EQ(error.key(), key);
+            EXPECT_TRUE(testsupport::isPersianMessageNaming(error.what(), std::u16string(key)));
         }
     }
     for (const std::u16string_view key : {
@@ -201,12 +201,9 @@ TEST_F(PaperLookup, RefusesPapersWhoseLinksLeaveTheArticlesFolder) {
             const fs::path paper = papers::locatePaper(folder(), c.key);
             EXPECT_FALSE(c.refused) << "accepted " << paper;
             EXPECT_EQ(paper, papers::paperPath(folder(), c.key));
-        } catch (const papers::PaperError& error) {
+        } catch (const papers::RefusedPaperKey& error) {
             EXPECT_TRUE(c.refused) << error.what();
-            EXPECT_NE(
-                std::string(error.what()).find("does not name a file inside the articles folder"),
-                std::string::npos)
-                << error.what();
+            EXPECT_TRUE(testsupport::isPersianMessageNaming(error.what(), std::u16string(c.key)));
         }
     }
 }
@@ -232,8 +229,7 @@ TEST_F(PaperLookup, MissingPaperIsReportedNamingTheFile) {
             papers::requirePaperFile(paper);
             ADD_FAILURE() << "no report for " << paper;
         } catch (const papers::PaperError& error) {
-            EXPECT_NE(std::string(error.what()).find(papers::displayPath(paper)), std::string::npos)
-                << error.what();
+            EXPECT_TRUE(testsupport::isPersianMessageNaming(error.what(), paper));
             EXPECT_EQ(error.file(), paper);
         }
     }

@@ -3,6 +3,7 @@
 #include "papers/SaveTarget.h"
 
 #include "FileContents.h"
+#include "PersianMessage.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,13 @@ fs::path utf8Path(std::string_view name) {
     return fs::path(std::u8string(name.begin(), name.end()));
 }
 
-// Runs the copy, expecting a PaperError that names `named`.
+// Runs the copy, expecting a PaperError whose Persian message names `named`.
 void expectCopyFails(const fs::path& source, const fs::path& target, const fs::path& named) {
     try {
         papers::safeCopy(source, target);
         ADD_FAILURE() << "copy to " << target << " reported success";
     } catch (const papers::PaperError& error) {
-        EXPECT_NE(std::string(error.what()).find("\"" + papers::displayPath(named) + "\""),
-                  std::string::npos)
-            << error.what();
+        EXPECT_TRUE(testsupport::isPersianMessageNaming(error.what(), named));
     }
 }
 
@@ -175,11 +174,11 @@ TEST_F(SafeCopy, PathHoldingANulIsRefused) {
         fs::path target;
         std::string shown;
     } const cases[] = {
-        {m_source, withNul, "notes?.pdf\""},
+        {m_source, withNul, "notes?.pdf\u2069»"},
         {m_source, m_targets / fs::path(std::string("notes\0", 6)) / "x.pdf",
-         papers::displayPath(fs::path("notes?") / "x.pdf") + "\""},
+         papers::displayPath(fs::path("notes?") / "x.pdf") + "\u2069»"},
         {m_source.parent_path() / fs::path(std::string("p12.pdf\0x", 9)), m_targets / "new.pdf",
-         "p12.pdf?x\""},
+         "p12.pdf?x\u2069»"},
     };
     for (const NulCase& c : cases) {
         try {
@@ -377,7 +376,7 @@ TEST_F(SafeCopy, UnwritableTargetFolderGetsNoFile) {
         try {
             papers::safeCopy(m_source, folder / "existing.pdf");
         } catch (const papers::PaperError& error) {
-            EXPECT_NE(std::string(error.what()).find("\"" + papers::displayPath(folder)),
+            EXPECT_NE(std::string(error.what()).find("\u2066" + papers::displayPath(folder)),
                       std::string::npos)
                 << error.what();
             throw;

@@ -10,6 +10,7 @@
 
 #include "../support/ScratchDrive.h"
 #include "FileContents.h"
+#include "PersianMessage.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -185,8 +186,9 @@ TEST(WindowsFiles, ADeviceNameInThePapersPlaceIsNoPaper) {
             papers::safeCopy(paper, saved / "copy.pdf");
             ADD_FAILURE() << "the copy reported success";
         } catch (const papers::PaperError& error) {
-            EXPECT_NE(std::string(error.what()).find("is not a file"), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find(" پرونده نیست."), std::string::npos)
                 << error.what();
+            EXPECT_TRUE(testsupport::isPersianMessageNaming(error.what(), paper));
         }
         EXPECT_TRUE(fs::is_empty(saved));
     }

@@ -187,7 +187,15 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                     named.insert(paperIdentity(paper));
                 }
             } catch (const papers::PaperError& e) {
-                report(label + ": " + e.what());
+                // The program's own messages are Persian; the organiser's tool speaks English.
+                const auto* refused = dynamic_cast<const papers::RefusedPaperKey*>(&e);
+                report(label + ": " +
+                       (refused != nullptr
+                            ? "The paper key \"" +
+                                  papers::withoutNul(text::toUtf8(refused->key())) +
+                                  "\" does not name a file inside the articles folder; the "
+                                  "paper is refused."
+                            : std::string(e.what())));
                 named.insert(paperIdentity(e.file())); // reported once, not as unnamed too
             }
         }
