@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -44,6 +45,15 @@ const QString kCaption = QStringLiteral("Velmora| مقالههای  پذیرفت
 const QString kAtLeastOneField = QStringLiteral("حداقل یکی از گزینهها باید انتخاب شده باشد.");
 constexpr int kClientWidth = 1000;
 constexpr int kClientHeight = 600;
+constexpr int kBannerHeight = 60;
+constexpr int kBarHeight = 40;
+// The search bar's controls, from its right edge inwards: the label, the field, the title box
+// with the gap after it, the authors box.
+constexpr int kLabelWidth = 50;
+constexpr int kFieldWidth = 273;
+constexpr int kBoxWidth = 64;
+constexpr int kTitleBoxGap = 10;
+constexpr int kBarControlsWidth = kLabelWidth + kFieldWidth + kBoxWidth + kTitleBoxGap + kBoxWidth;
 
 template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -103,7 +113,7 @@ void MainWindow::buildDesign() {
 
     m_bannerStrip = named(new LayoutWidget(this), "Layout2");
     m_banner = named(new PictureBox(m_bannerStrip), "Image1");
-    m_bannerStrip->aligner().add(m_banner, Align::MostRight, QRect(0, 0, 651, 60));
+    m_bannerStrip->aligner().add(m_banner, Align::MostRight, QRect(0, 0, 651, kBannerHeight));
 
     m_searchBar = named(new LayoutWidget(this), "Layout3");
     m_keywordsBox =
@@ -123,15 +133,16 @@ void MainWindow::buildDesign() {
     // From the right edge inwards: the label, the field, the title box, the authors box, and
     // the keywords box, which is never shown and takes no room.
     ChildAligner& bar = m_searchBar->aligner();
-    bar.add(m_searchLabel, Align::Right, QRect(0, 0, 50, 40));
-    bar.add(m_searchField, Align::Right, QRect(0, 0, 273, 24), QMargins(0, 8, 0, 8));
-    bar.add(m_titleBox, Align::Right, QRect(0, 0, 64, 40), QMargins(0, 0, 10, 0));
-    bar.add(m_authorsBox, Align::Right, QRect(0, 0, 64, 40));
-    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, 96, 40));
+    bar.add(m_searchLabel, Align::Right, QRect(0, 0, kLabelWidth, kBarHeight));
+    bar.add(m_searchField, Align::Right, QRect(0, 0, kFieldWidth, 24), QMargins(0, 8, 0, 8));
+    bar.add(m_titleBox, Align::Right, QRect(0, 0, kBoxWidth, kBarHeight),
+            QMargins(0, 0, kTitleBoxGap, 0));
+    bar.add(m_authorsBox, Align::Right, QRect(0, 0, kBoxWidth, kBarHeight));
+    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, 96, kBarHeight));
 
     m_aligner.add(m_listArea, Align::Client, QRect());
-    m_aligner.add(m_bannerStrip, Align::MostTop, QRect(0, 0, kClientWidth, 60));
-    m_aligner.add(m_searchBar, Align::Top, QRect(0, 0, kClientWidth, 40));
+    m_aligner.add(m_bannerStrip, Align::MostTop, QRect(0, 0, kClientWidth, kBannerHeight));
+    m_aligner.add(m_searchBar, Align::Top, QRect(0, 0, kClientWidth, kBarHeight));
 
     QWidget::setTabOrder(m_articleList, m_authorsBox);
     QWidget::setTabOrder(m_authorsBox, m_titleBox);
@@ -144,6 +155,11 @@ void MainWindow::buildDesign() {
     m_articleList->setModel(m_articles);
 
     style::applyDarkStyle(this);
+    // Narrower, the bar's controls would slide out at the left; the banner may be clipped.
+    // Lower, not even one entry (inside the list's frame of 1 pixel) would show.
+    setMinimumSize(kBarControlsWidth, kBannerHeight + kBarHeight +
+                                          m_articleList->verticalHeader()->defaultSectionSize() +
+                                          2);
     resize(kClientWidth, kClientHeight);
 }
 
