@@ -171,12 +171,15 @@ void MainWindowTest::layoutAtEveryWidth() {
 }
 
 // Made as small as it goes, the window still shows every control of the search bar whole, and an
-// entry of the list.
+// entry of the list; the count is shown whole or not at all, and comes back with the room.
 void MainWindowTest::theSmallestWindowKeepsTheSearchBar() {
     const auto folder = threeArticles();
     MainWindow form(folderOf(*folder));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto* count = form.findChild<QLabel*>(QStringLiteral("Label_PaperCount"));
+    QVERIFY(count != nullptr);
+    QCOMPARE(count->text(), QStringLiteral("۳ مقاله"));
     form.resize(100, 50);
     QTRY_COMPARE(form.size(), form.minimumSize());
     for (const char* control : {"Text3", "ClearingEdit1", "CheckBox_Title", "CheckBox_Authors"}) {
@@ -186,6 +189,11 @@ void MainWindowTest::theSmallestWindowKeepsTheSearchBar() {
     const app::ArticleListView& list = form.articleList();
     const QRect firstEntry = list.visualRect(form.articles().index(0));
     QVERIFY(list.viewport()->rect().contains(firstEntry));
+    QVERIFY(count->text().isEmpty() || count->width() >= count->sizeHint().width());
+    form.resize(1000, 600);
+    QTRY_COMPARE(form.size(), QSize(1000, 600));
+    QCOMPARE(count->text(), QStringLiteral("۳ مقاله"));
+    QVERIFY(count->width() >= count->sizeHint().width());
 }
 
 void MainWindowTest::pictureHoldersAndKeywordsBoxStayHidden() {
