@@ -7,6 +7,7 @@
 #include "app/EntryTemplate.h"
 #include "app/FieldCheckBox.h"
 #include "app/MessageBoxes.h"
+#include "app/PaperCount.h"
 #include "app/PictureBox.h"
 #include "app/SaveDialog.h"
 #include "app/SearchField.h"
@@ -23,6 +24,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -44,6 +46,16 @@ const QString kCaption = QStringLiteral("Velmora| مقالههای  پذیرفت
 const QString kAtLeastOneField = QStringLiteral("حداقل یکی از گزینهها باید انتخاب شده باشد.");
 constexpr int kClientWidth = 1000;
 constexpr int kClientHeight = 600;
+constexpr int kBannerHeight = 60;
+constexpr int kBarHeight = 40;
+// The search bar's controls, from its right edge inwards: the label, the field, the title box
+// with the gap after it, the authors box. The bar's rest, at its left, holds the count.
+constexpr int kLabelWidth = 50;
+constexpr int kFieldWidth = 273;
+constexpr int kBoxWidth = 64;
+constexpr int kTitleBoxGap = 10;
+constexpr int kBarControlsWidth = kLabelWidth + kFieldWidth + kBoxWidth + kTitleBoxGap + kBoxWidth;
+constexpr int kNoteMargin = 8;
 
 template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -101,13 +113,20 @@ void MainWindow::buildDesign() {
     m_savePicture->hide();
     m_openPicture = named(new PictureBox(m_listArea), "Image4");
     m_openPicture->hide();
+    // Shown above the emptied list after a search that matched nothing.
+    m_noMatchLine = named(new QLabel(noMatchText(), m_listArea), "Label_NoMatch");
+    m_noMatchLine->setLayoutDirection(Qt::RightToLeft);
+    m_noMatchLine->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    m_noMatchLine->hide();
     m_listArea->aligner().add(m_documentPicture, Align::None, QRect(304, 352, 50, 50));
+    m_listArea->aligner().add(m_noMatchLine, Align::Top, QRect(0, 0, 0, kBarHeight),
+                              QMargins(kNoteMargin, 0, kNoteMargin, 0));
     m_listArea->aligner().add(m_articleList, Align::Client, QRect());
     m_listArea->aligner().add(m_openPicture, Align::None, QRect(544, 112, 50, 50));
 
     m_bannerStrip = named(new LayoutWidget(this), "Layout2");
     m_banner = named(new PictureBox(m_bannerStrip), "Image1");
-    m_bannerStrip->aligner().add(m_banner, Align::MostRight, QRect(0, 0, 651, 60));
+    m_bannerStrip->aligner().add(m_banner, Align::MostRight, QRect(0, 0, 651, kBannerHeight));
 
     m_searchBar = named(new LayoutWidget(this), "Layout3");
     m_keywordsBox =
@@ -125,18 +144,24 @@ void MainWindow::buildDesign() {
         palette.setColor(QPalette::WindowText, Qt::white);
         m_searchLabel->setPalette(palette);
     }
+    // Texts are laid out right to left inside the label, which has no parts to mirror.
+    m_paperCount = named(new QLabel(m_searchBar), "Label_PaperCount");
+    m_paperCount->setLayoutDirection(Qt::RightToLeft);
+    m_paperCount->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     // From the right edge inwards: the label, the field, the title box, the authors box, and
-    // the keywords box, which is never shown and takes no room.
+    // the keywords box, which is never shown and takes no room; the count takes the rest.
     ChildAligner& bar = m_searchBar->aligner();
-    bar.add(m_searchLabel, Align::Right, QRect(0, 0, 50, 40));
-    bar.add(m_searchField, Align::Right, QRect(0, 0, 273, 24), QMargins(0, 8, 0, 8));
-    bar.add(m_titleBox, Align::Right, QRect(0, 0, 64, 40), QMargins(0, 0, 10, 0));
-    bar.add(m_authorsBox, Align::Right, QRect(0, 0, 64, 40));
-    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, 96, 40));
+    bar.add(m_searchLabel, Align::Right, QRect(0, 0, kLabelWidth, kBarHeight));
+    bar.add(m_searchField, Align::Right, QRect(0, 0, kFieldWidth, 24), QMargins(0, 8, 0, 8));
+    bar.add(m_titleBox, Align::Right, QRect(0, 0, kBoxWidth, kBarHeight),
+            QMargins(0, 0, kTitleBoxGap, 0));
+    bar.add(m_authorsBox, Align::Right, QRect(0, 0, kBoxWidth, kBarHeight));
+    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, 96, kBarHeight));
+    bar.add(m_paperCount, Align::Client, QRect(), QMargins(kNoteMargin, 0, kNoteMargin, 0));
 
     m_aligner.add(m_listArea, Align::Client, QRect());
-    m_aligner.add(m_bannerStrip, Align::MostTop, QRect(0, 0, kClientWidth, 60));
-    m_aligner.add(m_searchBar, Align::Top, QRect(0, 0, kClientWidth, 40));
+    m_aligner.add(m_bannerStrip, Align::MostTop, QRect(0, 0, kClientWidth, kBannerHeight));
+    m_aligner.add(m_searchBar, Align::Top, QRect(0, 0, kClientWidth, kBarHeight));
 
     QWidget::setTabOrder(m_articleList, m_authorsBox);
     QWidget::setTabOrder(m_authorsBox, m_titleBox);
@@ -149,6 +174,12 @@ void MainWindow::buildDesign() {
     m_articleList->setModel(m_articles);
 
     style::applyDarkStyle(this);
+    // Narrower, the bar's controls would slide out at the left; the banner may be clipped, and
+    // the count left out. Lower, not even one entry (inside the list's frame of 1 pixel) would
+    // show.
+    setMinimumSize(kBarControlsWidth, kBannerHeight + kBarHeight +
+                                          m_articleList->verticalHeader()->defaultSectionSize() +
+                                          2);
     resize(kClientWidth, kClientHeight);
 }
 
@@ -224,6 +255,24 @@ void MainWindow::loadArticles() {
         throw;
     }
     m_articles->setEntries(std::move(entries));
+    m_totalPapers = m_articles->rowCount();
+    showListed(false);
+}
+
+void MainWindow::fitPaperCount() {
+    // Cut at the start of its text, the count would misstate what is shown: it is left out.
+    const int room = width() - kBarControlsWidth - 2 * kNoteMargin;
+    const bool fits = m_paperCount->fontMetrics().horizontalAdvance(m_paperCountText) <= room;
+    m_paperCount->setText(fits ? m_paperCountText : QString());
+}
+
+void MainWindow::showListed(bool matchedNothing) {
+    m_paperCountText = paperCountText(m_articles->rowCount(), m_totalPapers);
+    fitPaperCount();
+    if (m_noMatchLine->isHidden() == matchedNothing) {
+        m_noMatchLine->setVisible(matchedNothing);
+        m_listArea->realign();
+    }
 }
 
 // --- Search. ---
@@ -249,11 +298,17 @@ void MainWindow::runSearch() {
     // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
     const QString text = m_searchField->text();
     std::vector<catalogue::ArticleEntry> entries;
-    // On a failed read the entries built so far, the failed one included, are shown.
-    const auto show = qScopeGuard([&] { m_articles->setEntries(std::move(entries)); });
+    // On a failed read the entries built so far, the failed one included, are shown and
+    // counted; only a search that ran to its end can say that nothing matched.
+    bool completed = false;
+    const auto show = qScopeGuard([&] {
+        m_articles->setEntries(std::move(entries));
+        showListed(completed && m_articles->rowCount() == 0);
+    });
     m_catalogue->search(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                             static_cast<std::size_t>(text.size())),
                         fields, entries);
+    completed = true;
 }
 
 // --- Paper actions. ---
@@ -326,6 +381,7 @@ void MainWindow::savePaper(const QModelIndex& index) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_aligner.apply(rect());
+    fitPaperCount();
 }
 
 QPoint MainWindow::centredPosition(const QSize& outerSize) const {

@@ -66,6 +66,11 @@ private:
     void searchFieldsChanged();
     // Fills the list with the articles that match the search field's text.
     void runSearch();
+    // Counts the listed papers against the start-up listing's, and says when a search matched
+    // nothing.
+    void showListed(bool matchedNothing);
+    // Shows the count in the search bar's free part, or nothing where it does not fit whole.
+    void fitPaperCount();
     // The list was double-clicked: its selected entry's paper is opened.
     void openSelectedPaper();
     QPoint centredPosition(const QSize& outerSize) const;
@@ -87,6 +92,9 @@ private:
     qreal m_pictureRatio = 0;
     // Where the save dialog starts: the folder of the last copy asked for in this run.
     QString m_lastCopyFolder;
+    // The number of papers in the start-up listing.
+    int m_totalPapers = 0;
+    QString m_paperCountText;
     // The start-up load under way: its catalogue, the entries it builds, and its end (declared
     // last, so that it is waited for before the others go).
     std::unique_ptr<catalogue::Catalogue> m_loadingCatalogue;
@@ -108,6 +116,8 @@ private:
     FieldCheckBox* m_titleBox = nullptr;
     SearchField* m_searchField = nullptr;
     QLabel* m_searchLabel = nullptr;
+    QLabel* m_paperCount = nullptr;
+    QLabel* m_noMatchLine = nullptr;
 
     ArticleListModel* m_articles = nullptr;
     ArticleDelegate* m_delegate = nullptr;

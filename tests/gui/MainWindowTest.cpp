@@ -95,6 +95,7 @@ private Q_SLOTS:
     void captionAndClientSize();
     void layoutAtEveryWidth_data();
     void layoutAtEveryWidth();
+    void theSmallestWindowKeepsTheSearchBar();
     void pictureHoldersAndKeywordsBoxStayHidden();
     void searchLabelIsWhite();
     void tabSkipsTheKeywordsBox();
@@ -167,6 +168,32 @@ void MainWindowTest::layoutAtEveryWidth() {
     form.resize(client);
     QTRY_COMPARE(form.size(), client);
     QCOMPARE(inWindow(form, name.constData()), place);
+}
+
+// Made as small as it goes, the window still shows every control of the search bar whole, and an
+// entry of the list; the count is shown whole or not at all, and comes back with the room.
+void MainWindowTest::theSmallestWindowKeepsTheSearchBar() {
+    const auto folder = threeArticles();
+    MainWindow form(folderOf(*folder));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto* count = form.findChild<QLabel*>(QStringLiteral("Label_PaperCount"));
+    QVERIFY(count != nullptr);
+    QCOMPARE(count->text(), QStringLiteral("۳ مقاله"));
+    form.resize(100, 50);
+    QTRY_COMPARE(form.size(), form.minimumSize());
+    for (const char* control : {"Text3", "ClearingEdit1", "CheckBox_Title", "CheckBox_Authors"}) {
+        const QRect place = inWindow(form, control);
+        QVERIFY2(!place.isEmpty() && form.rect().contains(place), control);
+    }
+    const app::ArticleListView& list = form.articleList();
+    const QRect firstEntry = list.visualRect(form.articles().index(0));
+    QVERIFY(list.viewport()->rect().contains(firstEntry));
+    QVERIFY(count->text().isEmpty() || count->width() >= count->sizeHint().width());
+    form.resize(1000, 600);
+    QTRY_COMPARE(form.size(), QSize(1000, 600));
+    QCOMPARE(count->text(), QStringLiteral("۳ مقاله"));
+    QVERIFY(count->width() >= count->sizeHint().width());
 }
 
 void MainWindowTest::pictureHoldersAndKeywordsBoxStayHidden() {

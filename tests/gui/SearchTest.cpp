@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include <functional>
@@ -103,6 +104,17 @@ struct Window {
         return found;
     }
 
+    // The number of papers in the search bar, and whether the list says that nothing matched.
+    QString count() const {
+        const auto* label = form->findChild<QLabel*>(QStringLiteral("Label_PaperCount"));
+        return label != nullptr && label->isVisible() ? label->text() : QStringLiteral("none");
+    }
+    bool saysNothingMatched() const {
+        const auto* line = form->findChild<QLabel*>(QStringLiteral("Label_NoMatch"));
+        return line != nullptr && line->isVisible() && !line->text().isEmpty() &&
+               form->articleList().geometry().top() >= line->geometry().bottom();
+    }
+
     const catalogue::ArticleEntry& entry(int row) const {
         return form->articles().entries().at(static_cast<std::size_t>(row));
     }
@@ -150,6 +162,8 @@ private Q_SLOTS:
     void theLastBoxUncheckedChecksTheTitleBoxAgain_data();
     void theLastBoxUncheckedChecksTheTitleBoxAgain();
     void theKeywordsBoxCountsOnlyForTheRule();
+    void theCountSaysWhatIsListed_data();
+    void theCountSaysWhatIsListed();
     void anErrorDuringASearchLeavesTheWindowUsable_data();
     void anErrorDuringASearchLeavesTheWindowUsable();
     void theFirstMoveInAFilledListStartsAtTheFirstEntry_data();
@@ -474,23 +488,88 @@ void SearchTest::theKeywordsBoxCountsOnlyForTheRule() {
 enum class Damage { Unreadable, ExdataNotBoolean, CutShort };
 Q_DECLARE_METATYPE(Damage)
 
+void SearchTest::theCountSaysWhatIsListed_data() {
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("nothingMatched");
+
+    const auto row = [](const char* name, Steps steps, const char* count, bool nothing) {
+        QTest::newRow(name) << std::move(steps) << QString::fromUtf8(count) << nothing;
+    };
+    row(
+        "start-up", [](Window&) {}, "۵ مقاله", false);
+    row("a search", searchAlpha, "۳ مقاله از ۵", false);
+    // An empty field lists every paper with a title; with the authors too, every paper.
+    row(
+        "cleared, titles",
+        [](Window& w) {
+            searchAlpha(w);
+            clickClearButton(w);
+        },
+        "۴ مقاله از ۵", false);
+    row(
+        "cleared, titles and authors",
+        [](Window& w) {
+            click(w.authors);
+            searchAlpha(w);
+            clickClearButton(w);
+        },
+        "۵ مقاله", false);
+    const Steps nowhere = [](Window& w) {
+        type(w, QStringLiteral("zzz"));
+        press(w.field, Qt::Key_Return);
+    };
+    row("a match nowhere", nowhere, "۰ مقاله از ۵", true);
+    row(
+        "a match nowhere, then a search",
+        [nowhere](Window& w) {
+            nowhere(w);
+            w.field->clear();
+            searchAlpha(w);
+        },
+        "۳ مقاله از ۵", false);
+    row(
+        "a match nowhere, then cleared",
+        [nowhere](Window& w) {
+            nowhere(w);
+            clickClearButton(w);
+        },
+        "۴ مقاله از ۵", false);
+}
+
+void SearchTest::theCountSaysWhatIsListed() {
+    QFETCH(Steps, steps);
+    QFETCH(QString, count);
+    QFETCH(bool, nothingMatched);
+    Window w;
+    QVERIFY(w.ready());
+    steps(w);
+    QCOMPARE(w.count(), count);
+    QCOMPARE(w.saysNothingMatched(), nothingMatched);
+    QVERIFY(w.boxes->plain.isEmpty());
+}
+
 void SearchTest::anErrorDuringASearchLeavesTheWindowUsable_data() {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<QString>("message"); // a part of the message shown
     QTest::addColumn<QString>("listed");  // what the failed search left in the list
-    QTest::newRow("the query cannot be opened") << Damage::Unreadable << "data.mdb" << kNothing;
+    QTest::addColumn<QString>("count");   // and the count of it
+    const QString none = QStringLiteral("۰ مقاله از ۵");
+    QTest::newRow("the query cannot be opened")
+        << Damage::Unreadable << "data.mdb" << kNothing << none;
     QTest::newRow("the file was cut short")
-        << Damage::CutShort << "data.mdb cannot be read" << kNothing;
+        << Damage::CutShort << "data.mdb cannot be read" << kNothing << none;
     // The first match fails after its title, authors and pages were set; its id was not.
     QTest::newRow("an entry cannot be built")
         << Damage::ExdataNotBoolean << "Cannot access field 'exdata' as type Boolean."
-        << QStringLiteral("0");
+        << QStringLiteral("0") << QStringLiteral("۱ مقاله از ۵");
 }
 
 void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
     QFETCH(Damage, damage);
     QFETCH(QString, message);
     QFETCH(QString, listed);
+    QFETCH(QString, count);
     Window w;
     QVERIFY(w.ready());
     QFile file(QString::fromStdString(w.folder.path()) + QStringLiteral("data.mdb"));
@@ -523,6 +602,9 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
     QCOMPARE(w.boxes->plain.size(), 1);
     QVERIFY2(w.boxes->plain.front().contains(message), qPrintable(w.boxes->plain.front()));
     QCOMPARE(w.searches(), QStringList{listed});
+    // What is shown is counted; a failed search does not claim that nothing matched.
+    QCOMPARE(w.count(), count);
+    QVERIFY(!w.saysNothingMatched());
     if (damage == Damage::ExdataNotBoolean) {
         const catalogue::ArticleEntry& partial = w.entry(0);
         QCOMPARE(QString::fromStdU16String(std::u16string(partial.title())),

@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -161,6 +162,7 @@ class StyleWindowTest : public QObject {
 private slots:
     void groundAndSearchField();
     void checkBoxes();
+    void countAndNoMatchLine();
     void checkMarkTiming();
     void hoverStates();
     void entriesBandAndSelection();
@@ -276,6 +278,49 @@ void StyleWindowTest::checkBoxes() {
         QTRY_VERIFY(box->hasFocus());
         QCOMPARE(shown.grab().copy(b), image.copy(b));
     }
+}
+
+// The brightest colour drawn inside a rect of the window's picture.
+QRgb brightestIn(const QImage& image, const QRect& rect) {
+    QRgb brightest = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (brightness(image.pixel(x, y)) > brightness(brightest)) {
+                brightest = image.pixel(x, y);
+            }
+        }
+    }
+    return brightest;
+}
+
+// The count at the search bar's left and the line over a list that a search left empty are
+// drawn in the captions' colour on the ground; the rest of the bar's free part stays ground.
+void StyleWindowTest::countAndNoMatchLine() {
+    ShownWindow shown(3);
+    auto* count = shown.child<QLabel>("Label_PaperCount");
+    auto* line = shown.child<QLabel>("Label_NoMatch");
+    auto* field = shown.child<QLineEdit>("ClearingEdit1");
+    QVERIFY(count != nullptr && line != nullptr && field != nullptr);
+    field->setText(QStringLiteral("zzz"));
+    QTRY_VERIFY(line->isVisible());
+    const QImage image = shown.grab();
+    const auto inCaptionColour = [&](const QRect& rect, const char* place) {
+        const QRgb brightest = brightestIn(image, rect);
+        const bool ok = std::abs(qRed(brightest) - qRed(palette::checkCaption)) <= 16 &&
+                        std::abs(qGreen(brightest) - qGreen(palette::checkCaption)) <= 16 &&
+                        std::abs(qBlue(brightest) - qBlue(palette::checkCaption)) <= 16;
+        if (!ok) {
+            qWarning("%s: brightest %s", place, qPrintable(describe(brightest)));
+        }
+        return ok;
+    };
+    const QRect c = shown.placeOf(count);
+    QVERIFY(c.right() < 539);
+    QVERIFY(inCaptionColour(c, "count"));
+    QVERIFY(inCaptionColour(shown.placeOf(line), "no-match line"));
+    QVERIFY(pixelNear(image, {c.left() + 2, c.top() + 2}, palette::ground, 0, "behind the count"));
+    QVERIFY(
+        pixelNear(image, {c.right() - 2, c.center().y()}, palette::ground, 0, "bar's free part"));
 }
 
 void StyleWindowTest::checkMarkTiming() {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// A number in Persian digits, without group separators.
+QString persianNumber(qsizetype number);
+
+// The count shown in the search bar: "۴۰ مقاله" when the list shows every paper of the
+// catalogue, "۶ مقاله از ۴۰" when it shows a part of them.
+QString paperCountText(qsizetype shown, qsizetype total);
+
+// What the list area says after a search that matched nothing.
+QString noMatchText();
+
+} // namespace app
