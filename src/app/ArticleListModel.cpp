@@ -1,8 +1,9 @@
 #include "app/ArticleListModel.h"
 
+#include "app/PaperCount.h"
+
 #include "catalogue/EntryTexts.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <utility>
@@ -20,12 +21,6 @@ QString toQString(const catalogue::EntryTextPieces& text) {
     out.reserve(static_cast<qsizetype>(text.size()));
     out.append(view(text.before)).append(view(text.body)).append(view(text.after));
     return out;
-}
-
-QString persianNumber(int value) {
-    QLocale persian(QLocale::Persian, QLocale::Iran);
-    persian.setNumberOptions(QLocale::OmitGroupSeparator);
-    return persian.toString(value);
 }
 
 } // namespace
