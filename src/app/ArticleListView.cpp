@@ -1,10 +1,15 @@
 #include "app/ArticleListView.h"
 
 #include "app/ArticleDelegate.h"
+#include "app/ArticleListModel.h"
+#include "style/MenuLook.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -34,6 +39,15 @@ ArticleListView::ArticleListView(QWidget* parent) : QTableView(parent) {
     // The entries lie 1 pixel inside the list on every side and are clipped there; the scroll
     // bars keep to the list's own edges.
     setViewportMargins(1, 1, 1, 1);
+
+    // The Save key works wherever the focus is in the window, as the save button is always at
+    // hand.
+    auto* save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WindowShortcut);
+    connect(save, &QAction::triggered, this,
+            [this] { runAction(keyboardEntry(), ArticleListModel::SaveActionRole); });
+    addAction(save);
 }
 
 void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
@@ -75,7 +89,70 @@ void ArticleListView::currentChanged(const QModelIndex& current, const QModelInd
     QTableView::currentChanged(current, previous);
 }
 
+QModelIndex ArticleListView::keyboardEntry() const {
+    // The entry that the focus marked without selecting it is not one the user chose.
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current : QModelIndex();
+}
+
+void ArticleListView::runAction(const QModelIndex& index, int role) {
+    if (!index.isValid()) {
+        return;
+    }
+    if (const EntryAction action = index.data(role).value<EntryAction>()) {
+        action(index);
+    }
+}
+
+void ArticleListView::contextMenuEvent(QContextMenuEvent* event) {
+    // From the mouse, the entry under the pointer, which the press has selected unless it
+    // fell on a button; from the keyboard, the selected entry, with the menu at its place.
+    QPersistentModelIndex entry;
+    QPoint at;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        entry = indexAt(event->pos());
+        at = event->globalPos();
+    } else {
+        entry = keyboardEntry();
+        if (entry.isValid()) {
+            const QRect rect = visualRect(entry).intersected(viewport()->rect());
+            at = viewport()->mapToGlobal(rect.isEmpty() ? viewport()->rect().center()
+                                                        : rect.center());
+        }
+    }
+    if (!entry.isValid()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMenu menu(this);
+    style::MenuLook::install(&menu);
+    const QAction* open = menu.addAction(QStringLiteral("نمایش مقاله"));
+    menu.addAction(QStringLiteral("ذخیرهٔ نسخه"));
+    const QAction* chosen = menu.exec(at);
+    // The list may have been refilled while the menu was open: its entry is gone then.
+    if (chosen == nullptr || !entry.isValid()) {
+        return;
+    }
+    runAction(entry,
+              chosen == open ? ArticleListModel::OpenActionRole : ArticleListModel::SaveActionRole);
+}
+
 void ArticleListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        runAction(keyboardEntry(), ArticleListModel::OpenActionRole);
+        event->accept();
+        return;
+    }
+    // Shift+F10 asks for the context menu as the menu key does; the window system turns only
+    // the latter into a context menu event.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
     // A move from the entry that the focus marked would step past the first entry (Down) or
     // stay on it and select nothing (Up, Home, Page Up); from no current entry each of them
     // goes to the first entry and selects it.
