@@ -210,6 +210,31 @@ void ArticleListView::setHover(const Hit& hit) {
     if (hit.index.isValid()) {
         viewport()->update(visualRect(hit.index));
     }
+    // A hand over a button says that a click there does something.
+    if (hit.isButton()) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+    showPressed();
+}
+
+void ArticleListView::showPressed() {
+    // The held button looks pushed in while the pointer is over it, as a push button does.
+    const bool over = m_buttonHeld && m_pressed.isButton() &&
+                      m_delegate->hoveredIndex() == m_pressed.index &&
+                      m_delegate->hoveredObject() == m_pressed.object;
+    const Hit shown = over ? m_pressed : Hit{};
+    if (m_delegate->pressedIndex() == shown.index && m_delegate->pressedObject() == shown.object) {
+        return;
+    }
+    const QPersistentModelIndex before = m_delegate->pressedIndex();
+    m_delegate->setPressed(shown.index, shown.object);
+    for (const QPersistentModelIndex& index : {before, shown.index}) {
+        if (index.isValid()) {
+            viewport()->update(visualRect(index));
+        }
+    }
 }
 
 void ArticleListView::mousePressEvent(QMouseEvent* event) {
@@ -224,11 +249,14 @@ void ArticleListView::mousePressEvent(QMouseEvent* event) {
         m_pressed = left ? hit : Hit{};
         m_buttonHeld = left;
         m_pressPos = event->position().toPoint();
+        setHover(hit);
+        showPressed();
         event->accept();
         return;
     }
     m_pressed = {};
     m_buttonHeld = false;
+    showPressed();
     if (!indexAt(event->position().toPoint()).isValid()) {
         // A press on empty list space leaves the selection as it is, so that a double click
         // there still finds the entry selected before.
@@ -245,6 +273,7 @@ void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
         const Hit pressed = m_pressed.index.isValid() ? m_pressed : buttonAt(m_pressPos);
         m_pressed = {};
         m_buttonHeld = false;
+        showPressed();
         event->accept();
         if (!pressed.isButton()) {
             return;
@@ -267,11 +296,13 @@ void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
         // action and its release clicks nothing.
         m_pressed = {};
         m_buttonHeld = false;
+        showPressed();
         event->accept();
         return;
     }
     m_pressed = {};
     m_buttonHeld = false;
+    showPressed();
     if (event->button() == Qt::LeftButton) {
         Q_EMIT listDoubleClicked();
     }

@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,6 +97,21 @@ void paintGlow(QPainter& painter, const QRectF& pictureRect, const QPixmap& pict
     painter.save();
     painter.setOpacity(painter.opacity() * palette::glowOpacity);
     painter.drawImage(pictureRect.adjusted(-pad, -pad, pad, pad), cached);
+    painter.restore();
+}
+
+QRectF pressedRect(const QRectF& pictureRect) {
+    // A little smaller and a pixel lower, as a key pushed into its place.
+    const qreal inset = std::max(1.0, pictureRect.width() * 0.04);
+    return pictureRect.adjusted(inset, inset, -inset, -inset).translated(0, 1);
+}
+
+void paintPressed(QPainter& painter, const QRectF& pictureRect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(palette::pressedShade));
+    painter.drawEllipse(pictureRect);
     painter.restore();
 }
 

@@ -62,6 +62,8 @@ inline constexpr QRgb menuSeparator = 0xFFC0C0C0;
 inline constexpr QRgb glow = 0xFFFFD700;
 inline constexpr double glowOpacity = 0.6;
 inline constexpr double glowSoftness = 0.2;
+// The shade behind an entry button held down.
+inline constexpr QRgb pressedShade = 0x60000000;
 
 // The colours the style sheet names, as "@name".
 struct NamedColour {
