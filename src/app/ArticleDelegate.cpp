@@ -2,6 +2,8 @@
 
 #include "style/EntryLook.h"
 #include "style/Fonts.h"
+#include "style/Palette.h"
+#include "style/Shapes.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -206,9 +208,15 @@ void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                             const QModelIndex& index) const {
     // The list itself draws the band behind every second entry.
     const QWidget* widget = option.widget;
+    const bool listHasFocus = widget != nullptr && widget->hasFocus();
     if (option.state & QStyle::State_Selected) {
-        style::paintSelection(*painter, QRectF(option.rect),
-                              widget != nullptr && widget->hasFocus());
+        style::paintSelection(*painter, QRectF(option.rect), listHasFocus);
+    } else if (listHasFocus && (option.state & QStyle::State_HasFocus) &&
+               (option.state & QStyle::State_KeyboardFocusChange)) {
+        // The entry the focus marked, before any is selected: the list shows where the
+        // keyboard is once the keyboard has moved the focus there.
+        style::paintFocusMark(*painter, QRectF(option.rect),
+                              QColor::fromRgba(style::palette::focusMark));
     }
 
     const std::vector<QRectF>& layout = layoutFor(option.rect.width());

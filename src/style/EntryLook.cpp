@@ -1,6 +1,7 @@
 #include "style/EntryLook.h"
 
 #include "style/Palette.h"
+#include "style/Shapes.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -123,14 +124,10 @@ void paintSelection(QPainter& painter, const QRectF& entryRect, bool listHasFocu
     gradient.setColorAt(1, QColor::fromRgba(stops[2]));
     painter.save();
     painter.fillRect(entryRect, gradient);
-    if (listHasFocus) {
-        QPen pen(QColor::fromRgba(palette::focusedSelectionOutline), 1.0, Qt::DotLine);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawRect(entryRect.adjusted(0.5, 0.5, -0.5, -0.5));
-    }
     painter.restore();
+    if (listHasFocus) {
+        paintFocusMark(painter, entryRect, QColor::fromRgba(palette::focusedSelectionOutline));
+    }
 }
 
 } // namespace style
