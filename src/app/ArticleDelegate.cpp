@@ -2,10 +2,15 @@
 
 #include "style/EntryLook.h"
 #include "style/Fonts.h"
+#include "style/Palette.h"
+#include "style/Shapes.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +102,13 @@ QTextLine layOutLine(QTextLayout& layout, const QString& text, Qt::LayoutDirecti
     }
     layout.endLayout();
     return line;
+}
+
+// Whether a line's text is wider than its box, and so drawn cut.
+bool isCut(const QString& text, qreal width, Qt::Alignment align, const QFont& font) {
+    QTextLayout layout(QString(), font);
+    const QTextLine line = layOutLine(layout, text, lineDirection(text), align, width);
+    return line.isValid() && line.naturalTextWidth() > width;
 }
 
 void drawLine(QPainter* painter, const QRectF& box, const QString& value, const QColor& color,
@@ -196,9 +208,15 @@ void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                             const QModelIndex& index) const {
     // The list itself draws the band behind every second entry.
     const QWidget* widget = option.widget;
+    const bool listHasFocus = widget != nullptr && widget->hasFocus();
     if (option.state & QStyle::State_Selected) {
-        style::paintSelection(*painter, QRectF(option.rect),
-                              widget != nullptr && widget->hasFocus());
+        style::paintSelection(*painter, QRectF(option.rect), listHasFocus);
+    } else if (listHasFocus && (option.state & QStyle::State_HasFocus) &&
+               (option.state & QStyle::State_KeyboardFocusChange)) {
+        // The entry the focus marked, before any is selected: the list shows where the
+        // keyboard is once the keyboard has moved the focus there.
+        style::paintFocusMark(*painter, QRectF(option.rect),
+                              QColor::fromRgba(style::palette::focusMark));
     }
 
     const std::vector<QRectF>& layout = layoutFor(option.rect.width());
@@ -234,12 +252,56 @@ void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             if (obj.glow && m_hoveredObject == static_cast<int>(i) && m_hoveredIndex == index) {
                 style::paintGlow(*painter, target, picture);
             }
+            const bool pressed = m_pressedObject == static_cast<int>(i) && m_pressedIndex == index;
+            if (pressed) {
+                style::paintPressed(*painter, target);
+            }
             painter->setRenderHint(QPainter::SmoothPixmapTransform,
-                                   target.size() != logicalSize(picture));
-            painter->drawPixmap(target, picture, picture.rect());
+                                   pressed || target.size() != logicalSize(picture));
+            painter->drawPixmap(pressed ? style::pressedRect(target) : target, picture,
+                                picture.rect());
         }
     }
     painter->restore();
+}
+
+QString ArticleDelegate::clippedText(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    const std::vector<QRectF>& layout = layoutFor(option.rect.width());
+    const std::vector<Roles>& roles = rolesFor(index.model());
+    const QFont font = lineFont(option.font);
+    QStringList whole;
+    bool cut = false;
+    for (const int role : {ArticleListModel::TitleRole, ArticleListModel::AuthorsRole}) {
+        const QString text = shownText(index.data(role).toString());
+        whole << text;
+        for (std::size_t i = 0; i < layout.size() && !cut; ++i) {
+            const EntryTemplate::Object& obj = m_template.objects()[i];
+            // A line that is not shown cannot be read either.
+            cut = roles[i].data == role && obj.kind == EntryTemplate::Kind::Text &&
+                  !text.isEmpty() &&
+                  (!obj.place.visible || isCut(text, layout[i].width(), obj.textAlign, font));
+        }
+    }
+    return cut ? whole.join(u'\n') : QString();
+}
+
+bool ArticleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip) {
+        return QAbstractItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString text = clippedText(option, index);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
 }
 
 int ArticleDelegate::objectAt(const QRect& itemRect, const QPoint& pos) const {
@@ -273,6 +335,11 @@ EntryAction ArticleDelegate::actionOf(const QModelIndex& index, int object) cons
         return {};
     }
     return index.data(role).value<EntryAction>();
+}
+
+void ArticleDelegate::setPressed(const QModelIndex& index, int object) {
+    m_pressedIndex = index;
+    m_pressedObject = index.isValid() ? object : -1;
 }
 
 void ArticleDelegate::setHovered(const QModelIndex& index, int object) {

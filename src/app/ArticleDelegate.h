@@ -28,6 +28,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A tooltip with the whole title and author list, on an entry that cuts either of them.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The whole title and author list when the entry drawn with `option` cuts either of
+    // them; empty when it shows them whole.
+    QString clippedText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // The template object that takes mouse input at `pos` in an entry drawn in `itemRect`,
     // or -1.
@@ -41,6 +47,10 @@ public:
     void setHovered(const QModelIndex& index, int object);
     const QPersistentModelIndex& hoveredIndex() const { return m_hoveredIndex; }
     int hoveredObject() const { return m_hoveredObject; }
+    // The button held down by a press with the pointer still over it, drawn pushed in.
+    void setPressed(const QModelIndex& index, int object);
+    const QPersistentModelIndex& pressedIndex() const { return m_pressedIndex; }
+    int pressedObject() const { return m_pressedObject; }
 
     // The font of the entry lines: the default face at 11 points, with a Persian face whose
     // height fits the lines.
@@ -60,6 +70,8 @@ private:
     EntryTemplate m_template;
     QPersistentModelIndex m_hoveredIndex;
     int m_hoveredObject = -1;
+    QPersistentModelIndex m_pressedIndex;
+    int m_pressedObject = -1;
 
     // Caches: every entry has the same width and the same model, so these are built once.
     mutable qreal m_layoutWidth = -1;

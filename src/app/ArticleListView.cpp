@@ -2,10 +2,16 @@
 
 #include "app/ArticleDelegate.h"
 #include "app/ArticleListAccessible.h"
+#include "app/ArticleListModel.h"
+#include "style/MenuLook.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -38,6 +44,15 @@ ArticleListView::ArticleListView(QWidget* parent) : QTableView(parent) {
 #if QT_CONFIG(accessibility)
     ArticleListAccessible::install();
 #endif
+
+    // The Save key works wherever the focus is in the window, as the save button is always at
+    // hand.
+    auto* save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WindowShortcut);
+    connect(save, &QAction::triggered, this,
+            [this] { runAction(keyboardEntry(), ArticleListModel::SaveActionRole); });
+    addAction(save);
 }
 
 void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
@@ -87,7 +102,72 @@ void ArticleListView::selectionChanged(const QItemSelection& selected,
     QAbstractItemView::selectionChanged(selected, deselected);
 }
 
+QModelIndex ArticleListView::keyboardEntry() const {
+    // The entry that the focus marked without selecting it is not one the user chose.
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current : QModelIndex();
+}
+
+void ArticleListView::runAction(const QModelIndex& index, int role) {
+    if (!index.isValid()) {
+        return;
+    }
+    if (const EntryAction action = index.data(role).value<EntryAction>()) {
+        action(index);
+    }
+}
+
+void ArticleListView::contextMenuEvent(QContextMenuEvent* event) {
+    // From the mouse, the entry under the pointer, which the press has selected unless it
+    // fell on a button; from the keyboard, the selected entry, with the menu at its place.
+    QPersistentModelIndex entry;
+    QPoint at;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        entry = indexAt(event->pos());
+        at = event->globalPos();
+    } else {
+        entry = keyboardEntry();
+        if (entry.isValid()) {
+            const QRect rect = visualRect(entry).intersected(viewport()->rect());
+            at = viewport()->mapToGlobal(rect.isEmpty() ? viewport()->rect().center()
+                                                        : rect.center());
+        }
+    }
+    if (!entry.isValid()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMenu menu(this);
+    style::MenuLook::install(&menu);
+    // The window keeps its geometry left to right; its menus follow the user's language.
+    menu.setLayoutDirection(QGuiApplication::layoutDirection());
+    const QAction* open = menu.addAction(QStringLiteral("نمایش مقاله"));
+    menu.addAction(QStringLiteral("ذخیرهٔ نسخه"));
+    const QAction* chosen = menu.exec(at);
+    // The list may have been refilled while the menu was open: its entry is gone then.
+    if (chosen == nullptr || !entry.isValid()) {
+        return;
+    }
+    runAction(entry,
+              chosen == open ? ArticleListModel::OpenActionRole : ArticleListModel::SaveActionRole);
+}
+
 void ArticleListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        runAction(keyboardEntry(), ArticleListModel::OpenActionRole);
+        event->accept();
+        return;
+    }
+    // Shift+F10 asks for the context menu as the menu key does; the window system turns only
+    // the latter into a context menu event.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
     // A move from the entry that the focus marked would step past the first entry (Down) or
     // stay on it and select nothing (Up, Home, Page Up); from no current entry each of them
     // goes to the first entry and selects it.
@@ -145,6 +225,31 @@ void ArticleListView::setHover(const Hit& hit) {
     if (hit.index.isValid()) {
         viewport()->update(visualRect(hit.index));
     }
+    // A hand over a button says that a click there does something.
+    if (hit.isButton()) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+    showPressed();
+}
+
+void ArticleListView::showPressed() {
+    // The held button looks pushed in while the pointer is over it, as a push button does.
+    const bool over = m_buttonHeld && m_pressed.isButton() &&
+                      m_delegate->hoveredIndex() == m_pressed.index &&
+                      m_delegate->hoveredObject() == m_pressed.object;
+    const Hit shown = over ? m_pressed : Hit{};
+    if (m_delegate->pressedIndex() == shown.index && m_delegate->pressedObject() == shown.object) {
+        return;
+    }
+    const QPersistentModelIndex before = m_delegate->pressedIndex();
+    m_delegate->setPressed(shown.index, shown.object);
+    for (const QPersistentModelIndex& index : {before, shown.index}) {
+        if (index.isValid()) {
+            viewport()->update(visualRect(index));
+        }
+    }
 }
 
 void ArticleListView::mousePressEvent(QMouseEvent* event) {
@@ -159,11 +264,14 @@ void ArticleListView::mousePressEvent(QMouseEvent* event) {
         m_pressed = left ? hit : Hit{};
         m_buttonHeld = left;
         m_pressPos = event->position().toPoint();
+        setHover(hit);
+        showPressed();
         event->accept();
         return;
     }
     m_pressed = {};
     m_buttonHeld = false;
+    showPressed();
     if (!indexAt(event->position().toPoint()).isValid()) {
         // A press on empty list space leaves the selection as it is, so that a double click
         // there still finds the entry selected before.
@@ -180,6 +288,7 @@ void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
         const Hit pressed = m_pressed.index.isValid() ? m_pressed : buttonAt(m_pressPos);
         m_pressed = {};
         m_buttonHeld = false;
+        showPressed();
         event->accept();
         if (!pressed.isButton()) {
             return;
@@ -202,11 +311,13 @@ void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
         // action and its release clicks nothing.
         m_pressed = {};
         m_buttonHeld = false;
+        showPressed();
         event->accept();
         return;
     }
     m_pressed = {};
     m_buttonHeld = false;
+    showPressed();
     if (event->button() == Qt::LeftButton) {
         Q_EMIT listDoubleClicked();
     }

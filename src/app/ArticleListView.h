@@ -17,6 +17,8 @@ class ArticleDelegate;
 // resolved again at its place in the new list. Until an entry has been made current in a
 // filled list, the first entry is where a move starts: the first Down, Up, Home or Page Up
 // selects it, although the list, taking the focus, has already marked it current.
+// The keyboard reaches the selected entry's buttons: Return and Enter run its open button's
+// action, the platform's Save key its save button's; its context menu offers both.
 class ArticleListView : public QTableView {
     Q_OBJECT
 
@@ -48,6 +50,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Hit {
@@ -58,6 +61,11 @@ private:
 
     Hit buttonAt(const QPoint& pos) const;
     void setHover(const Hit& hit);
+    void showPressed();
+    // The entry the keyboard acts on: the current one, when it is selected.
+    QModelIndex keyboardEntry() const;
+    // Runs an entry's action held in a model role (the open or save button's).
+    static void runAction(const QModelIndex& index, int role);
 
     ArticleDelegate* m_delegate = nullptr;
     // The button under a left press that is still held, and where the press was.

@@ -37,7 +37,7 @@ CheckBoxLook* CheckBoxLook::of(const QCheckBox* box) {
 }
 
 void CheckBoxLook::paint(QPainter& painter, const QRect& rect, const QString& caption,
-                         const QFont& font, qreal hover, qreal mark) {
+                         const QFont& font, qreal hover, qreal mark, bool focused) {
     using namespace metrics;
     painter.save();
     const QRect column(rect.right() - checkColumn + 1, rect.top(), checkColumn, rect.height());
@@ -64,6 +64,11 @@ void CheckBoxLook::paint(QPainter& painter, const QRect& rect, const QString& ca
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(palette::checkCaption));
     painter.drawText(QRectF(captionBox), caption, option);
+    if (focused) {
+        const QRectF ink = painter.boundingRect(QRectF(captionBox), caption, option);
+        paintFocusMark(painter, ink.adjusted(-2, -1, 2, 1).intersected(QRectF(rect)),
+                       QColor::fromRgba(palette::focusMark));
+    }
     painter.restore();
 }
 
@@ -106,7 +111,10 @@ bool CheckBoxLook::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Paint: {
         QPainter painter(m_box);
-        paint(painter, m_box->rect(), m_box->text(), m_box->font(), hover(), mark());
+        // As the platform styles do, the focus is marked once the keyboard has moved it.
+        const bool focused =
+            m_box->hasFocus() && m_box->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+        paint(painter, m_box->rect(), m_box->text(), m_box->font(), hover(), mark(), focused);
         return true;
     }
     case QEvent::Enter:

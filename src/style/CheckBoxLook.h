@@ -11,9 +11,10 @@ class QFont;
 namespace style {
 
 // The dark look of a check box: the box in a column at the right end, the caption against it on
-// the left, no focus mark. It paints the box in place of the platform style, animates the hover
-// fill and the cross, and makes the whole box clickable (the platform only takes clicks on its
-// own indicator and text, which sit elsewhere).
+// the left, a dotted mark round the caption while the focus, moved by the keyboard, is on it. It
+// paints the box in place of the platform style, animates the hover fill and the cross, and makes
+// the whole box clickable (the platform only takes clicks on its own indicator and text, which sit
+// elsewhere).
 class CheckBoxLook : public QObject {
     Q_OBJECT
 public:
@@ -22,9 +23,9 @@ public:
     static CheckBoxLook* of(const QCheckBox* box);
 
     // Draws the look into rect: hover 0..1 blends the square's fill to its hover colour, mark
-    // 0..1 the cross from transparent to black.
+    // 0..1 the cross from transparent to black; focused draws the focus mark.
     static void paint(QPainter& painter, const QRect& rect, const QString& caption,
-                      const QFont& font, qreal hover, qreal mark);
+                      const QFont& font, qreal hover, qreal mark, bool focused = false);
 
     qreal hover() const { return m_hover->level(); }
     qreal mark() const { return m_mark->level(); }

@@ -1,11 +1,13 @@
 #include "style/EntryLook.h"
 
 #include "style/Palette.h"
+#include "style/Shapes.h"
 
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -99,6 +101,21 @@ void paintGlow(QPainter& painter, const QRectF& pictureRect, const QPixmap& pict
     painter.restore();
 }
 
+QRectF pressedRect(const QRectF& pictureRect) {
+    // A little smaller and a pixel lower, as a key pushed into its place.
+    const qreal inset = std::max(1.0, pictureRect.width() * 0.04);
+    return pictureRect.adjusted(inset, inset, -inset, -inset).translated(0, 1);
+}
+
+void paintPressed(QPainter& painter, const QRectF& pictureRect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(palette::pressedShade));
+    painter.drawEllipse(pictureRect);
+    painter.restore();
+}
+
 void paintSelection(QPainter& painter, const QRectF& entryRect, bool listHasFocus) {
     const auto& stops = listHasFocus ? palette::focusedSelection : palette::selection;
     QLinearGradient gradient(entryRect.bottomLeft(), entryRect.topLeft());
@@ -107,14 +124,10 @@ void paintSelection(QPainter& painter, const QRectF& entryRect, bool listHasFocu
     gradient.setColorAt(1, QColor::fromRgba(stops[2]));
     painter.save();
     painter.fillRect(entryRect, gradient);
-    if (listHasFocus) {
-        QPen pen(QColor::fromRgba(palette::focusedSelectionOutline), 1.0, Qt::DotLine);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawRect(entryRect.adjusted(0.5, 0.5, -0.5, -0.5));
-    }
     painter.restore();
+    if (listHasFocus) {
+        paintFocusMark(painter, entryRect, QColor::fromRgba(palette::focusedSelectionOutline));
+    }
 }
 
 } // namespace style

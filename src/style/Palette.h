@@ -20,6 +20,8 @@ inline constexpr std::array<QRgb, 3> selection{0x808C782B, 0x807F6E2B, 0x8072632
 inline constexpr std::array<QRgb, 3> focusedSelection{0x808C782B, 0x807F6A2B, 0x8072612B};
 inline constexpr double selectionMiddleStop = 0.4856;
 inline constexpr QRgb focusedSelectionOutline = 0xFF000000;
+// The focus mark on the dark ground: an unselected current entry, a check box's caption.
+inline constexpr QRgb focusMark = 0xFFF3F3F3;
 
 // The scroll bars' one flat body.
 inline constexpr QRgb scrollTrack = 0xFF484848;
@@ -62,6 +64,8 @@ inline constexpr QRgb menuSeparator = 0xFFC0C0C0;
 inline constexpr QRgb glow = 0xFFFFD700;
 inline constexpr double glowOpacity = 0.6;
 inline constexpr double glowSoftness = 0.2;
+// The shade behind an entry button held down.
+inline constexpr QRgb pressedShade = 0x60000000;
 
 // The colours the style sheet names, as "@name".
 struct NamedColour {

@@ -52,4 +52,13 @@ void paintFramedBox(QPainter& painter, const QRect& box, QColor fill, QColor out
     paintRing(painter, box.adjusted(1, 1, -1, -1), innerOutline);
 }
 
+void paintFocusMark(QPainter& painter, const QRectF& box, QColor colour) {
+    painter.save();
+    painter.setPen(QPen(colour, 1.0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
 } // namespace style

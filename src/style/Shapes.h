@@ -17,6 +17,9 @@ QPainterPath crossPath(const QRectF& box, qreal thickness);
 // A one-pixel outline just inside box, on whole pixels.
 void paintRing(QPainter& painter, const QRect& box, QColor colour);
 
+// The keyboard focus mark: a dotted one-pixel outline just inside box.
+void paintFocusMark(QPainter& painter, const QRectF& box, QColor colour);
+
 // A sharp-cornered box of whole pixels: fill, a one-pixel outline and a second one-pixel outline
 // inset by one pixel, as the square of a check box and the search field's box are drawn.
 void paintFramedBox(QPainter& painter, const QRect& box, QColor fill, QColor outline,

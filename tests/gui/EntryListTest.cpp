@@ -11,8 +11,10 @@
 #include "catalogue/ArticleEntry.h"
 #include "style/DarkStyle.h"
 
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <vector>
@@ -162,6 +164,9 @@ private Q_SLOTS:
     void homeAndEndGoToTheFirstAndLastEntry();
     void buttonUnderThePointerGlows_data();
     void buttonUnderThePointerGlows();
+    void buttonsShowAHandAndAPressedLook();
+    void tooltipOnlyOnACutEntry_data();
+    void tooltipOnlyOnACutEntry();
 };
 
 void EntryListTest::slotsAreRolesNamedAsTheSlots() {
@@ -495,6 +500,70 @@ void EntryListTest::buttonUnderThePointerGlows() {
     // Other entries' buttons never glow.
     const QRgb below = image.pixel(f.at(1, 81, 2));
     QVERIFY(guitest::near(below, kGround, 24) || !openGlows);
+}
+
+void EntryListTest::buttonsShowAHandAndAPressedLook() {
+    ListFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QWidget* viewport = f.view->viewport();
+    const auto send = [viewport](QEvent::Type type, const QPoint& p, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, p, viewport->mapToGlobal(p),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(viewport, &event);
+    };
+    const QPoint open = f.at(0, 81, 26);
+    const QPoint title = f.at(0, 250, 10);
+    // A corner of the open button's picture: its colour unless the button is pushed in.
+    const auto upright = [&] {
+        return guitest::near(f.image().pixel(f.at(0, 59, 4)), kOpenPicture);
+    };
+    send(QEvent::MouseMove, title, Qt::NoButton);
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+    send(QEvent::MouseMove, open, Qt::NoButton);
+    QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(upright());
+    send(QEvent::MouseButtonPress, open, Qt::LeftButton);
+    QVERIFY(!upright());
+    // Held but moved off, the button comes up; back over it, it goes down again.
+    send(QEvent::MouseMove, title, Qt::LeftButton);
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(upright());
+    send(QEvent::MouseMove, open, Qt::LeftButton);
+    QVERIFY(!upright());
+    send(QEvent::MouseButtonRelease, open, Qt::NoButton);
+    QVERIFY(upright());
+    QCOMPARE(f.opened.size(), std::size_t{1});
+}
+
+void EntryListTest::tooltipOnlyOnACutEntry_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<bool>("shown");
+    const QString longText = QStringLiteral("بررسی روشهای نو در پردازش زبان طبیعی ").repeated(4);
+    const QString shortText = QStringLiteral("کوتاه");
+    QTest::newRow("both whole") << shortText << shortText << false;
+    QTest::newRow("title cut") << longText << shortText << true;
+    QTest::newRow("authors cut") << shortText << longText << true;
+    QTest::newRow("a Latin title cut")
+        << QStringLiteral("Results ").repeated(20) << shortText << true;
+    QTest::newRow("a line break, drawn as a space, not cut")
+        << QStringLiteral("A\nB") << shortText << false;
+}
+
+void EntryListTest::tooltipOnlyOnACutEntry() {
+    QFETCH(QString, title);
+    QFETCH(QString, authors);
+    QFETCH(bool, shown);
+    ListFixture f;
+    f.model.setEntries({linesEntry(title, authors), linesEntry(QStringLiteral("B"), {})});
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QWidget* viewport = f.view->viewport();
+    const QPoint at = f.at(0, 250, 10);
+    QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    const QString expected = shown ? title.replace(u'\n', u' ') + u'\n' + authors : QString();
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), expected);
+    QToolTip::hideText();
 }
 
 int main(int argc, char* argv[]) {

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void pictureHoldersAndKeywordsBoxStayHidden();
     void searchLabelIsWhite();
     void tabSkipsTheKeywordsBox();
+    void keyboardFocusIsMarked_data();
+    void keyboardFocusIsMarked();
     void startupListingInIdOrder();
     void startupFailureShowsTheErrorBoxOnly_data();
     void startupFailureShowsTheErrorBoxOnly();
@@ -246,6 +248,39 @@ void MainWindowTest::tabSkipsTheKeywordsBox() {
     }
     QCOMPARE(order, QStringList({"CheckBox_Authors", "CheckBox_Title", "ClearingEdit1",
                                  "ListBox_Articles"}));
+}
+
+void MainWindowTest::keyboardFocusIsMarked_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("before"); // where the Tab that reaches it is pressed
+    QTest::newRow("list, no entry selected") << "ListBox_Articles"
+                                             << "ClearingEdit1";
+    QTest::newRow("authors box") << "CheckBox_Authors"
+                                 << "ListBox_Articles";
+    QTest::newRow("title box") << "CheckBox_Title"
+                               << "CheckBox_Authors";
+}
+
+void MainWindowTest::keyboardFocusIsMarked() {
+    QFETCH(QString, name);
+    QFETCH(QString, before);
+    const auto folder = threeArticles();
+    MainWindow form(folderOf(*folder));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* widget = form.findChild<QWidget*>(name);
+    auto* previous = form.findChild<QWidget*>(before);
+    QVERIFY(widget != nullptr && previous != nullptr);
+    previous->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = widget->grab().toImage();
+    // A click's focus shows no mark, as the platform styles do; the keyboard's does.
+    widget->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(widget->grab().toImage(), unfocused);
+    previous->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(previous, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QVERIFY(widget->grab().toImage() != unfocused);
 }
 
 void MainWindowTest::startupListingInIdOrder() {

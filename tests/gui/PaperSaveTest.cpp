@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 using guitest::Spot;
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void acceptedNameGivesTheTarget();
     void failuresAreReportedAndDamageNothing_data();
     void failuresAreReportedAndDamageNothing();
+    void keysAndMenuSaveAsTheButtonDoes_data();
+    void keysAndMenuSaveAsTheButtonDoes();
     void readOnlyPaperGivesReadOnlyCopy();
     void dialogStartsInTheLastFolderOfThisRun();
     void realDialogAsksNoOverwriteQuestion();
@@ -281,6 +284,53 @@ void PaperSaveTest::failuresAreReportedAndDamageNothing() {
     if (setup != "missing paper" && setup != "link out") {
         QCOMPARE(guitest::contentOf(f.paper()), QByteArray(guitest::paperContent(kPaper).c_str()));
     }
+}
+
+Q_DECLARE_METATYPE(guitest::Gesture)
+
+void PaperSaveTest::keysAndMenuSaveAsTheButtonDoes_data() {
+    QTest::addColumn<guitest::Gesture>("gesture");
+    QTest::addColumn<bool>("missing"); // the paper's file removed
+    using guitest::Gesture;
+    for (const auto& [name, gesture] :
+         {std::pair{"Save key", Gesture::SaveKey},
+          std::pair{"menu by the mouse", Gesture::MenuByMouse},
+          std::pair{"menu key", Gesture::MenuKey}, std::pair{"Shift+F10", Gesture::ShiftF10}}) {
+        QTest::addRow("%s", name) << gesture << false;
+        QTest::addRow("%s: a missing paper", name) << gesture << true;
+    }
+}
+
+void PaperSaveTest::keysAndMenuSaveAsTheButtonDoes() {
+    QFETCH(guitest::Gesture, gesture);
+    QFETCH(bool, missing);
+    // The button first, then the gesture, on the same window.
+    Fixture f;
+    QApplication::setActiveWindow(f.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    if (missing) {
+        fs::remove(f.paper());
+    }
+    std::vector<app::SaveRequest> requests[2];
+    QStringList reports[2];
+    QStringList files[2];
+    for (const int i : {0, 1}) {
+        f.dialog->answer = guitest::qtPath(f.target(QStringLiteral("Results")));
+        guitest::actOn(f.list(), 0, i == 0 ? guitest::Gesture::Button : gesture, true);
+        requests[i] = std::exchange(f.dialog->requests, {});
+        reports[i] = std::exchange(f.boxes->plain, {});
+        files[i] = f.targetFiles();
+        if (!missing) {
+            QCOMPARE(guitest::contentOf(f.target(QStringLiteral("Results.pdf"))),
+                     QByteArray(guitest::paperContent(kPaper).c_str()));
+            fs::remove(f.target(QStringLiteral("Results.pdf")));
+        }
+    }
+    QCOMPARE(requests[1].size(), std::size_t{1});
+    QCOMPARE(requests[1][0].fileName, requests[0][0].fileName);
+    QCOMPARE(reports[1], reports[0]);
+    QCOMPARE(reports[0].size(), missing ? 1 : 0);
+    QCOMPARE(files[1], files[0]);
 }
 
 void PaperSaveTest::readOnlyPaperGivesReadOnlyCopy() {

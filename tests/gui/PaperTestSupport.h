@@ -10,9 +10,12 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +53,71 @@ inline QList<int> selectedRows(const app::ArticleListView& list) {
         rows << index.row();
     }
     return rows;
+}
+
+// The ways to reach an entry's open or save action: its button, the keys on the selected
+// entry, and the entry's context menu from the mouse, the menu key and Shift+F10.
+enum class Gesture { Button, ReturnKey, EnterKey, SaveKey, MenuByMouse, MenuKey, ShiftF10 };
+
+// Chooses the item captioned `caption` in the popup menu that opens next.
+inline void chooseInNextMenu(const QString& caption) {
+    QTimer::singleShot(0, [caption] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == caption) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+}
+
+// Runs the open (or with `save` the save) action of the entry in `row` by `gesture`; the
+// keyboard gestures first select the entry by a click on its title.
+inline void actOn(app::ArticleListView& list, int row, Gesture gesture, bool save) {
+    if (gesture == Gesture::Button) {
+        clickAt(list, row, save ? Spot::SaveButton : Spot::OpenButton);
+        return;
+    }
+    const QString caption = save ? QStringLiteral("ذخیرهٔ نسخه") : QStringLiteral("نمایش مقاله");
+    if (gesture == Gesture::MenuByMouse) {
+        const QPoint at = spotOf(list, row, Spot::Title);
+        QTest::mouseClick(list.viewport(), Qt::RightButton, {}, at);
+        chooseInNextMenu(caption);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &event);
+        return;
+    }
+    clickAt(list, row, Spot::Title);
+    switch (gesture) {
+    case Gesture::ReturnKey:
+        QTest::keyClick(&list, Qt::Key_Return);
+        break;
+    case Gesture::EnterKey:
+        QTest::keyClick(&list, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    case Gesture::SaveKey:
+        QTest::keySequence(&list, QKeySequence::Save);
+        break;
+    case Gesture::MenuKey: {
+        // The window system sends the menu key's context menu event to the focus.
+        chooseInNextMenu(caption);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(&list, &event);
+        break;
+    }
+    case Gesture::ShiftF10:
+        chooseInNextMenu(caption);
+        QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+        break;
+    default:
+        break;
+    }
 }
 
 inline QString qtPath(const std::filesystem::path& path) {
