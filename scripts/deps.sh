@@ -47,7 +47,7 @@ PAPERDESK_TEST_PACKAGES=(
 PAPERDESK_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev perl
     googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
-    xvfb xauth xdotool xclip x11-utils imagemagick
+    xvfb xauth xdotool xclip x11-utils imagemagick qt6-translations-l10n
 )
 
 # paperdesk_stage_json DIR: nlohmann-json is header-only and its CMake package relocatable: it is

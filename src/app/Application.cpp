@@ -28,11 +28,14 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 QTranslator* Application::installQtTranslation(const QLocale& locale) {
     // Qt's own texts (the boxes' buttons, the save dialog, the field's menu) in the user's
     // language; with a right-to-left language Qt lays its dialogs out from the right, while the
-    // main window keeps its geometry. On Windows the .qm files would have to ship in a
-    // translations folder beside the program; they are not shipped yet.
+    // main window keeps its geometry. The Windows program carries them compiled in.
+#ifdef PAPERDESK_QT_TRANSLATIONS_BUILT_IN
+    const QString folder = QStringLiteral(":/qt-translations");
+#else
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
         !QCoreApplication::installTranslator(translator.get())) {
         return nullptr;
     }

@@ -22,16 +22,24 @@ namespace {
 
 const QLocale kPersian(QLocale::Persian, QLocale::Iran);
 
+// Where the program finds Qt's translations: the Windows program has them compiled in.
+QString qtTranslationsFolder() {
+#ifdef _WIN32
+    return QStringLiteral(":/qt-translations");
+#else
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+}
+
 bool persianTranslationInstalled() {
-    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                             QStringLiteral("/qtbase_fa.qm"));
+    return QFileInfo::exists(qtTranslationsFolder() + QStringLiteral("/qtbase_fa.qm"));
 }
 
 // Qt's Persian for a text of its own, read from the translation file itself.
 QString persianOf(const char* context, const char* text) {
     QTranslator translator;
     if (!translator.load(kPersian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                         qtTranslationsFolder())) {
         return {};
     }
     return translator.translate(context, text);
