@@ -43,11 +43,17 @@ void failPaperNotAFile(const std::filesystem::path& paper) {
     throw PaperError("مقالهٔ " + shownPath(paper) + " پرونده نیست.", paper);
 }
 
+namespace {
+
+constexpr const char* kRefusedKeyReason =
+    " پرونده‌ای درون پوشهٔ مقاله‌ها را نام "
+    "نمی‌برد؛ مقاله پذیرفته نشد.";
+
+} // namespace
+
 RefusedPaperKey::RefusedPaperKey(std::u16string key, std::filesystem::path file)
     // A key is a path below the articles folder, shown as a path is.
-    : PaperError("کلید مقاله " + quotedLeftToRight(text::toUtf8(key)) +
-                     " پرونده‌ای درون پوشهٔ مقاله‌ها را نام نمی‌برد؛ مقاله پذیرفته "
-                     "نشد.",
+    : PaperError("کلید مقاله " + quotedLeftToRight(text::toUtf8(key)) + kRefusedKeyReason,
                  std::move(file)),
       m_key(std::move(key)) {}
 

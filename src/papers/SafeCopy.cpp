@@ -80,11 +80,11 @@ void safeCopy(const std::filesystem::path& source, const std::filesystem::path& 
     // The system reads a path only up to a NUL: "notes\0.pdf" would replace "notes".
     for (const std::filesystem::path* path : {&source, &target}) {
         if (path->native().find(std::filesystem::path::value_type{}) != path->native().npos) {
-            detail::fail("مسیر " + shownPath(*path) +
-                             " نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین نامی "
-                             "نمی‌تواند "
-                             "داشته باشد؛ رونوشت ذخیره نشد.",
-                         *path);
+            const std::string why =
+                " نویسهٔ تهی (NUL) دارد و هیچ پرونده‌ای چنین "
+                "نامی "
+                "نمی‌تواند داشته باشد؛ رونوشت ذخیره نشد.";
+            detail::fail("مسیر " + shownPath(*path) + why, *path);
         }
     }
     detail::copyFile(source, target);
