@@ -119,6 +119,17 @@ SCRIPT
                 { echo "SKIP: root without setpriv (util-linux) cannot test a read-only folder"; exit 77; }
             chown nobody "$work" "$work/home" "$work/copies"
             as="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+            # The sanitizer's suppressions may lie in a checkout that user cannot read.
+            case "${LSAN_OPTIONS:-}" in
+            *suppressions=*)
+                supp=${LSAN_OPTIONS#*suppressions=}
+                supp=${supp%%:*}
+                cp "$supp" "$work/lsan.supp" && chmod a+r "$work/lsan.supp"
+                LSAN_OPTIONS=$(printf '%s' "$LSAN_OPTIONS" |
+                    sed "s|suppressions=$supp|suppressions=$work/lsan.supp|")
+                export LSAN_OPTIONS
+                ;;
+            esac
         fi
     fi
     before=$(snapshot "$program")
