@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textindex {
+
+// The index of the papers' text, beside the catalogue in the program folder. The organiser's
+// tool writes it; the browser only reads it.
+inline constexpr char kFileName[] = "data-text.sqlite";
+
+// The index file of a program folder (which ends in a path separator, or not).
+std::filesystem::path indexPath(const std::filesystem::path& programFolder);
+
+// A failure to read or write an index: missing, not an index of ours, of another format
+// version, damaged, or unwritable. what() is English, for the tool and for logs; the browser
+// shows its own Persian text.
+class IndexError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One paper as the index holds it.
+struct IndexedPaper {
+    std::int32_t id = 0;     // the catalogue row's id
+    std::u16string paperKey; // the row's paper key as stored ("oral\...", without ".pdf")
+};
+
+// Writes a new index. Nothing reaches `path` until commit(): the index is built in a temporary
+// file beside it and renamed over it at the end, so that a failed or interrupted build leaves
+// the previous index as it was.
+class IndexWriter {
+public:
+    explicit IndexWriter(std::filesystem::path path);
+    ~IndexWriter();
+    IndexWriter(const IndexWriter&) = delete;
+    IndexWriter& operator=(const IndexWriter&) = delete;
+
+    // Adds one paper's text as extracted (pages joined by line breaks). Runs of white space,
+    // line breaks included, count as one space, since a line's end in a PDF is layout, not
+    // text. An empty text records a paper that holds no text. Ids are unique.
+    void add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text);
+    // Finishes the index and puts it in place.
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// A paper that a text search matched.
+struct TextMatch {
+    std::int32_t id = 0;
+    std::u16string paperKey;
+};
+
+// An index opened read-only. Opening checks that the file is an index of ours, of this format;
+// every later call may still find damage and throw IndexError. Not for use from several threads
+// at once.
+class IndexReader {
+public:
+    // Throws IndexError when the file is missing, foreign, of another version, or damaged.
+    explicit IndexReader(const std::filesystem::path& path);
+    ~IndexReader();
+    IndexReader(const IndexReader&) = delete;
+    IndexReader& operator=(const IndexReader&) = delete;
+
+    // The papers whose text matches "%" + searchText + "%" under the search's comparison rules
+    // (search/LikePattern.h), in ascending id order. The search text is data only.
+    std::vector<TextMatch> search(std::u16string_view searchText) const;
+
+    // A paper's text as added (white space runs made one space), or nothing when the index has
+    // no paper with this id.
+    std::optional<std::u16string> paperText(std::int32_t id) const;
+
+    // Every paper, in ascending id order, with whether its text is empty (for the tool's check).
+    struct PaperState {
+        IndexedPaper paper;
+        bool hasText = false;
+    };
+    std::vector<PaperState> papers() const;
+
+    // When the index was built, as seconds since 1970 (UTC).
+    std::int64_t builtAt() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace textindex
