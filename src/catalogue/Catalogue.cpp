@@ -3,6 +3,7 @@
 #include "catalogue/ArticleRow.h"
 #include "catalogue/BlockRunner.h"
 #include "catalogue/Connection.h"
+#include "catalogue/EntryTexts.h"
 #include "search/LikePattern.h"
 #include "text/Utf8.h"
 
@@ -434,7 +435,32 @@ struct SearchBlock {
 struct SearchColumns {
     std::optional<std::size_t> title;
     std::optional<std::size_t> authors;
+    const std::vector<PaperTextMatch>* paperText = nullptr;
 };
+
+// Whether the row's paper is one whose text matched. A row whose id or paper key cannot be read
+// as the entries read them is not: no entry could name its paper.
+bool paperTextMatches(const std::vector<PaperTextMatch>& matches, const ArticleRow& row) {
+    if (matches.empty()) {
+        return false;
+    }
+    try {
+        const std::int32_t id = row.asInteger(ArticleColumn::Id);
+        const auto found = std::lower_bound(
+            matches.begin(), matches.end(), id,
+            [](const PaperTextMatch& match, std::int32_t value) { return match.id < value; });
+        if (found == matches.end() || found->id != id) {
+            return false;
+        }
+        const std::u16string_view folder =
+            row.asBoolean(ArticleColumn::Exdata) ? texts::kOralFolder : texts::kPosterFolder;
+        const std::u16string_view key = found->paperKey;
+        return key.starts_with(folder) &&
+               key.substr(folder.size()) == row.textReading(ArticleColumn::Filename);
+    } catch (const Error&) {
+        return false;
+    }
+}
 
 void searchBlock(const Connection& conn, const jet::Table& table, const SearchColumns& columns,
                  const search::LikePattern& pattern, char16_t decimalSeparator, std::size_t index,
@@ -450,7 +476,8 @@ void searchBlock(const Connection& conn, const jet::Table& table, const SearchCo
             const bool matches =
                 (columns.title && fieldMatches(pattern, table, cursor, *columns.title, scratch)) ||
                 (columns.authors &&
-                 fieldMatches(pattern, table, cursor, *columns.authors, scratch));
+                 fieldMatches(pattern, table, cursor, *columns.authors, scratch)) ||
+                (columns.paperText && paperTextMatches(*columns.paperText, row));
             if (!matches) {
                 continue;
             }
@@ -489,7 +516,8 @@ void Catalogue::search(std::u16string_view text, SearchFields fields,
             }
         }
     }
-    if (!columns.title && !columns.authors) {
+    columns.paperText = fields.paperText;
+    if (!columns.title && !columns.authors && !columns.paperText) {
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "catalogue/ArticleEntry.h"
 #include "catalogue/BlockRunner.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,10 +31,21 @@ private:
     ErrorKind m_kind;
 };
 
+// A paper whose text a search matched, as the index of the papers' text names it: the row's id
+// and its paper key ("oral\\" or "poster\\" and the file name).
+struct PaperTextMatch {
+    std::int32_t id = 0;
+    std::u16string paperKey;
+};
+
 // Which fields a search looks in.
 struct SearchFields {
     bool title = true;
     bool authors = true;
+    // The papers whose text matched, in ascending id order, or nullptr when the search does not
+    // look in the papers' text. A row is one of them when its id and its paper key both agree:
+    // an index made for an earlier catalogue may give an id to another paper.
+    const std::vector<PaperTextMatch>* paperText = nullptr;
 };
 
 class Connection;
@@ -63,9 +75,10 @@ public:
     // gives and throws stays the same.
     void helpLoading() { m_loadingHelp.help(); }
 
-    // One search: the rows whose chosen fields match "%" + text + "%", in storage order, each
-    // built as a search-result entry and appended to out; failures as for loadListing. The
-    // text is only ever data for the comparison. With no field chosen nothing matches.
+    // One search: the rows whose chosen fields match "%" + text + "%", or whose paper is one of
+    // fields.paperText, in storage order, each built as a search-result entry and appended to
+    // out; failures as for loadListing. The text is only ever data for the comparison. With no
+    // field chosen nothing matches.
     void search(std::u16string_view text, SearchFields fields, std::vector<ArticleEntry>& out);
 
 private:

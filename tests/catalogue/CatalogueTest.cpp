@@ -251,6 +251,35 @@ TEST(Search, MatchesTheChosenFieldsInStorageOrderEachRowOnce) {
     EXPECT_TRUE(entries[0].complete());
 }
 
+// Papers whose text matched join the rows that match by their fields, in storage order and once
+// each; an index entry counts only where both the id and the paper key agree with the row.
+TEST(Search, PapersWhoseTextMatchedJoinByIdAndKey) {
+    ProgramFolder folder;
+    folder.writeArticles({
+        {std::int64_t{5}, u"Deep networks"_u, u"Noor"_u, std::int64_t{3}, true, u"a"_u},
+        {std::int64_t{2}, u"Other"_u, u"Smith"_u, std::int64_t{4}, false, u"b"_u},
+        {std::int64_t{1}, u"Networks again"_u, u"Noor"_u, std::int64_t{1}, false, u"c"_u},
+        {std::int64_t{9}, u"Moved paper"_u, u"Roe"_u, std::int64_t{1}, false, u"d"_u},
+    });
+    catalogue::Catalogue cat(folder.path());
+    const std::vector<catalogue::PaperTextMatch> matched = {
+        {1, u"poster\\c"_u},                          // also a title match: listed once
+        {2, u"poster\\b"_u},     {5, u"poster\\a"_u}, // the row is oral now
+        {9, u"poster\\old"_u},                        // another file now
+        {12, u"poster\\gone"_u},
+    };
+    const auto run = [&](std::u16string_view text, catalogue::SearchFields fields) {
+        std::vector<catalogue::ArticleEntry> entries;
+        cat.search(text, fields, entries);
+        return tags(entries);
+    };
+    EXPECT_EQ(run(u"again", {true, false, &matched}), (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(run(u"again", {false, false, &matched}), (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(run(u"networks", {true, false, &matched}), (std::vector<std::int32_t>{5, 2, 1}));
+    const std::vector<catalogue::PaperTextMatch> none;
+    EXPECT_EQ(run(u"again", {false, false, &none}), (std::vector<std::int32_t>{}));
+}
+
 // A table of many data pages is read in pieces side by side; the fills still give what one walk
 // through the rows gives: the listing in id order up to the failed row, a search in storage
 // order up to it, and the failed row's own error.
