@@ -68,6 +68,34 @@ std::u16string authorList(const char16_t* const* names, std::size_t count, std::
     return text;
 }
 
+// Phrases of the papers' bodies, one a paper in turn, so that each is found in a few papers.
+const char16_t* const kPersianFindings[] = {
+    u"داده‌های بیمارستانی",
+    u"نتایج بر روی پیکره‌ای از گفتار رادیویی آزموده شد",
+    u"کاهش خطا تا بیست درصد",
+    u"همکاری با دانشگاه‌های کشور",
+    u"یادگیری فدرال",
+};
+
+const char16_t* const kEnglishFindings[] = {
+    u"federated learning on medical images",  u"an open-source implementation is available",
+    u"error rates drop by a fifth",           u"experiments on three public datasets",
+    u"a case study from a regional hospital",
+};
+
+std::u16string persianBody(const std::u16string& title, std::size_t i) {
+    return u"چکیده: در این مقاله " + title + u" بررسی می‌شود. " +
+           kPersianFindings[i % std::size(kPersianFindings)] + u" و " +
+           kPersianFindings[(i + 2) % std::size(kPersianFindings)] +
+           u" از یافته‌های آن است.";
+}
+
+std::u16string englishBody(const std::u16string& title, std::size_t i) {
+    return u"Abstract: This paper presents " + title + u". We report " +
+           kEnglishFindings[i % std::size(kEnglishFindings)] + u", and " +
+           kEnglishFindings[(i + 2) % std::size(kEnglishFindings)] + u".";
+}
+
 } // namespace
 
 std::vector<DemoPaper> demoPapers() {
@@ -82,7 +110,8 @@ std::vector<DemoPaper> demoPapers() {
              authorList(kPersianAuthors, std::size(kPersianAuthors), i, 2 + i % 3, u"، "),
              4 + static_cast<int>(i % 6), oral,
              u"fa" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
-                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10))});
+                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10)),
+             persianBody(kPersianTopics[i], i)});
     }
     for (std::size_t i = 0; i < englishCount; ++i, ++id) {
         const bool oral = i % 3 != 0;
@@ -91,19 +120,21 @@ std::vector<DemoPaper> demoPapers() {
              authorList(kEnglishAuthors, std::size(kEnglishAuthors), i, 1 + i % 4, u", "),
              6 + static_cast<int>(i % 5), oral,
              u"en" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
-                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10))});
+                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10)),
+             englishBody(kEnglishTopics[i], i)});
     }
     // The awkward ones.
     papers.push_back({id++, u"Version 2.0 of the Velmora Corpus", u"G. Ivanova, H. Park", 9, true,
-                      u"corpus-v2.0"});
+                      u"corpus-v2.0", englishBody(u"Version 2.0 of the Velmora Corpus", 1)});
     papers.push_back({id++, u"Input/Output Patterns in Scientific Workflows", u"I. Costa", 7, false,
-                      u"io-patterns"});
+                      u"io-patterns", englishBody(u"Input/Output Patterns", 3)});
     papers.push_back({id++, u"گزارش کارگاه ملی هوش مصنوعی",
                       authorList(kPersianAuthors, std::size(kPersianAuthors), 0, 8, u"، ") + u"، " +
                           authorList(kEnglishAuthors, std::size(kEnglishAuthors), 0, 6, u", "),
-                      24, true, u"workshop report"});
+                      24, true, u"workshop report", persianBody(u"گزارش کارگاه", 4)});
     papers.push_back({id++, u"Mixed Methods: سنجش کیفیت نرم‌افزار",
-                      u"J. Ahmadi, مریم احمدی", 5, false, u"mixed"});
+                      u"J. Ahmadi, مریم احمدی", 5, false, u"mixed",
+                      persianBody(u"سنجش کیفیت نرم‌افزار", 1)});
     return papers;
 }
 

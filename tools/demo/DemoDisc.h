@@ -15,6 +15,9 @@ struct DemoPaper {
     int pages;
     bool oral;
     std::u16string filename;
+    // A paragraph of the paper's body, drawn into its PDF: what a search in the papers' text
+    // finds and the titles do not hold.
+    std::u16string body;
 };
 
 // The demo conference's papers: Persian and English titles, oral and poster, a long author

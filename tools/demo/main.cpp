@@ -49,6 +49,13 @@ bool writePaper(const QString& path, const demo::DemoPaper& paper) {
                          .arg(paper.pages)
                          .arg(paper.oral ? QStringLiteral("oral") : QStringLiteral("poster")),
                      option);
+    // The body, as a paragraph in its own direction.
+    const QString body = toQString(paper.body);
+    QTextOption bodyOption(body.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    bodyOption.setTextDirection(body.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    bodyOption.setWrapMode(QTextOption::WordWrap);
+    painter.drawText(QRectF(page.left(), page.top() + 400, page.width(), page.height() - 400), body,
+                     bodyOption);
     return painter.end();
 }
 
