@@ -2,6 +2,7 @@
 
 #include "search/Fold.h"
 
+#include "RandomTexts.h"
 #include "Shown.h"
 
 #include <gtest/gtest.h>
@@ -286,27 +287,15 @@ TEST(LikePattern, AgreesWithDynamicProgrammingOnRandomCases) {
         u"ی", u"ك",          u"ک",          u"\u200C", u"\u064E", u"\uFEFB", u"ل",
         u"ا", u"\U00010400", u"\U00010428", u"\xD800", u" ",
     };
-    std::uint32_t seed = 2024;
-    const auto next = [&seed](std::uint32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % n;
-    };
-    const auto randomText = [&](std::uint32_t maxPieces, bool wildcards) {
-        std::u16string s;
-        for (std::uint32_t i = next(maxPieces + 1); i > 0; --i) {
-            const std::uint32_t k = next(std::size(pieces) + (wildcards ? 4 : 0));
-            s += k < std::size(pieces) ? pieces[k] : (k % 2 ? u"%" : u"_");
-        }
-        return s;
-    };
+    search::test::RandomTexts random(pieces, 2024);
     for (int round = 0; round < 3'000; ++round) {
-        std::u16string pattern = randomText(6, true);
+        std::u16string pattern = random.text(6, true);
         if (round % 2 == 0) {
             pattern = u"%" + pattern + u"%";
         }
         const search::LikePattern compiled(pattern);
         for (int i = 0; i < 8; ++i) {
-            const std::u16string text = randomText(i < 4 ? 8 : 60, false);
+            const std::u16string text = random.text(i < 4 ? 8 : 60, false);
             SCOPED_TRACE("pattern '" + search::test::shown(pattern) + "' text '" +
                          search::test::shown(text) + "'");
             ASSERT_EQ(compiled.matches(text), referenceMatch(pattern, text));
