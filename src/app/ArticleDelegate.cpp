@@ -289,12 +289,31 @@ QString ArticleDelegate::clippedText(const QStyleOptionViewItem& option,
     return cut ? whole.join(u'\n') : QString();
 }
 
+QString ArticleDelegate::toolTipText(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    const QString clipped = clippedText(option, index);
+    const QString passage = index.data(ArticleListModel::PassageRole).toString();
+    if (passage.isEmpty()) {
+        return clipped;
+    }
+    // Rich text, for the marked match: the lines before it are escaped, each in its direction.
+    QString rich = QStringLiteral("<qt>");
+    if (!clipped.isEmpty()) {
+        for (const QString& line : clipped.split(u'\n')) {
+            rich += QStringLiteral("<p dir=\"%1\">%2</p>")
+                        .arg(line.isRightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr"),
+                             line.toHtmlEscaped());
+        }
+    }
+    return rich + passage + QStringLiteral("</qt>");
+}
+
 bool ArticleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip) {
         return QAbstractItemDelegate::helpEvent(event, view, option, index);
     }
-    const QString text = clippedText(option, index);
+    const QString text = toolTipText(option, index);
     if (text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();

@@ -28,12 +28,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // A tooltip with the whole title and author list, on an entry that cuts either of them.
+    // A tooltip with the whole title and author list, on an entry that cuts either of them, and
+    // the passage of its paper that the search matched.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     // The whole title and author list when the entry drawn with `option` cuts either of
     // them; empty when it shows them whole.
     QString clippedText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The tooltip: the clipped text, followed by the passage of the paper's text that the search
+    // matched when the entry has one (then as rich text).
+    QString toolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // The template object that takes mouse input at `pos` in an entry drawn in `itemRect`,
     // or -1.

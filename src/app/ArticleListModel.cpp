@@ -81,6 +81,10 @@ void ArticleListModel::setActions(EntryAction open, EntryAction save) {
     m_saveAction = std::move(save);
 }
 
+void ArticleListModel::setPassages(PassageSource source) {
+    m_passages = std::move(source);
+}
+
 void ArticleListModel::setEntries(std::vector<catalogue::ArticleEntry> entries) {
     beginResetModel();
     m_entries = std::move(entries);
@@ -144,6 +148,8 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         return action(catalogue::PartId, m_openAction);
     case SaveActionRole:
         return action(catalogue::PartId, m_saveAction);
+    case PassageRole:
+        return m_passages && e->has(catalogue::PartId) ? QVariant(m_passages(*e)) : QVariant();
     default:
         return {};
     }
@@ -161,6 +167,7 @@ QHash<int, QByteArray> ArticleListModel::roleNames() const {
         {PaperKeyRole, "TagString"},
         {IdRole, "Tag"},
         {EntryPictureRole, "Bitmap"},
+        {PassageRole, "Passage"},
     };
 }
 

@@ -32,6 +32,7 @@ public:
         PaperKeyRole,                 // "TagString"
         IdRole,                       // "Tag": the article id
         EntryPictureRole,             // "Bitmap": the document picture beside the texts
+        PassageRole,                  // "Passage": where the paper's text matched, rich text
     };
 
     // The pictures every entry shows; each is shared by all entries, never copied per entry.
@@ -45,6 +46,10 @@ public:
 
     void setPictures(Pictures pictures);
     void setActions(EntryAction open, EntryAction save);
+    // What gives an entry's passage: the place in its paper's text that the search matched, as
+    // rich text, or an empty text. Asked only when a row's passage is; empty for none.
+    using PassageSource = std::function<QString(const catalogue::ArticleEntry&)>;
+    void setPassages(PassageSource source);
 
     // Replaces all entries.
     void setEntries(std::vector<catalogue::ArticleEntry> entries);
@@ -68,6 +73,7 @@ private:
     Pictures m_pictures;
     EntryAction m_openAction;
     EntryAction m_saveAction;
+    PassageSource m_passages;
 };
 
 } // namespace app

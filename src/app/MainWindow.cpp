@@ -8,7 +8,9 @@
 #include "app/FieldCheckBox.h"
 #include "app/MessageBoxes.h"
 #include "app/PaperCount.h"
+#include "app/PaperTextSearch.h"
 #include "app/PictureBox.h"
+#include "app/QtText.h"
 #include "app/SaveDialog.h"
 #include "app/SearchField.h"
 #include "catalogue/Catalogue.h"
@@ -31,7 +33,9 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -55,6 +59,8 @@ constexpr int kFieldWidth = 273;
 constexpr int kBoxWidth = 64;
 constexpr int kTitleBoxGap = 10;
 constexpr int kBarControlsWidth = kLabelWidth + kFieldWidth + kBoxWidth + kTitleBoxGap + kBoxWidth;
+// The paper text box, shown only with an index, in the keywords box's place and size.
+constexpr int kWideBoxWidth = 96;
 constexpr int kNoteMargin = 8;
 
 template <typename W> W* named(W* widget, const char* name) {
@@ -77,6 +83,7 @@ FieldCheckBox* fieldBox(QWidget* parent, const char* name, const QString& captio
 MainWindow::MainWindow(QString programFolder, QWidget* parent)
     : QWidget(parent), m_programFolder(std::move(programFolder)) {
     startLoading();
+    m_paperText = std::make_unique<PaperTextSearch>(m_programFolder);
     buildDesign();
     connectHandlers();
     loadArticles();
@@ -133,6 +140,8 @@ void MainWindow::buildDesign() {
         fieldBox(m_searchBar, "CheckBox_Tags", QStringLiteral("کلمات کلیدی"), false, false);
     m_authorsBox = fieldBox(m_searchBar, "CheckBox_Authors", QStringLiteral("مولفین"), false, true);
     m_titleBox = fieldBox(m_searchBar, "CheckBox_Title", QStringLiteral("عنوان"), true, true);
+    m_paperTextBox = fieldBox(m_searchBar, "CheckBox_PaperText", QStringLiteral("متن مقاله"), false,
+                              m_paperText->available());
     m_searchField = named(new SearchField(m_searchBar), "ClearingEdit1");
     m_searchField->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_searchField->setAccessibleName(QStringLiteral("جستجو"));
@@ -148,22 +157,25 @@ void MainWindow::buildDesign() {
     m_paperCount = named(new QLabel(m_searchBar), "Label_PaperCount");
     m_paperCount->setLayoutDirection(Qt::RightToLeft);
     m_paperCount->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-    // From the right edge inwards: the label, the field, the title box, the authors box, and
-    // the keywords box, which is never shown and takes no room; the count takes the rest.
+    // From the right edge inwards: the label, the field, the title box, the authors box, the
+    // paper text box where there is an index, and the keywords box, which is never shown; boxes
+    // not shown take no room. The count takes the rest.
     ChildAligner& bar = m_searchBar->aligner();
     bar.add(m_searchLabel, Align::Right, QRect(0, 0, kLabelWidth, kBarHeight));
     bar.add(m_searchField, Align::Right, QRect(0, 0, kFieldWidth, 24), QMargins(0, 8, 0, 8));
     bar.add(m_titleBox, Align::Right, QRect(0, 0, kBoxWidth, kBarHeight),
             QMargins(0, 0, kTitleBoxGap, 0));
     bar.add(m_authorsBox, Align::Right, QRect(0, 0, kBoxWidth, kBarHeight));
-    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, 96, kBarHeight));
+    bar.add(m_paperTextBox, Align::Right, QRect(0, 0, kWideBoxWidth, kBarHeight));
+    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, kWideBoxWidth, kBarHeight));
     bar.add(m_paperCount, Align::Client, QRect(), QMargins(kNoteMargin, 0, kNoteMargin, 0));
 
     m_aligner.add(m_listArea, Align::Client, QRect());
     m_aligner.add(m_bannerStrip, Align::MostTop, QRect(0, 0, kClientWidth, kBannerHeight));
     m_aligner.add(m_searchBar, Align::Top, QRect(0, 0, kClientWidth, kBarHeight));
 
-    QWidget::setTabOrder(m_articleList, m_authorsBox);
+    QWidget::setTabOrder(m_articleList, m_paperTextBox);
+    QWidget::setTabOrder(m_paperTextBox, m_authorsBox);
     QWidget::setTabOrder(m_authorsBox, m_titleBox);
     QWidget::setTabOrder(m_titleBox, m_searchField);
 
@@ -177,9 +189,9 @@ void MainWindow::buildDesign() {
     // Narrower, the bar's controls would slide out at the left; the banner may be clipped, and
     // the count left out. Lower, not even one entry (inside the list's frame of 1 pixel) would
     // show.
-    setMinimumSize(kBarControlsWidth, kBannerHeight + kBarHeight +
-                                          m_articleList->verticalHeader()->defaultSectionSize() +
-                                          2);
+    setMinimumSize(barControlsWidth(), kBannerHeight + kBarHeight +
+                                           m_articleList->verticalHeader()->defaultSectionSize() +
+                                           2);
     resize(kClientWidth, kClientHeight);
 }
 
@@ -207,7 +219,7 @@ void MainWindow::connectHandlers() {
         [this](const QModelIndex& entry) { runHandler([&] { savePaper(entry); }); });
     connect(m_articleList, &ArticleListView::listDoubleClicked, this,
             [this] { runHandler([&] { openSelectedPaper(); }); });
-    for (QCheckBox* box : {m_keywordsBox, m_authorsBox, m_titleBox}) {
+    for (QCheckBox* box : {m_keywordsBox, m_paperTextBox, m_authorsBox, m_titleBox}) {
         connect(box, &QCheckBox::toggled, this,
                 [this] { runHandler([&] { searchFieldsChanged(); }); });
     }
@@ -261,9 +273,13 @@ void MainWindow::loadArticles() {
 
 void MainWindow::fitPaperCount() {
     // Cut at the start of its text, the count would misstate what is shown: it is left out.
-    const int room = width() - kBarControlsWidth - 2 * kNoteMargin;
+    const int room = width() - barControlsWidth() - 2 * kNoteMargin;
     const bool fits = m_paperCount->fontMetrics().horizontalAdvance(m_paperCountText) <= room;
     m_paperCount->setText(fits ? m_paperCountText : QString());
+}
+
+int MainWindow::barControlsWidth() const {
+    return kBarControlsWidth + (m_paperTextBox->isHidden() ? 0 : kWideBoxWidth);
 }
 
 void MainWindow::showListed(bool matchedNothing) {
@@ -281,7 +297,8 @@ void MainWindow::searchFieldsChanged() {
     // Setting the title box below raises its change at once, which runs this handler again,
     // nested; that run does the search, so this one must not.
     bool canContinue = true;
-    if (!m_titleBox->isChecked() && !m_authorsBox->isChecked() && !m_keywordsBox->isChecked()) {
+    if (!m_titleBox->isChecked() && !m_authorsBox->isChecked() && !m_keywordsBox->isChecked() &&
+        !m_paperTextBox->isChecked()) {
         MessageBoxes::current().showPlain(kAtLeastOneField);
         m_titleBox->setChecked(true);
         canContinue = false;
@@ -291,12 +308,70 @@ void MainWindow::searchFieldsChanged() {
     }
 }
 
+std::optional<std::vector<catalogue::PaperTextMatch>>
+MainWindow::matchPaperText(const QString& text) {
+    if (!m_paperTextBox->isChecked()) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<catalogue::PaperTextMatch>> matches =
+        m_paperText->search(textView(text));
+    if (!matches) {
+        dropPaperTextSearch();
+    }
+    return matches;
+}
+
+QString MainWindow::passageOf(const catalogue::ArticleEntry& entry, const QString& text) {
+    const auto found = std::lower_bound(
+        m_paperTextMatches.begin(), m_paperTextMatches.end(), entry.id(),
+        [](const catalogue::PaperTextMatch& match, std::int32_t id) { return match.id < id; });
+    if (found == m_paperTextMatches.end() || found->id != entry.id() ||
+        found->paperKey != entry.paperKey()) {
+        return {};
+    }
+    const QString passage = m_paperText->passage(entry.id(), textView(text));
+    if (m_paperText->hasProblem()) {
+        // Asked for while a tooltip is being made: the report waits until that is done.
+        QTimer::singleShot(0, this, [this] { dropPaperTextSearch(); });
+    }
+    return passage;
+}
+
+void MainWindow::dropPaperTextSearch() {
+    const QString problem = m_paperText->takeProblem();
+    if (!problem.isEmpty()) {
+        MessageBoxes::current().showPlain(problem);
+    }
+    if (m_paperTextBox->isHidden()) {
+        return;
+    }
+    // Not the user's change: no search of its own, and no at-least-one message.
+    const QSignalBlocker blockText(m_paperTextBox);
+    const QSignalBlocker blockTitle(m_titleBox);
+    m_paperTextBox->setChecked(false);
+    m_paperTextBox->hide();
+    if (!m_authorsBox->isChecked()) {
+        m_titleBox->setChecked(true);
+    }
+    m_searchBar->realign();
+    fitPaperCount();
+}
+
 void MainWindow::runSearch() {
     // Emptied first: a failed query leaves an empty list, and no entry stays selected.
     m_articles->clear();
-    const catalogue::SearchFields fields{m_titleBox->isChecked(), m_authorsBox->isChecked()};
+    m_articles->setPassages({});
     // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
     const QString text = m_searchField->text();
+    std::optional<std::vector<catalogue::PaperTextMatch>> textMatches = matchPaperText(text);
+    m_paperTextMatches =
+        textMatches ? std::move(*textMatches) : std::vector<catalogue::PaperTextMatch>();
+    catalogue::SearchFields fields{m_titleBox->isChecked(), m_authorsBox->isChecked()};
+    if (textMatches) {
+        fields.paperText = &m_paperTextMatches;
+        m_articles->setPassages(
+            [this, text](const catalogue::ArticleEntry& entry) { return passageOf(entry, text); });
+    }
     std::vector<catalogue::ArticleEntry> entries;
     // On a failed read the entries built so far, the failed one included, are shown and
     // counted; only a search that ran to its end can say that nothing matched.
@@ -305,9 +380,7 @@ void MainWindow::runSearch() {
         m_articles->setEntries(std::move(entries));
         showListed(completed && m_articles->rowCount() == 0);
     });
-    m_catalogue->search(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                            static_cast<std::size_t>(text.size())),
-                        fields, entries);
+    m_catalogue->search(textView(text), fields, entries);
     completed = true;
 }
 
@@ -405,6 +478,10 @@ void MainWindow::showCentred() {
     }
     m_centringPending = placeable;
     show();
+    if (m_paperText->hasProblem()) {
+        // An index that could not be opened is reported once the window is there to own the box.
+        QTimer::singleShot(0, this, [this] { dropPaperTextSearch(); });
+    }
 }
 
 bool MainWindow::event(QEvent* event) {

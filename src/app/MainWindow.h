@@ -6,10 +6,12 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/ChildAligner.h"
 #include "catalogue/ArticleEntry.h"
+#include "catalogue/Catalogue.h"
 
 class QCheckBox;
 class QLabel;
@@ -25,6 +27,7 @@ class ArticleDelegate;
 class ArticleListModel;
 class ArticleListView;
 class FieldCheckBox;
+class PaperTextSearch;
 class SearchField;
 class PictureBox;
 
@@ -66,6 +69,16 @@ private:
     void searchFieldsChanged();
     // Fills the list with the articles that match the search field's text.
     void runSearch();
+    // The papers whose text matches, when the paper text box is checked; nothing otherwise, or
+    // when the index failed (the window then goes on without it).
+    std::optional<std::vector<catalogue::PaperTextMatch>> matchPaperText(const QString& text);
+    // The passage of the entry's paper where the search text matched, when its paper is one of
+    // those whose text the last search matched.
+    QString passageOf(const catalogue::ArticleEntry& entry, const QString& text);
+    // Reports an index that could not be read, once, and takes its box out of the search bar.
+    void dropPaperTextSearch();
+    // The width of the search bar's controls, the count's room left of them.
+    int barControlsWidth() const;
     // Counts the listed papers against the start-up listing's, and says when a search matched
     // nothing.
     void showListed(bool matchedNothing);
@@ -87,6 +100,9 @@ private:
 
     QString m_programFolder;
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
+    std::unique_ptr<PaperTextSearch> m_paperText;
+    // The papers of the listed entries whose text the last search matched, ascending by id.
+    std::vector<catalogue::PaperTextMatch> m_paperTextMatches;
     ChildAligner m_aligner;
     bool m_centringPending = false;
     qreal m_pictureRatio = 0;
@@ -112,6 +128,7 @@ private:
     PictureBox* m_banner = nullptr;
     LayoutWidget* m_searchBar = nullptr;
     FieldCheckBox* m_keywordsBox = nullptr;
+    FieldCheckBox* m_paperTextBox = nullptr;
     FieldCheckBox* m_authorsBox = nullptr;
     FieldCheckBox* m_titleBox = nullptr;
     SearchField* m_searchField = nullptr;

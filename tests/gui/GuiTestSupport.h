@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ArticleListModel.h"
 #include "app/MessageBoxes.h"
 
 #include <QApplication>
@@ -65,6 +66,15 @@ inline QPixmap solidPicture(int width, int height, QRgb colour) {
     QPixmap pixmap(width, height);
     pixmap.fill(QColor::fromRgba(colour));
     return pixmap;
+}
+
+// The ids of the listed entries in list order, "-" for an empty list.
+inline QString listedIds(const app::ArticleListModel& model) {
+    QStringList ids;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ids << model.data(model.index(row), app::ArticleListModel::IdRole).toString();
+    }
+    return ids.isEmpty() ? QStringLiteral("-") : ids.join(u' ');
 }
 
 // Whether two colours differ by at most `tolerance` in each channel.

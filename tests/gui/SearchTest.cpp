@@ -47,11 +47,7 @@ const QString kAnyTitle = QStringLiteral("3 1 4 2");
 const QString kNothing = QStringLiteral("-");
 
 QString tagsOf(const ArticleListModel& model) {
-    QStringList tags;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        tags << model.data(model.index(row), ArticleListModel::IdRole).toString();
-    }
-    return tags.isEmpty() ? kNothing : tags.join(u' ');
+    return guitest::listedIds(model);
 }
 
 // The window over the articles above, shown and active, the focus in the search field.

@@ -1,0 +1,116 @@
+#include "app/PaperTextSearch.h"
+
+#include "app/DesktopOpen.h"
+#include "app/QtText.h"
+#include "search/MatchRuns.h"
+#include "style/Palette.h"
+#include "textindex/TextIndex.h"
+
+#include <QColor>
+
+#include <filesystem>
+#include <system_error>
+
+namespace app {
+
+namespace {
+
+// What is drawn of a passage: control characters (and the line and paragraph separators) as a
+// space each, as the entry lines draw them, then escaped for rich text.
+QString shownHtml(std::u16string_view text) {
+    QString shown = toQString(text);
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            c = u' ';
+        }
+    }
+    return shown.toHtmlEscaped();
+}
+
+} // namespace
+
+QString passageHtml(std::u16string_view passage, std::size_t matchBegin, std::size_t matchLength) {
+    matchBegin = std::min(matchBegin, passage.size());
+    matchLength = std::min(matchLength, passage.size() - matchBegin);
+    const bool rightToLeft = toQString(passage).isRightToLeft();
+    return QStringLiteral("<p dir=\"%1\">%2<span style=\"background-color:%3;\">%4</span>%5</p>")
+        .arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"),
+             shownHtml(passage.substr(0, matchBegin)),
+             QColor::fromRgba(style::palette::matchMark).name(QColor::HexRgb),
+             shownHtml(passage.substr(matchBegin, matchLength)),
+             shownHtml(passage.substr(matchBegin + matchLength)));
+}
+
+PaperTextSearch::PaperTextSearch(const QString& programFolder) {
+    const std::filesystem::path path = textindex::indexPath(toFsPath(programFolder));
+    std::error_code error;
+    // Without an index nothing changes, and nothing is said.
+    if (!std::filesystem::exists(path, error)) {
+        return;
+    }
+    try {
+        m_reader = std::make_unique<textindex::IndexReader>(path);
+    } catch (const std::exception&) {
+        fail(fromFsPath(path.filename()));
+    }
+}
+
+PaperTextSearch::~PaperTextSearch() = default;
+
+QString PaperTextSearch::takeProblem() {
+    return std::exchange(m_problem, QString());
+}
+
+void PaperTextSearch::fail(const QString& file) {
+    m_reader.reset();
+    // The file's name is kept left to right inside the Persian sentence.
+    m_problem = QStringLiteral("فهرست متن مقاله‌ها (\u2066%1\u2069) خوانده نشد: آسیب دیده است "
+                               "یا "
+                               "از این برنامه نیست. جستجو در متن مقاله‌ها کنار گذاشته "
+                               "شد.")
+                    .arg(file);
+}
+
+std::optional<std::vector<catalogue::PaperTextMatch>>
+PaperTextSearch::search(std::u16string_view text) {
+    if (!m_reader) {
+        return std::nullopt;
+    }
+    try {
+        std::vector<textindex::TextMatch> found = m_reader->search(text);
+        std::vector<catalogue::PaperTextMatch> matches;
+        matches.reserve(found.size());
+        for (textindex::TextMatch& match : found) {
+            matches.push_back({match.id, std::move(match.paperKey)});
+        }
+        return matches;
+    } catch (const std::exception&) {
+        fail(QString::fromLatin1(textindex::kFileName));
+        return std::nullopt;
+    }
+}
+
+QString PaperTextSearch::passage(std::int32_t id, std::u16string_view text) {
+    if (!m_reader) {
+        return {};
+    }
+    std::optional<std::u16string> paperText;
+    try {
+        paperText = m_reader->paperText(id);
+    } catch (const std::exception&) {
+        fail(QString::fromLatin1(textindex::kFileName));
+        return {};
+    }
+    if (!paperText) {
+        return {};
+    }
+    const std::vector<search::MatchRun> runs = search::matchRuns(text, *paperText);
+    if (runs.empty()) {
+        return {};
+    }
+    const search::Passage around = search::passageAround(*paperText, runs.front());
+    return passageHtml(around.text, around.run.begin, around.run.length);
+}
+
+} // namespace app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "catalogue/Catalogue.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textindex {
+class IndexReader;
+} // namespace textindex
+
+namespace app {
+
+// The search in the papers' text, through the program folder's text index when it has one. An
+// index that cannot be read (damaged, of another program or format) never stops the window: it
+// is reported once, and from then on the window searches without it.
+class PaperTextSearch {
+public:
+    // programFolder ends in a path separator. Opens the folder's index if there is one.
+    explicit PaperTextSearch(const QString& programFolder);
+    ~PaperTextSearch();
+    PaperTextSearch(const PaperTextSearch&) = delete;
+    PaperTextSearch& operator=(const PaperTextSearch&) = delete;
+
+    // Whether the papers' text can be searched.
+    bool available() const { return m_reader != nullptr; }
+    // The report of an index that could not be read, once: empty after the first call.
+    QString takeProblem();
+    bool hasProblem() const { return !m_problem.isEmpty(); }
+
+    // The papers whose text matches "%" + text + "%", in ascending id order. Nothing when the
+    // index is not available or fails now; it is then closed, with the problem to report.
+    std::optional<std::vector<catalogue::PaperTextMatch>> search(std::u16string_view text);
+
+    // The passage around the first match of `text` in the paper's text, as rich text with the
+    // match marked, for the entry's tooltip; empty when the paper's text holds none or the index
+    // fails (which is then reported as for search).
+    QString passage(std::int32_t id, std::u16string_view text);
+
+private:
+    void fail(const QString& file);
+
+    std::unique_ptr<textindex::IndexReader> m_reader;
+    QString m_problem;
+};
+
+// The passage as rich text: right to left when its first strong character is, the match in a
+// marked span; control characters show as spaces.
+QString passageHtml(std::u16string_view passage, std::size_t matchBegin, std::size_t matchLength);
+
+} // namespace app

@@ -1,0 +1,255 @@
+// The search in the papers' text from the window: the paper text box that an index brings, what
+// a search with it lists, the passage that an entry's tooltip shows, and an index that cannot be
+// read.
+
+#include "GuiTestSupport.h"
+
+#include "ProgramFolder.h"
+#include "app/ArticleDelegate.h"
+#include "app/ArticleListModel.h"
+#include "app/ArticleListView.h"
+#include "app/FieldCheckBox.h"
+#include "app/MainWindow.h"
+#include "app/SearchField.h"
+#include "textindex/TextIndex.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using app::ArticleListModel;
+
+namespace {
+
+// Storage order differs from id order; the papers' texts say what the titles do not.
+std::vector<testsupport::ArticleRowSpec> articles() {
+    return {
+        {std::int64_t{3}, u"Alpha net", u"Sara", std::int64_t{30}, true, u"a"},
+        {std::int64_t{1}, u"Beta", u"Noor", std::int64_t{10}, false, u"b"},
+        {std::int64_t{4}, u"یادگیری", u"Alpha", std::int64_t{40}, true, u"c"},
+        {std::int64_t{2}, u"Gamma", u"Noor", std::int64_t{20}, false, u"d"},
+    };
+}
+
+void writeIndex(const testsupport::ProgramFolder& folder) {
+    textindex::IndexWriter writer(textindex::indexPath(folder.root()));
+    writer.add(1, u"poster\\b",
+               u"We study federated\nlearning on medical images <b>without</b> sharing them.");
+    // Written with Arabic letters; searched with Persian ones.
+    writer.add(2, u"poster\\d", u"روش يادگيري فدرال براي تصاوير پزشكي");
+    writer.add(3, u"oral\\a", u"Alpha appears in the text too.");
+    writer.add(4, u"oral\\old", u"federated learning, but the row names another file now");
+    writer.commit();
+}
+
+// Typed as a keyboard would: QTest::keyClicks takes Latin-1 only.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+struct Window {
+    testsupport::ProgramFolder folder;
+    guitest::AnsweredBoxes boxes;
+    std::unique_ptr<app::MainWindow> form;
+    app::SearchField* field = nullptr;
+    app::FieldCheckBox* title = nullptr;
+    app::FieldCheckBox* authors = nullptr;
+    app::FieldCheckBox* paperText = nullptr;
+
+    // indexContent: nullptr for a well-made index, else the bytes of the index file ("" for
+    // none at all).
+    explicit Window(const char* indexContent = nullptr) {
+        folder.writeArticles(articles());
+        if (indexContent == nullptr) {
+            writeIndex(folder);
+        } else if (*indexContent != '\0') {
+            std::ofstream(textindex::indexPath(folder.root()), std::ios::binary) << indexContent;
+        }
+        form = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
+        field = form->findChild<app::SearchField*>(QStringLiteral("ClearingEdit1"));
+        title = form->findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_Title"));
+        authors = form->findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_Authors"));
+        paperText = form->findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_PaperText"));
+        form->showCentred();
+        QApplication::setActiveWindow(form.get());
+        field->setFocus(Qt::OtherFocusReason);
+    }
+
+    bool ready() const {
+        return field != nullptr && title != nullptr && authors != nullptr && paperText != nullptr &&
+               QTest::qWaitForWindowActive(form.get());
+    }
+
+    QString search(const QString& text) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        typeText(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        return guitest::listedIds(form->articles());
+    }
+
+    QString toolTipOf(int row) const {
+        const ArticleListModel& model = form->articles();
+        QStyleOptionViewItem option;
+        option.initFrom(form->articleList().viewport());
+        option.rect = form->articleList().visualRect(model.index(row));
+        const auto* delegate =
+            static_cast<app::ArticleDelegate*>(form->articleList().itemDelegate());
+        return delegate->toolTipText(option, model.index(row));
+    }
+};
+
+} // namespace
+
+class PaperTextTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theBoxComesWithAnIndex();
+    void aSearchFindsPapersByTheirText_data();
+    void aSearchFindsPapersByTheirText();
+    void theRuleCountsTheTextBox();
+    void aMatchInTheTextShowsItsPassage();
+    void anUnreadableIndexIsReportedOnce_data();
+    void anUnreadableIndexIsReportedOnce();
+};
+
+void PaperTextTest::theBoxComesWithAnIndex() {
+    {
+        Window w("");
+        QVERIFY(w.ready());
+        QVERIFY(!w.paperText->isVisible());
+        QVERIFY(w.boxes->plain.isEmpty());
+    }
+    Window w;
+    QVERIFY(w.ready());
+    QVERIFY(w.paperText->isVisible());
+    QVERIFY(!w.paperText->isChecked());
+    QCOMPARE(w.paperText->text(), QStringLiteral("متن مقاله"));
+    // Left of the authors box, in the bar's height, and before it in the tab order.
+    QVERIFY(w.paperText->geometry().right() < w.authors->geometry().left());
+    QCOMPARE(w.paperText->geometry().top(), w.authors->geometry().top());
+    QCOMPARE(w.paperText->nextInFocusChain(), static_cast<QWidget*>(w.authors));
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("1 2 3 4"));
+    // Unchecked, it changes nothing.
+    QCOMPARE(w.search(QStringLiteral("federated")), QStringLiteral("-"));
+}
+
+void PaperTextTest::aSearchFindsPapersByTheirText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inTitles");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("an English phrase, in another case")
+        << QStringLiteral("Federated Learning") << false << QStringLiteral("1");
+    QTest::newRow("a phrase across a line's end")
+        << QStringLiteral("federated learning on") << false << QStringLiteral("1");
+    QTest::newRow("Persian letters for Arabic ones")
+        << QStringLiteral("یادگیری فدرال") << false << QStringLiteral("2");
+    QTest::newRow("a wildcard") << QStringLiteral("medical%sharing") << false
+                                << QStringLiteral("1");
+    QTest::newRow("two characters") << QStringLiteral("پز") << false << QStringLiteral("2");
+    QTest::newRow("one character, every paper with text")
+        << QStringLiteral("e") << false << QStringLiteral("3 1");
+    QTest::newRow("titles and text, in storage order, each once")
+        << QStringLiteral("alpha") << true << QStringLiteral("3");
+    QTest::newRow("titles or text") << QStringLiteral("یادگیری") << true << QStringLiteral("4 2");
+    QTest::newRow("text that no paper holds")
+        << QStringLiteral("quantum") << false << QStringLiteral("-");
+}
+
+void PaperTextTest::aSearchFindsPapersByTheirText() {
+    QFETCH(QString, text);
+    QFETCH(bool, inTitles);
+    QFETCH(QString, found);
+    Window w;
+    QVERIFY(w.ready());
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    QVERIFY(w.paperText->isChecked());
+    if (!inTitles) {
+        QTest::mouseClick(w.title, Qt::LeftButton);
+    }
+    QCOMPARE(w.title->isChecked(), inTitles);
+    QCOMPARE(w.search(text), found);
+    QVERIFY(w.boxes->plain.isEmpty());
+}
+
+void PaperTextTest::theRuleCountsTheTextBox() {
+    Window w;
+    QVERIFY(w.ready());
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    QTest::mouseClick(w.title, Qt::LeftButton);
+    QVERIFY(!w.title->isChecked() && w.paperText->isChecked());
+    QVERIFY(w.boxes->plain.isEmpty());
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    QCOMPARE(w.boxes->plain,
+             QStringList{QStringLiteral("حداقل یکی از گزینهها باید انتخاب شده باشد.")});
+    QVERIFY(w.title->isChecked());
+}
+
+void PaperTextTest::aMatchInTheTextShowsItsPassage() {
+    Window w;
+    QVERIFY(w.ready());
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    QCOMPARE(w.search(QStringLiteral("without")), QStringLiteral("1"));
+    const QString tip = w.toolTipOf(0);
+    // The paper's own markup is text; the match is marked, in a left-to-right paragraph.
+    QVERIFY2(tip.contains(QStringLiteral("&lt;b&gt;<span style=\"background-color:")),
+             qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral(";\">without</span>&lt;/b&gt;")), qPrintable(tip));
+    QVERIFY(tip.contains(QStringLiteral("<p dir=\"ltr\">")));
+    QVERIFY(tip.contains(QStringLiteral("federated learning on medical")));
+
+    // Found by its title only: no passage.
+    QCOMPARE(w.search(QStringLiteral("alpha")), QStringLiteral("3"));
+    QVERIFY(w.toolTipOf(0).contains(QStringLiteral(">Alpha</span>")));
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("3"));
+    QCOMPARE(w.toolTipOf(0), QString());
+
+    // A Persian passage runs right to left, and is marked where the folded letters matched.
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    QTest::mouseClick(w.title, Qt::LeftButton);
+    QCOMPARE(w.search(QStringLiteral("پزشکی")), QStringLiteral("2"));
+    QVERIFY(w.toolTipOf(0).contains(QStringLiteral("<p dir=\"rtl\">")));
+    QVERIFY(w.toolTipOf(0).contains(QStringLiteral(";\">پزشكي</span>")));
+}
+
+void PaperTextTest::anUnreadableIndexIsReportedOnce_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a database") << QByteArray("PaperDesk? no, just bytes\n");
+    QTest::newRow("an empty file") << QByteArray();
+}
+
+void PaperTextTest::anUnreadableIndexIsReportedOnce() {
+    QFETCH(QByteArray, content);
+    testsupport::ProgramFolder folder;
+    folder.writeArticles(articles());
+    {
+        std::ofstream out(textindex::indexPath(folder.root()), std::ios::binary);
+        out.write(content.constData(), content.size());
+    }
+    guitest::AnsweredBoxes boxes;
+    app::MainWindow form(QString::fromStdString(folder.path()));
+    form.showCentred();
+    QTRY_COMPARE(boxes->plain.size(), 1);
+    QVERIFY(boxes->plain.front().contains(QStringLiteral("data-text.sqlite")));
+    auto* box = form.findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_PaperText"));
+    QVERIFY(box != nullptr && !box->isVisible());
+    auto* field = form.findChild<app::SearchField*>(QStringLiteral("ClearingEdit1"));
+    field->setFocus(Qt::OtherFocusReason);
+    typeText(field, QStringLiteral("Gamma"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(guitest::listedIds(form.articles()), QStringLiteral("2"));
+    QTest::qWait(20);
+    QCOMPARE(boxes->plain.size(), 1);
+}
+
+QTEST_MAIN(PaperTextTest)
+#include "PaperTextTest.moc"
