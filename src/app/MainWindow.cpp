@@ -237,6 +237,7 @@ void MainWindow::startLoading() {
 }
 
 void MainWindow::loadArticles() {
+    m_articles->clearSearch();
     std::vector<catalogue::ArticleEntry> entries;
     try {
         if (m_loading.valid()) {
@@ -297,6 +298,7 @@ void MainWindow::runSearch() {
     const catalogue::SearchFields fields{m_titleBox->isChecked(), m_authorsBox->isChecked()};
     // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
     const QString text = m_searchField->text();
+    m_articles->setSearch(text, fields);
     std::vector<catalogue::ArticleEntry> entries;
     // On a failed read the entries built so far, the failed one included, are shown and
     // counted; only a search that ran to its end can say that nothing matched.

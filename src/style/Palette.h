@@ -60,6 +60,11 @@ inline constexpr QRgb menuShortcut = 0xFF000000;
 inline constexpr QRgb menuArrow = 0xFF808080;
 inline constexpr QRgb menuSeparator = 0xFFC0C0C0;
 
+// The list: behind the runs of an entry's lines that a search matched. Dark enough that the
+// lines' gold and grey keep a contrast above 4.5 on it, blue-green as the search field's
+// selection, so that it reads neither as the ground nor as the gold of the selected entry.
+inline constexpr QRgb matchMark = 0xFF1B4752;
+
 // The entry buttons' hover glow.
 inline constexpr QRgb glow = 0xFFFFD700;
 inline constexpr double glowOpacity = 0.6;
