@@ -111,18 +111,54 @@ bool isCut(const QString& text, qreal width, Qt::Alignment align, const QFont& f
     return line.isValid() && line.naturalTextWidth() > width;
 }
 
+// How much of a line's text an elided line still shows before its ellipsis, which is "…", or
+// "..." in a face without it.
+qsizetype keptBeforeEllipsis(const QString& text, const QString& elided) {
+    const qsizetype ellipsis = elided.endsWith(QChar(0x2026))          ? 1
+                               : elided.endsWith(QLatin1String("...")) ? 3
+                                                                       : 0;
+    const qsizetype most = std::min(elided.size() - ellipsis, text.size());
+    qsizetype kept = 0;
+    while (kept < most && elided[kept] == text[kept]) {
+        ++kept;
+    }
+    return kept;
+}
+
+// The marks behind the runs of a line's text that a search matched, as far as the line shows
+// the text; the layout places them under exactly the glyphs of each run, in either direction.
+QList<QTextLayout::FormatRange> matchMarks(const MatchRuns& runs, qsizetype shown) {
+    QList<QTextLayout::FormatRange> marks;
+    for (const search::MatchRun& run : runs) {
+        const qsizetype begin = static_cast<qsizetype>(std::min<std::size_t>(run.begin, shown));
+        const qsizetype end =
+            static_cast<qsizetype>(std::min<std::size_t>(run.begin + run.length, shown));
+        if (begin < end) {
+            QTextLayout::FormatRange mark;
+            mark.start = static_cast<int>(begin);
+            mark.length = static_cast<int>(end - begin);
+            mark.format.setBackground(QColor::fromRgba(style::palette::matchMark));
+            marks.append(mark);
+        }
+    }
+    return marks;
+}
+
 void drawLine(QPainter* painter, const QRectF& box, const QString& value, const QColor& color,
-              Qt::Alignment align, const QFont& font) {
+              Qt::Alignment align, const QFont& font, const MatchRuns& runs) {
+    // Control characters become spaces one for one, so the runs stay where they were.
     const QString text = shownText(value);
     const Qt::LayoutDirection direction = lineDirection(text);
     QTextLayout layout(QString(), font);
     QTextLine line = layOutLine(layout, text, direction, align, box.width());
+    qsizetype shown = text.size();
     // The line holds one line of text; what does not fit is cut at the text's logical end,
     // which is the right for a Latin line and the left for a Persian one. Most lines fit, and
     // are then shaped once.
     if (line.isValid() && line.naturalTextWidth() > box.width()) {
-        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-        line = layOutLine(layout, shown, direction, align, box.width());
+        const QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+        shown = keptBeforeEllipsis(text, elided);
+        line = layOutLine(layout, elided, direction, align, box.width());
     }
     if (!line.isValid()) {
         return;
@@ -134,6 +170,16 @@ void drawLine(QPainter* painter, const QRectF& box, const QString& value, const 
         y += box.height() - line.height();
     }
     // Persian glyphs may reach above and below the line's box: they are drawn uncut.
+    if (!runs.empty()) {
+        // The marks first, as high as the line's box so that the marks of two lines never
+        // meet; the layout draws its glyphs too, which a clear pen keeps off.
+        painter->save();
+        painter->setClipRect(QRectF(box.left(), box.top(), box.width(), box.height() - 1),
+                             Qt::IntersectClip);
+        painter->setPen(Qt::transparent);
+        layout.draw(painter, QPointF(box.left(), y), matchMarks(runs, shown));
+        painter->restore();
+    }
     painter->setPen(color);
     line.draw(painter, QPointF(box.left(), y));
 }
@@ -185,6 +231,7 @@ ArticleDelegate::rolesFor(const QAbstractItemModel* model) const {
             m_roles[i].data = roleNamed(obj.styleName);
             m_roles[i].bitmap = roleNamed(obj.styleName + ".Bitmap");
             m_roles[i].onClick = roleNamed(obj.styleName + ".OnClick");
+            m_roles[i].matches = roleNamed(obj.styleName + ".Matches");
             if (obj.styleName.compare(QLatin1String("icon"), Qt::CaseInsensitive) == 0) {
                 m_roles[i].bitmap = roleNamed(QStringLiteral("Bitmap"));
             }
@@ -235,8 +282,11 @@ void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QRectF box = layout[i].translated(origin);
         if (obj.kind == EntryTemplate::Kind::Text) {
             const QVariant value = roles[i].data >= 0 ? index.data(roles[i].data) : QVariant();
+            const MatchRuns runs = value.isValid() && roles[i].matches >= 0
+                                       ? index.data(roles[i].matches).value<MatchRuns>()
+                                       : MatchRuns();
             drawLine(painter, box, value.isValid() ? value.toString() : obj.text, obj.color,
-                     obj.textAlign, font);
+                     obj.textAlign, font, runs);
         } else if (obj.kind == EntryTemplate::Kind::Image) {
             const QVariant value = roles[i].bitmap >= 0 ? index.data(roles[i].bitmap) : QVariant();
             QPixmap picture;

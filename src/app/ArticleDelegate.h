@@ -14,9 +14,9 @@ namespace app {
 
 // Draws an article entry as its template lays it out, filling each template object from the
 // model role named after it: the role "Text1st" gives the text of the object "Text1st",
-// "Key1.Bitmap" the picture of "key1", "Key1.OnClick" its click action. The object "icon"
-// shows the entry picture (role "Bitmap"). Objects that no role reaches keep their design
-// values.
+// "Key1.Bitmap" the picture of "key1", "Key1.OnClick" its click action, "Text1st.Matches" the
+// runs of the line that a search matched, which are marked. The object "icon" shows the entry
+// picture (role "Bitmap"). Objects that no role reaches keep their design values.
 class ArticleDelegate : public QAbstractItemDelegate {
     Q_OBJECT
 
@@ -65,6 +65,7 @@ private:
         int data = -1;
         int bitmap = -1;
         int onClick = -1;
+        int matches = -1; // the runs of a line that a search matched
     };
 
     const std::vector<QRectF>& layoutFor(qreal width) const;

@@ -95,6 +95,29 @@ void ArticleListModel::clear() {
     setEntries({});
 }
 
+void ArticleListModel::setSearch(const QString& text, catalogue::SearchFields fields) {
+    m_searchText = text.toStdU16String();
+    m_searchFields = fields;
+    if (!m_entries.empty()) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {TitleMatchRole, AuthorsMatchRole});
+    }
+}
+
+QVariant ArticleListModel::matchesOf(const catalogue::ArticleEntry& entry,
+                                     catalogue::EntryPart part, catalogue::EntryText which,
+                                     bool searched) const {
+    if (!searched || m_searchText.empty() || !entry.has(part)) {
+        return {};
+    }
+    // The search compared the field as read, which the line shows after its fixed text.
+    const catalogue::EntryTextPieces pieces = entry.pieces(which);
+    MatchRuns runs = search::matchRuns(m_searchText, pieces.body);
+    for (search::MatchRun& run : runs) {
+        run.begin += pieces.before.size();
+    }
+    return QVariant::fromValue(std::move(runs));
+}
+
 const catalogue::ArticleEntry* ArticleListModel::entryAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this || index.row() < 0 ||
         static_cast<std::size_t>(index.row()) >= m_entries.size()) {
@@ -150,6 +173,12 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         return action(catalogue::PartId, m_saveAction);
     case PassageRole:
         return m_passages && e->has(catalogue::PartId) ? QVariant(m_passages(*e)) : QVariant();
+    case TitleMatchRole:
+        return matchesOf(*e, catalogue::PartTitle, catalogue::EntryText::Title,
+                         m_searchFields.title);
+    case AuthorsMatchRole:
+        return matchesOf(*e, catalogue::PartAuthors, catalogue::EntryText::AuthorsLine,
+                         m_searchFields.authors);
     default:
         return {};
     }
@@ -168,6 +197,8 @@ QHash<int, QByteArray> ArticleListModel::roleNames() const {
         {IdRole, "Tag"},
         {EntryPictureRole, "Bitmap"},
         {PassageRole, "Passage"},
+        {TitleMatchRole, "Text1st.Matches"},
+        {AuthorsMatchRole, "Text2nd.Matches"},
     };
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/ArticleEntry.h"
+#include "catalogue/Catalogue.h"
+#include "search/MatchRuns.h"
 
 #include <QAbstractListModel>
 #include <QPixmap>
@@ -12,6 +14,10 @@ namespace app {
 
 // What a click on one of an entry's buttons does; it is given the entry.
 using EntryAction = std::function<void(const QModelIndex&)>;
+
+// Where a line shows what the search text matched: runs of the line's text as the role of its
+// slot gives it, in UTF-16 units.
+using MatchRuns = std::vector<search::MatchRun>;
 
 // The entries of the article list, kept as the catalogue's values; texts become QStrings only
 // when a row is asked for. Each role is known to the entry template by the name roleNames()
@@ -32,6 +38,8 @@ public:
         PaperKeyRole,                 // "TagString"
         IdRole,                       // "Tag": the article id
         EntryPictureRole,             // "Bitmap": the document picture beside the texts
+        TitleMatchRole,               // "Text1st.Matches": MatchRuns of the title line
+        AuthorsMatchRole,             // "Text2nd.Matches": MatchRuns of the authors line
         PassageRole,                  // "Passage": where the paper's text matched, rich text
     };
 
@@ -58,6 +66,11 @@ public:
     // The entry of an index of this model, or nullptr.
     const catalogue::ArticleEntry* entryAt(const QModelIndex& index) const;
 
+    // The search that found the entries: the lines of the fields it looked in show what the
+    // text matched there. An empty text, as the start-up listing has, marks nothing.
+    void setSearch(const QString& text, catalogue::SearchFields fields);
+    void clearSearch() { setSearch(QString(), catalogue::SearchFields{}); }
+
     // An entry as assistive technology reads it (Qt::AccessibleTextRole): one sentence of its
     // title, authors, kind and pages, and its place in the list, "۳ از ۴۰".
     QString spokenEntry(const QModelIndex& index) const;
@@ -69,7 +82,13 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    // The runs of one of an entry's texts that the search matched, or nothing.
+    QVariant matchesOf(const catalogue::ArticleEntry& entry, catalogue::EntryPart part,
+                       catalogue::EntryText which, bool searched) const;
+
     std::vector<catalogue::ArticleEntry> m_entries;
+    std::u16string m_searchText;
+    catalogue::SearchFields m_searchFields;
     Pictures m_pictures;
     EntryAction m_openAction;
     EntryAction m_saveAction;
@@ -79,3 +98,4 @@ private:
 } // namespace app
 
 Q_DECLARE_METATYPE(app::EntryAction)
+Q_DECLARE_METATYPE(app::MatchRuns)

@@ -249,6 +249,7 @@ void MainWindow::startLoading() {
 }
 
 void MainWindow::loadArticles() {
+    m_articles->clearSearch();
     std::vector<catalogue::ArticleEntry> entries;
     try {
         if (m_loading.valid()) {
@@ -372,6 +373,7 @@ void MainWindow::runSearch() {
         m_articles->setPassages(
             [this, text](const catalogue::ArticleEntry& entry) { return passageOf(entry, text); });
     }
+    m_articles->setSearch(text, fields);
     std::vector<catalogue::ArticleEntry> entries;
     // On a failed read the entries built so far, the failed one included, are shown and
     // counted; only a search that ran to its end can say that nothing matched.

@@ -2,6 +2,7 @@
 // entry's slots, the band behind every second entry, and the entry buttons.
 
 #include "GuiTestSupport.h"
+#include "MarkedText.h"
 
 #include "app/Application.h"
 #include "app/ArticleDelegate.h"
@@ -10,6 +11,7 @@
 #include "app/EntryTemplate.h"
 #include "catalogue/ArticleEntry.h"
 #include "style/DarkStyle.h"
+#include "style/Palette.h"
 
 #include <QHelpEvent>
 #include <QSignalSpy>
@@ -167,6 +169,9 @@ private Q_SLOTS:
     void buttonsShowAHandAndAPressedLook();
     void tooltipOnlyOnACutEntry_data();
     void tooltipOnlyOnACutEntry();
+    void matchedRunsAreMarkedUnderTheirGlyphs_data();
+    void matchedRunsAreMarkedUnderTheirGlyphs();
+    void marksStopWhereALineIsCut();
 };
 
 void EntryListTest::slotsAreRolesNamedAsTheSlots() {
@@ -564,6 +569,166 @@ void EntryListTest::tooltipOnlyOnACutEntry() {
     const QString expected = shown ? title.replace(u'\n', u' ') + u'\n' + authors : QString();
     QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), expected);
     QToolTip::hideText();
+}
+
+void EntryListTest::matchedRunsAreMarkedUnderTheirGlyphs_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("authors"); // the field, after the line's fixed text
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("inTitles");
+    QTest::addColumn<bool>("inAuthors");
+    QTest::addColumn<QString>("markedTitle"); // the lines as drawn, their marks between ⟦ ⟧
+    QTest::addColumn<QString>("markedAuthors");
+    const auto row = [](const char* name, const char* title, const char* authors,
+                        const char* search, bool inTitles, bool inAuthors, const char* markedTitle,
+                        const char* markedAuthors) {
+        QTest::newRow(name) << QString::fromUtf8(title) << QString::fromUtf8(authors)
+                            << QString::fromUtf8(search) << inTitles << inAuthors
+                            << QString::fromUtf8(markedTitle)
+                            << QStringLiteral("نویسندگان: ") + QString::fromUtf8(markedAuthors);
+    };
+    row("English title", "Deep Neural Networks", "Ada", "neural", true, false,
+        "Deep ⟦Neural⟧ Networks", "Ada");
+    row("Persian title, a folded letter", "شبکه عصبی عمیق", "آدا", "عصبي", true, false,
+        "شبکه ⟦عصبی⟧ عمیق", "آدا");
+    row("Persian title, two runs", "یادگیری ماشین و یادگیری عمیق", "آدا", "یادگیری", true, false,
+        "⟦یادگیری⟧ ماشین و ⟦یادگیری⟧ عمیق", "آدا");
+    row("the authors after their fixed text", "سارا و علی", "علی رضایی، سارا کریمی", "سارا", false,
+        true, "سارا و علی", "علی رضایی، ⟦سارا⟧ کریمی");
+    row("both fields", "Alpha net", "Alpha Team", "alpha", true, true, "⟦Alpha⟧ net",
+        "⟦Alpha⟧ Team");
+    row("a wildcard across a line's end", "Deep\r\nLearning today", "Ada", "deep%learning", true,
+        false, "⟦Deep  Learning⟧ today", "Ada");
+}
+
+void EntryListTest::matchedRunsAreMarkedUnderTheirGlyphs() {
+    QFETCH(QString, title);
+    QFETCH(QString, authors);
+    QFETCH(QString, search);
+    QFETCH(bool, inTitles);
+    QFETCH(bool, inAuthors);
+    QFETCH(QString, markedTitle);
+    QFETCH(QString, markedAuthors);
+    ListFixture f;
+    f.model.setEntries({linesEntry(title, QStringLiteral("نویسندگان: ") + authors)});
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QImage plain = f.image();
+    f.model.setSearch(search, catalogue::SearchFields{inTitles, inAuthors});
+    const QImage image = f.image();
+    const QRect rect = f.rowRect(0);
+    const QModelIndex index = f.model.index(0);
+    QCOMPARE(guitest::markedText(
+                 title, index.data(ArticleListModel::TitleMatchRole).value<app::MatchRuns>())
+                 .replace(u'\r', u' ')
+                 .replace(u'\n', u' '),
+             markedTitle);
+    QCOMPARE(
+        guitest::markedText(index.data(ArticleListModel::AuthorsRole).toString(),
+                            index.data(ArticleListModel::AuthorsMatchRole).value<app::MatchRuns>()),
+        markedAuthors);
+
+    // Where each run's glyphs stand: the lines are flush right, each laid out in its own
+    // direction, a Latin end of a Persian line as one block at its left; every run here lies
+    // between spaces, where a word is shaped as it is alone.
+    const QFontMetricsF metrics(app::ArticleDelegate::lineFont(f.view->font()));
+    const qreal lineRight = rect.right() + 1 - 53;
+    QList<QRect> expected;
+    const auto addRuns = [&](const QString& marked, int top) {
+        const guitest::MarkedLine line = guitest::unmarked(marked);
+        const auto advance = [&](qsizetype from, qsizetype to) {
+            return metrics.horizontalAdvance(line.text.mid(from, to - from));
+        };
+        const qsizetype latin = std::find_if(line.text.cbegin(), line.text.cend(),
+                                             [](QChar c) { return c.direction() == QChar::DirL; }) -
+                                line.text.cbegin();
+        const qreal lineLeft = lineRight - advance(0, line.text.size());
+        for (const search::MatchRun& run : line.runs) {
+            const auto begin = qsizetype(run.begin);
+            const auto end = qsizetype(run.begin + run.length);
+            qreal left = lineLeft + advance(0, begin);
+            if (line.text.isRightToLeft()) {
+                left =
+                    begin >= latin ? lineLeft + advance(latin, begin) : lineRight - advance(0, end);
+            }
+            expected << QRect(qRound(left), rect.top() + top, qRound(advance(begin, end)), 16);
+        }
+    };
+    addRuns(markedTitle, 2);
+    addRuns(markedAuthors, 18);
+    QVERIFY(!expected.isEmpty());
+    const QColor mark = QColor::fromRgba(style::palette::matchMark);
+    for (const QRect& run : expected) {
+        // The mark behind every column of the run, and the line's colour still in the glyphs.
+        const QRgb lineColour = run.top() - rect.top() < 18 ? kLine1 : kLine2;
+        int glyphs = 0;
+        int plainGlyphs = 0;
+        for (int x = run.left() + 2; x <= run.right() - 2; ++x) {
+            bool marked = false;
+            for (int y = run.top(); y <= run.bottom(); ++y) {
+                marked = marked || guitest::near(image.pixel(x, y), mark.rgb(), 4);
+                glyphs += guitest::near(image.pixel(x, y), lineColour, 12) ? 1 : 0;
+                plainGlyphs += guitest::near(plain.pixel(x, y), lineColour, 12) ? 1 : 0;
+            }
+            QVERIFY2(marked, qPrintable(QStringLiteral("column %1 of the run %2..%3 unmarked")
+                                            .arg(x)
+                                            .arg(run.left())
+                                            .arg(run.right())));
+        }
+        QVERIFY2(plainGlyphs > 0 && glyphs * 10 >= plainGlyphs * 9,
+                 qPrintable(QStringLiteral("%1 of %2 glyph pixels").arg(glyphs).arg(plainGlyphs)));
+    }
+    // Nothing else of the entry changes.
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const bool inRun = std::any_of(expected.cbegin(), expected.cend(), [&](const QRect& r) {
+                return r.adjusted(-2, 0, 2, 0).contains(x, y);
+            });
+            QVERIFY2(inRun || image.pixel(x, y) == plain.pixel(x, y),
+                     qPrintable(QStringLiteral("changed at (%1, %2)").arg(x).arg(y)));
+        }
+    }
+}
+
+void EntryListTest::marksStopWhereALineIsCut() {
+    // The search finds "Omega" beyond the ellipsis, and a run from "Beta" that it cuts.
+    const QString title =
+        QStringLiteral("Alpha ") + QStringLiteral("Beta ").repeated(40) + QStringLiteral("Omega");
+    ListFixture f;
+    f.model.setEntries({linesEntry(title, {})});
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QRect rect = f.rowRect(0);
+    const QColor mark = QColor::fromRgba(style::palette::matchMark);
+    const auto markedColumns = [&](const QImage& image) {
+        QRect columns;
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            for (int y = rect.top(); y < rect.top() + 18; ++y) {
+                if (guitest::near(image.pixel(x, y), mark.rgb(), 4)) {
+                    columns |= QRect(x, rect.top(), 1, 1);
+                }
+            }
+        }
+        return columns;
+    };
+    f.model.setSearch(QStringLiteral("omega"), catalogue::SearchFields{true, false});
+    QCOMPARE(f.model.index(0).data(ArticleListModel::TitleMatchRole).value<app::MatchRuns>(),
+             (app::MatchRuns{{std::size_t(title.size() - 5), 5}}));
+    QVERIFY(markedColumns(f.image()).isNull());
+    f.model.setSearch(QStringLiteral("beta%omega"), catalogue::SearchFields{true, false});
+    const QImage image = f.image();
+    const Ink ink = inkOf(image, rect);
+    const QRect marked = markedColumns(image);
+    // From "Beta", after "Alpha ", up to the ellipsis, whose dots stay on the ground.
+    const QFontMetricsF metrics(app::ArticleDelegate::lineFont(f.view->font()));
+    const int betaLeft =
+        ink.box.left() + qRound(metrics.horizontalAdvance(QStringLiteral("Alpha ")));
+    QVERIFY2(
+        std::abs(marked.left() - betaLeft) <= 2,
+        qPrintable(QStringLiteral("mark from %1, Beta at %2").arg(marked.left()).arg(betaLeft)));
+    const QString ellipsis = QString(QChar(0x2026));
+    const int dotsLeft = ink.box.right() + 1 - qRound(metrics.horizontalAdvance(ellipsis));
+    QVERIFY2(
+        marked.right() < dotsLeft + 2 && marked.right() > dotsLeft - 20,
+        qPrintable(QStringLiteral("mark to %1, dots from %2").arg(marked.right()).arg(dotsLeft)));
 }
 
 int main(int argc, char* argv[]) {

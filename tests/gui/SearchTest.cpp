@@ -3,6 +3,7 @@
 // the window shows is recorded, so each test sees how many searches ran and what each found.
 
 #include "GuiTestSupport.h"
+#include "MarkedText.h"
 
 #include "ProgramFolder.h"
 #include "app/ArticleListModel.h"
@@ -12,6 +13,7 @@
 #include "app/MessageBoxes.h"
 #include "app/SearchField.h"
 #include "style/ClearButton.h"
+#include "style/Palette.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -164,6 +166,8 @@ private Q_SLOTS:
     void anErrorDuringASearchLeavesTheWindowUsable();
     void theFirstMoveInAFilledListStartsAtTheFirstEntry_data();
     void theFirstMoveInAFilledListStartsAtTheFirstEntry();
+    void aSearchMarksWhatItMatchedInTheFieldsItSearched_data();
+    void aSearchMarksWhatItMatchedInTheFieldsItSearched();
 };
 
 void SearchTest::creatingTheWindowRunsNoSearch() {
@@ -674,6 +678,81 @@ void SearchTest::theFirstMoveInAFilledListStartsAtTheFirstEntry() {
     }
     QCOMPARE(rows, QList<int>{selected});
     QVERIFY(w.boxes->plain.isEmpty());
+}
+
+void SearchTest::aSearchMarksWhatItMatchedInTheFieldsItSearched_data() {
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("lines"); // each entry's title and authors line, marked
+    const QString sara = QStringLiteral(" | نویسندگان: Sara");
+    const QString noor = QStringLiteral(" | نویسندگان: Noor");
+    const auto row = [](const char* name, Steps steps, QStringList lines) {
+        QTest::newRow(name) << std::move(steps) << std::move(lines);
+    };
+    row("the start-up listing", [](Window&) {},
+        {QStringLiteral("Beta | نویسندگان: Alpha Team"), QStringLiteral("The Alpha") + noor,
+         QStringLiteral("Alpha net") + sara, QStringLiteral("Alpha two | نویسندگان: Alpha"),
+         QStringLiteral(" | نویسندگان: Beta")});
+    row("the titles searched", searchAlpha,
+        {QStringLiteral("⟦Alpha⟧ net") + sara, QStringLiteral("⟦Alpha⟧ two | نویسندگان: Alpha"),
+         QStringLiteral("The ⟦Alpha⟧") + noor});
+    row("both fields searched",
+        [](Window& w) {
+            type(w, QStringLiteral("alpha"));
+            click(w.authors);
+        },
+        {QStringLiteral("⟦Alpha⟧ net") + sara, QStringLiteral("Beta | نویسندگان: ⟦Alpha⟧ Team"),
+         QStringLiteral("⟦Alpha⟧ two | نویسندگان: ⟦Alpha⟧"), QStringLiteral("The ⟦Alpha⟧") + noor});
+    row("the authors searched",
+        [](Window& w) {
+            type(w, QStringLiteral("Alpha"));
+            click(w.authors);
+            click(w.title);
+        },
+        {QStringLiteral("Beta | نویسندگان: ⟦Alpha⟧ Team"),
+         QStringLiteral("Alpha two | نویسندگان: ⟦Alpha⟧")});
+    row("a wildcard",
+        [](Window& w) {
+            type(w, QStringLiteral("ALPHA_t"));
+            press(w.field, Qt::Key_Return);
+        },
+        {QStringLiteral("⟦Alpha t⟧wo | نویسندگان: Alpha")});
+    row("an empty search after one",
+        [](Window& w) {
+            searchAlpha(w);
+            clickClearButton(w);
+        },
+        {QStringLiteral("Alpha net") + sara, QStringLiteral("Beta | نویسندگان: Alpha Team"),
+         QStringLiteral("Alpha two | نویسندگان: Alpha"), QStringLiteral("The Alpha") + noor});
+}
+
+void SearchTest::aSearchMarksWhatItMatchedInTheFieldsItSearched() {
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, lines);
+    Window w;
+    QVERIFY(w.ready());
+    steps(w);
+    const ArticleListModel& model = w.form->articles();
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex i = model.index(row);
+        const auto marked = [&i](int text, int matches) {
+            return guitest::markedText(i.data(text).toString(),
+                                       i.data(matches).value<app::MatchRuns>());
+        };
+        shown << marked(ArticleListModel::TitleRole, ArticleListModel::TitleMatchRole) + " | " +
+                     marked(ArticleListModel::AuthorsRole, ArticleListModel::AuthorsMatchRole);
+    }
+    QCOMPARE(shown, lines);
+    // The list draws marks exactly when there are any.
+    const QImage image = w.list->viewport()->grab().toImage();
+    const QColor mark = QColor::fromRgba(style::palette::matchMark);
+    int marks = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            marks += guitest::near(image.pixel(x, y), mark.rgb(), 3) ? 1 : 0;
+        }
+    }
+    QCOMPARE(marks > 20, lines.join(QString()).contains(u'⟦'));
 }
 
 QTEST_MAIN(SearchTest)
