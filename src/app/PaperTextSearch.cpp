@@ -28,6 +28,14 @@ QString shownHtml(std::u16string_view text) {
     return shown.toHtmlEscaped();
 }
 
+// An index that cannot be read; %1 is its file's name, kept left to right in the sentence.
+// Kept from clang-format, which splits Persian literals anew at every run.
+// clang-format off
+const QString kIndexProblem = QStringLiteral(
+    "فهرست متن مقاله‌ها (\u2066%1\u2069) خوانده نشد: آسیب دیده است یا از این برنامه نیست. "
+    "جستجو در متن مقاله‌ها کنار گذاشته شد.");
+// clang-format on
+
 } // namespace
 
 QString passageHtml(std::u16string_view passage, std::size_t matchBegin, std::size_t matchLength) {
@@ -64,12 +72,7 @@ QString PaperTextSearch::takeProblem() {
 
 void PaperTextSearch::fail(const QString& file) {
     m_reader.reset();
-    // The file's name is kept left to right inside the Persian sentence.
-    m_problem = QStringLiteral("فهرست متن مقاله‌ها (\u2066%1\u2069) خوانده نشد: آسیب دیده است "
-                               "یا "
-                               "از این برنامه نیست. جستجو در متن مقاله‌ها کنار گذاشته "
-                               "شد.")
-                    .arg(file);
+    m_problem = kIndexProblem.arg(file);
 }
 
 std::optional<std::vector<catalogue::PaperTextMatch>>
