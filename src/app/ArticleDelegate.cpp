@@ -6,6 +6,7 @@
 #include "style/Shapes.h"
 
 #include <QAbstractItemView>
+#include <QGlyphRun>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -112,36 +113,51 @@ bool isCut(const QString& text, qreal width, Qt::Alignment align, const QFont& f
 }
 
 // How much of a line's text an elided line still shows before its ellipsis, which is "…", or
-// "..." in a face without it.
+// "..." in a face without it. A joiner that keeps a cut letter joined to the ellipsis counts as
+// the letter's.
 qsizetype keptBeforeEllipsis(const QString& text, const QString& elided) {
     const qsizetype ellipsis = elided.endsWith(QChar(0x2026))          ? 1
                                : elided.endsWith(QLatin1String("...")) ? 3
                                                                        : 0;
-    const qsizetype most = std::min(elided.size() - ellipsis, text.size());
+    const qsizetype before = elided.size() - ellipsis;
+    const qsizetype most = std::min(before, text.size());
     qsizetype kept = 0;
     while (kept < most && elided[kept] == text[kept]) {
         ++kept;
     }
-    return kept;
+    return kept + 1 == before && elided[kept] == QChar(0x200D) ? before : kept;
 }
 
-// The marks behind the runs of a line's text that a search matched, as far as the line shows
-// the text; the layout places them under exactly the glyphs of each run, in either direction.
-QList<QTextLayout::FormatRange> matchMarks(const MatchRuns& runs, qsizetype shown) {
-    QList<QTextLayout::FormatRange> marks;
+// Paints the marks behind the runs of a line's text that a search matched, as far as the line
+// shows the text: behind the glyphs of each run, wherever the text's directions put them, and
+// as high as the line's box, so that the marks of two lines never meet. The glyphs of a run
+// are where the layout placed them, in pieces of one direction and face each.
+void paintMatchMarks(QPainter* painter, const QTextLine& line, const MatchRuns& runs,
+                     qsizetype shown, const QRectF& box) {
+    std::vector<std::pair<qreal, qreal>> spans;
     for (const search::MatchRun& run : runs) {
-        const qsizetype begin = static_cast<qsizetype>(std::min<std::size_t>(run.begin, shown));
-        const qsizetype end =
-            static_cast<qsizetype>(std::min<std::size_t>(run.begin + run.length, shown));
+        const auto begin = static_cast<int>(std::min<std::size_t>(run.begin, shown));
+        const auto end = static_cast<int>(std::min<std::size_t>(run.begin + run.length, shown));
         if (begin < end) {
-            QTextLayout::FormatRange mark;
-            mark.start = static_cast<int>(begin);
-            mark.length = static_cast<int>(end - begin);
-            mark.format.setBackground(QColor::fromRgba(style::palette::matchMark));
-            marks.append(mark);
+            for (const QGlyphRun& glyphs : line.glyphRuns(begin, end - begin)) {
+                spans.emplace_back(glyphs.boundingRect().left(), glyphs.boundingRect().right());
+            }
         }
     }
-    return marks;
+    std::sort(spans.begin(), spans.end());
+    const QColor mark = QColor::fromRgba(style::palette::matchMark);
+    const auto fill = [&](qreal left, qreal right) {
+        painter->fillRect(QRectF(box.left() + left, box.top(), right - left, box.height() - 1),
+                          mark);
+    };
+    for (std::size_t i = 0; i < spans.size();) {
+        // Pieces side by side are one mark, so that no seam shows between them.
+        auto [left, right] = spans[i];
+        for (++i; i < spans.size() && spans[i].first <= right + 0.5; ++i) {
+            right = std::max(right, spans[i].second);
+        }
+        fill(left, right);
+    }
 }
 
 void drawLine(QPainter* painter, const QRectF& box, const QString& value, const QColor& color,
@@ -170,16 +186,8 @@ void drawLine(QPainter* painter, const QRectF& box, const QString& value, const 
         y += box.height() - line.height();
     }
     // Persian glyphs may reach above and below the line's box: they are drawn uncut.
-    if (!runs.empty()) {
-        // The marks first, as high as the line's box so that the marks of two lines never
-        // meet; the layout draws its glyphs too, which a clear pen keeps off.
-        painter->save();
-        painter->setClipRect(QRectF(box.left(), box.top(), box.width(), box.height() - 1),
-                             Qt::IntersectClip);
-        painter->setPen(Qt::transparent);
-        layout.draw(painter, QPointF(box.left(), y), matchMarks(runs, shown));
-        painter->restore();
-    }
+    // The marks first, the glyphs over them in the line's own colour.
+    paintMatchMarks(painter, line, runs, shown, box);
     painter->setPen(color);
     line.draw(painter, QPointF(box.left(), y));
 }

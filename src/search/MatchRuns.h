@@ -17,7 +17,9 @@ struct MatchRun {
 // Where a search text matches inside a text, as a search for "%" + searchText + "%" compares
 // them (LikePattern.h): every match from left to right, each the shortest that starts at the
 // leftmost place left, none overlapping. '%' and '_' in the search text cover what they
-// matched; a run covers whole grapheme clusters. An empty search text matches nowhere.
+// matched; a run covers whole grapheme clusters. An empty search text matches nowhere. A '%' at
+// either end of the search text adds nothing to the '%' around it, so it covers nothing; a
+// search text of only '%' (or of what folds to nothing) matches the whole text.
 std::vector<MatchRun> matchRuns(std::u16string_view searchText, std::u16string_view text);
 
 // A passage of about `length` characters of text around a run (a paper's text, for a tooltip),

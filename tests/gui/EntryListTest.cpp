@@ -171,6 +171,7 @@ private Q_SLOTS:
     void tooltipOnlyOnACutEntry();
     void matchedRunsAreMarkedUnderTheirGlyphs_data();
     void matchedRunsAreMarkedUnderTheirGlyphs();
+    void marksStopWhereALineIsCut_data();
     void marksStopWhereALineIsCut();
 };
 
@@ -689,10 +690,22 @@ void EntryListTest::matchedRunsAreMarkedUnderTheirGlyphs() {
     }
 }
 
+void EntryListTest::marksStopWhereALineIsCut_data() {
+    QTest::addColumn<QString>("first"); // the title: first, many middles, last
+    QTest::addColumn<QString>("middle");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("English, cut at the right")
+        << QStringLiteral("Alpha") << QStringLiteral("Beta") << QStringLiteral("Omega");
+    QTest::newRow("Persian, cut at the left")
+        << QStringLiteral("آغاز") << QStringLiteral("میان") << QStringLiteral("پایان");
+}
+
 void EntryListTest::marksStopWhereALineIsCut() {
-    // The search finds "Omega" beyond the ellipsis, and a run from "Beta" that it cuts.
-    const QString title =
-        QStringLiteral("Alpha ") + QStringLiteral("Beta ").repeated(40) + QStringLiteral("Omega");
+    QFETCH(QString, first);
+    QFETCH(QString, middle);
+    QFETCH(QString, last);
+    const QString title = first + u' ' + (middle + u' ').repeated(40) + last;
+    const bool rightToLeft = title.isRightToLeft();
     ListFixture f;
     f.model.setEntries({linesEntry(title, {})});
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
@@ -709,26 +722,44 @@ void EntryListTest::marksStopWhereALineIsCut() {
         }
         return columns;
     };
-    f.model.setSearch(QStringLiteral("omega"), catalogue::SearchFields{true, false});
+    // The last word lies beyond the ellipsis: found, but not drawn.
+    f.model.setSearch(last, catalogue::SearchFields{true, false});
     QCOMPARE(f.model.index(0).data(ArticleListModel::TitleMatchRole).value<app::MatchRuns>(),
-             (app::MatchRuns{{std::size_t(title.size() - 5), 5}}));
+             (app::MatchRuns{{std::size_t(title.size() - last.size()), std::size_t(last.size())}}));
     QVERIFY(markedColumns(f.image()).isNull());
-    f.model.setSearch(QStringLiteral("beta%omega"), catalogue::SearchFields{true, false});
+    // A run from the first middle word to the end is cut where the ellipsis starts.
+    f.model.setSearch(middle + u'%' + last, catalogue::SearchFields{true, false});
     const QImage image = f.image();
     const Ink ink = inkOf(image, rect);
     const QRect marked = markedColumns(image);
-    // From "Beta", after "Alpha ", up to the ellipsis, whose dots stay on the ground.
     const QFontMetricsF metrics(app::ArticleDelegate::lineFont(f.view->font()));
-    const int betaLeft =
-        ink.box.left() + qRound(metrics.horizontalAdvance(QStringLiteral("Alpha ")));
-    QVERIFY2(
-        std::abs(marked.left() - betaLeft) <= 2,
-        qPrintable(QStringLiteral("mark from %1, Beta at %2").arg(marked.left()).arg(betaLeft)));
-    const QString ellipsis = QString(QChar(0x2026));
-    const int dotsLeft = ink.box.right() + 1 - qRound(metrics.horizontalAdvance(ellipsis));
-    QVERIFY2(
-        marked.right() < dotsLeft + 2 && marked.right() > dotsLeft - 20,
-        qPrintable(QStringLiteral("mark to %1, dots from %2").arg(marked.right()).arg(dotsLeft)));
+    const int firstWord = qRound(metrics.horizontalAdvance(first + u' '));
+    // A Persian line starts at the line's right end, a Latin one where its ink starts.
+    const int lineRight = rect.right() + 1 - 53;
+    const int runStart = rightToLeft ? lineRight - firstWord : ink.box.left() + firstWord;
+    QVERIFY2(std::abs((rightToLeft ? marked.right() + 1 : marked.left()) - runStart) <= 2,
+             qPrintable(QStringLiteral("marked from %1, the run from %2")
+                            .arg(rightToLeft ? marked.right() + 1 : marked.left())
+                            .arg(runStart)));
+    // Beyond the mark only the ellipsis' dots: no letter of the run left unmarked, and the dots
+    // on the ground.
+    const int endFrom = rightToLeft ? ink.box.left() : marked.right() + 1;
+    const int endTo = rightToLeft ? marked.left() - 1 : ink.box.right();
+    int top = rect.bottom();
+    int bottom = rect.top();
+    for (int x = endFrom; x <= endTo; ++x) {
+        for (int y = rect.top(); y < rect.top() + 18; ++y) {
+            if (!guitest::near(image.pixel(x, y), kGround, 40)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    QVERIFY2(bottom >= top && bottom - top < 3,
+             qPrintable(QStringLiteral("ink %1 high in columns %2..%3 beyond the mark")
+                            .arg(bottom - top + 1)
+                            .arg(endFrom)
+                            .arg(endTo)));
 }
 
 int main(int argc, char* argv[]) {

@@ -124,9 +124,10 @@ TEST(MatchRuns, MarkWhatTheComparisonRulesMatched) {
 
 // Runs in order, apart, on cluster boundaries, each holding a match; some exactly when the
 // comparison finds the search text in the text.
-void expectRunsAgree(std::u16string_view searchText, std::u16string_view text) {
+// `contains` is the search text compiled as the search compares it, "%" + searchText + "%".
+void expectRunsAgree(std::u16string_view searchText, const search::LikePattern& contains,
+                     std::u16string_view text) {
     const std::vector<MatchRun> runs = search::matchRuns(searchText, text);
-    const search::LikePattern contains(u"%" + std::u16string(searchText) + u"%");
     ASSERT_EQ(!runs.empty(), contains.matches(text));
     const std::vector<std::size_t> bounds = text::graphemeBoundaries(text);
     const auto onBoundary = [&bounds](std::size_t at) {
@@ -165,6 +166,7 @@ TEST(MatchRuns, AgreeWithTheComparisonOnRandomCases) {
         if (searchText.empty()) {
             continue;
         }
+        const search::LikePattern contains(u"%" + searchText + u"%");
         for (int i = 0; i < 6; ++i) {
             const std::u16string text = random.text(i < 3 ? 8 : 40, false);
             if (text.empty()) {
@@ -172,7 +174,7 @@ TEST(MatchRuns, AgreeWithTheComparisonOnRandomCases) {
             }
             SCOPED_TRACE("search '" + search::test::shown(searchText) + "' text '" +
                          search::test::shown(text) + "'");
-            expectRunsAgree(searchText, text);
+            expectRunsAgree(searchText, contains, text);
         }
     }
 }
@@ -194,8 +196,9 @@ TEST(MatchRuns, StayFastOnAPapersLengthWithManyWildcards) {
     const auto start = std::chrono::steady_clock::now();
     for (const std::u16string_view searchText : searches) {
         SCOPED_TRACE(search::test::shown(searchText));
-        expectRunsAgree(searchText, aaa);
-        expectRunsAgree(searchText, aaa + u"b");
+        const search::LikePattern contains(u"%" + std::u16string(searchText) + u"%");
+        expectRunsAgree(searchText, contains, aaa);
+        expectRunsAgree(searchText, contains, aaa + u"b");
     }
     // Quadratic work would take minutes; linear work (times the pattern for '_') a fraction.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
