@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace cataloguetool {
+
+// Whether this build of the tool can take the text out of PDF files (the Windows build is made
+// without a PDF library).
+bool canExtractText();
+
+// Prepares text extraction before papers are read on several threads: the PDF library builds
+// some process-wide state lazily, unguarded, on the first page it reads.
+void prepareTextExtraction();
+
+// The text of one paper, or why there is none.
+struct PaperText {
+    enum class Status { Read, Unreadable, Encrypted };
+    Status status = Status::Read;
+    // The pages' text in reading order, joined by line breaks; empty for a paper whose pages
+    // hold no text (scanned pages).
+    std::u16string text;
+};
+
+// Reads a paper's text. Safe to call on several threads for different papers once
+// prepareTextExtraction() has run.
+PaperText extractPaperText(const std::filesystem::path& pdf);
+
+} // namespace cataloguetool
