@@ -1,3 +1,4 @@
+#include "PaperText.h"
 #include "ProgramFolder.h"
 #include "ToolRun.h"
 
@@ -39,6 +40,17 @@ const char* const kEnglishPaper = "Deep learning for graphs.\nA second line of E
 // Already presentation forms (alef, lam, meem, alef, noon) as some PDFs hold them.
 const char* const kPresentationFormsPaper = "\uFE8D\uFEDF\uFEE4\uFE8E\uFEE7";
 
+// A PDF whose pages open only with a password that nobody has.
+std::string encryptedPdf() {
+    const std::string id = "<" + std::string(32, '3') + ">";
+    return cataloguetool::pdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + std::string(64, '1') + "> /U <" +
+             std::string(64, '2') + "> >>"},
+        "/Encrypt 4 0 R /ID [" + id + " " + id + "]");
+}
+
 std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text) {
@@ -73,12 +85,14 @@ protected:
     void SetUp() override {
         m_folder.writeArticles({paperRow(1, true, u"fa"), paperRow(2, false, u"en"),
                                 paperRow(3, true, u"forms"), paperRow(4, true, u"scan"),
-                                paperRow(5, true, u"gone"), paperRow(6, false, u"damaged")});
+                                paperRow(5, true, u"gone"), paperRow(6, false, u"damaged"),
+                                paperRow(7, false, u"locked")});
         writePdfs(m_folder, {{"articles/oral/fa.pdf", kPersianPaper},
                              {"articles/poster/en.pdf", kEnglishPaper},
                              {"articles/oral/forms.pdf", kPresentationFormsPaper},
                              {"articles/oral/scan.pdf", ""}});
         m_folder.writeFile("articles/poster/damaged.pdf", "%PDF-1.4\n1 0 obj garbage");
+        m_folder.writeFile("articles/poster/locked.pdf", encryptedPdf());
     }
 
     fs::path indexFile() const { return textindex::indexPath(m_folder.root()); }
@@ -89,12 +103,14 @@ protected:
 TEST_F(IndexedFolder, IndexesEveryReadablePaperAndReportsTheOthers) {
     const Result r = run({"index", m_folder.path(), "--jobs", "3"});
     EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_EQ(r.out, "4 papers indexed, 1 without text, 2 not indexed\n");
+    EXPECT_EQ(r.out, "4 papers indexed, 1 without text, 3 not indexed\n");
     EXPECT_EQ(r.err, "row 5 (id 5, oral\\gone): the paper articles/oral/gone.pdf is missing\n"
                      "row 4 (id 4, oral\\scan): articles/oral/scan.pdf holds no text (scanned "
                      "pages?); recorded without text\n"
                      "row 6 (id 6, poster\\damaged): articles/poster/damaged.pdf is not a "
-                     "readable PDF; it was not indexed\n");
+                     "readable PDF; it was not indexed\n"
+                     "row 7 (id 7, poster\\locked): articles/poster/locked.pdf is encrypted; it "
+                     "was not indexed\n");
 
     const textindex::IndexReader reader(indexFile());
     std::vector<std::pair<std::int32_t, bool>> states;
@@ -135,6 +151,7 @@ TEST_F(IndexedFolder, IndexesEveryReadablePaperAndReportsTheOthers) {
 // The papers that the index reads whole, each named by a row.
 void keepReadablePapers(const ProgramFolder& folder) {
     fs::remove(folder.root() / "articles/poster/damaged.pdf");
+    fs::remove(folder.root() / "articles/poster/locked.pdf");
     folder.writeArticles({paperRow(1, true, u"fa"), paperRow(2, false, u"en"),
                           paperRow(3, true, u"forms"), paperRow(4, true, u"scan")});
 }

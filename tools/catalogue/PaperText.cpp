@@ -1,15 +1,16 @@
 #include "PaperText.h"
 
+#include <algorithm>
+#include <vector>
+
 #ifdef PAPERDESK_HAVE_POPPLER
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <vector>
 #endif
 
 namespace cataloguetool {
@@ -132,25 +133,17 @@ void ignorePopplerMessage(const std::string&, void*) {}
 // One page with one word, to read once before the threads start.
 std::string smallestPdf() {
     const std::string content = "BT /F1 12 Tf 72 720 Td (ready) Tj ET";
-    const std::string objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::string xref = "xref\n0 6\n0000000000 65535 f \n";
-    for (std::size_t i = 0; i < std::size(objects); ++i) {
-        const std::string offset = std::to_string(pdf.size());
-        xref += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xrefAt = pdf.size();
-    pdf += xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefAt) +
-           "\n%%EOF\n";
-    return pdf;
+    return pdfOfObjects(
+        {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        },
+        "");
 }
 
 } // namespace
@@ -217,5 +210,20 @@ PaperText extractPaperText(const std::filesystem::path&) {
 }
 
 #endif
+
+std::string pdfOfObjects(const std::vector<std::string>& objects, const std::string& trailer) {
+    std::string pdf = "%PDF-1.4\n";
+    const std::string count = std::to_string(objects.size() + 1);
+    std::string xref = "xref\n0 " + count + "\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::string offset = std::to_string(pdf.size());
+        xref += std::string(10 - std::min<std::size_t>(offset.size(), 10), '0') + offset +
+                " 00000 n \n";
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xrefAt = pdf.size();
+    return pdf + xref + "trailer\n<< /Size " + count + " /Root 1 0 R " + trailer +
+           " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+}
 
 } // namespace cataloguetool

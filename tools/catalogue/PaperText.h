@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace cataloguetool {
 
@@ -25,5 +26,9 @@ struct PaperText {
 // Reads a paper's text. Safe to call on several threads for different papers once
 // prepareTextExtraction() has run.
 PaperText extractPaperText(const std::filesystem::path& pdf);
+
+// A PDF file of the given objects, numbered from 1 (the first is the catalogue), with its
+// cross-reference table; trailer adds entries to the trailer dictionary.
+std::string pdfOfObjects(const std::vector<std::string>& objects, const std::string& trailer);
 
 } // namespace cataloguetool
