@@ -105,7 +105,11 @@ TEST(TextIndexFile, WriterIntoAMissingFolderFails) {
 // whatever characters its folder's name holds (a URI names the file to SQLite).
 TEST(TextIndexFile, ReaderWritesNothingInAnAwkwardlyNamedFolder) {
     testsupport::TemporaryFolder folder;
+#ifdef _WIN32
+    const fs::path disc = folder.path() / u8"disc #frag %41 دیسک"; // no '?' in Windows names
+#else
     const fs::path disc = folder.path() / u8"disc ?x=1#frag %41 دیسک";
+#endif
     fs::create_directories(disc);
     const fs::path path = textindex::indexPath(disc);
     writeIndex(path, {{1, u"oral\\a", u"federated learning"}, {2, u"oral\\b", u"x"}});
