@@ -113,6 +113,9 @@ TEST(TextIndexFile, ReaderWritesNothingInAnAwkwardlyNamedFolder) {
     fs::create_directories(disc);
     const fs::path path = textindex::indexPath(disc);
     writeIndex(path, {{1, u"oral\\a", u"federated learning"}, {2, u"oral\\b", u"x"}});
+    // A journal left beside it (copied onto the disc with it, say) is not read: SQLite would take
+    // it for an interrupted write to roll back, which a read-only disc cannot.
+    std::ofstream(disc / "data-text.sqlite-journal", std::ios::binary) << std::string(1000, 'j');
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(disc, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |
