@@ -209,6 +209,14 @@ TEST_F(IndexedFolder, AnIndexThatCannotBeReadIsOneProblemAndAFailedBuildKeepsIt)
     EXPECT_EQ(damaged.out.substr(damaged.out.find('\n') + 1), "4 rows checked, 1 problem\n");
 
     ASSERT_EQ(run({"index", m_folder.path()}).code, 0);
+    fs::rename(m_folder.root() / "articles", m_folder.root() / "elsewhere");
+    const Result none = run({"index", m_folder.path()});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("no paper could be indexed; the previous index, if any, is left as "
+                            "it was\n"),
+              std::string::npos)
+        << none.err;
+    fs::rename(m_folder.root() / "elsewhere", m_folder.root() / "articles");
     m_folder.writeFile("data.mdb", "not a catalogue");
     EXPECT_EQ(run({"index", m_folder.path()}).code, 1);
     const textindex::IndexReader reader(indexFile());
