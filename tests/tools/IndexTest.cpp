@@ -136,6 +136,7 @@ TEST_F(IndexedFolder, IndexesEveryReadablePaperAndReportsTheOthers) {
         {u"فارسی with English inside و 123", {1}},  // a mixed line in reading order
         {u"سال 1402 به 95 درصد", {1}},              // numbers inside a Persian line
         {u"Rahimi uses شبکه عصبی for images", {1}}, // an English line on a Persian page
+        {u"for images. Second page", {1}},          // over a page's end
         {u"FEDERATED learning on", {1}},            // the second page
         {u"deep learning", {2}},
         {u"learning", {1, 2}},
