@@ -231,6 +231,8 @@ void prepareTextExtraction() {
         static const std::string data = smallestPdf();
         static std::unique_ptr<poppler::document> held(
             poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
+        // Reading a page builds, on this one thread, the state that every page's graphics
+        // state shares (its colour profiles), which the library makes on first use unguarded.
         if (held && held->pages() > 0) {
             const std::unique_ptr<poppler::page> page(held->create_page(0));
             if (page) {
