@@ -1,0 +1,300 @@
+#include "PaperText.h"
+
+#include <algorithm>
+#include <vector>
+
+#ifdef PAPERDESK_HAVE_POPPLER
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#endif
+
+namespace cataloguetool {
+
+#ifdef PAPERDESK_HAVE_POPPLER
+
+namespace {
+
+// Poppler reads every line of a page in the page's main direction (the direction of most of
+// its characters) and marks the runs of the other direction with embeddings (RLE or LRE ...
+// PDF) that the paper's text does not hold. A line of the other direction than its page (an
+// English line on a Persian page, a Persian line with a few English words on a page of
+// English) comes out with its runs in the wrong order.
+bool isDirectionMark(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+           c == 0x200F;
+}
+
+bool opensEmbedding(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E && c != 0x202C) || (c >= 0x2066 && c <= 0x2068);
+}
+
+bool closesEmbedding(char16_t c) {
+    return c == 0x202C || c == 0x2069;
+}
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\f';
+}
+
+bool isStrongRightToLeft(char16_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool isStrongLeftToRight(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= 0x00C0 && c <= 0x024F) ||
+           (c >= 0x0370 && c <= 0x052F);
+}
+
+// A letter or digit: where a run ends against one of these on both sides, the runs were
+// words apart ("Learning" and "را", "۱۴۰۲" and "به"); against punctuation they were not.
+bool isWordCharacter(char16_t c) {
+    if (c < 0x80) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    }
+    const bool punctuation = (c >= 0x2000 && c <= 0x206F) || c == 0x060C || c == 0x061B ||
+                             c == 0x061F || (c >= 0x066A && c <= 0x066D) || c == 0x06D4 ||
+                             (c >= 0x00A0 && c <= 0x00BF);
+    return !punctuation;
+}
+
+std::u16string_view trimmed(std::u16string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Whether a right-to-left word outnumbers a left-to-right one in the text, or the other way
+// round: nullopt for as many of each.
+std::optional<bool> mostlyRightToLeft(std::u16string_view text) {
+    std::size_t rightToLeft = 0;
+    std::size_t leftToRight = 0;
+    int previous = 0; // -1 right to left, 1 left to right, 0 neither
+    for (const char16_t c : text) {
+        const int direction = isStrongRightToLeft(c) ? -1 : isStrongLeftToRight(c) ? 1 : 0;
+        if (direction != 0 && direction != previous) {
+            (direction < 0 ? rightToLeft : leftToRight) += 1;
+        }
+        previous = isDirectionMark(c) ? previous : direction;
+    }
+    if (rightToLeft == leftToRight) {
+        return std::nullopt;
+    }
+    return rightToLeft > leftToRight;
+}
+
+// The text between the outermost embedding marks: the runs outside any embedding and the
+// content of each embedding, in the order given.
+std::vector<std::u16string_view> outerRuns(std::u16string_view text) {
+    std::vector<std::u16string_view> runs;
+    std::size_t depth = 0;
+    std::size_t start = 0;
+    const auto cut = [&](std::size_t end) {
+        runs.push_back(text.substr(start, end - start));
+        start = end + 1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (opensEmbedding(text[i])) {
+            if (depth++ == 0) {
+                cut(i);
+            }
+        } else if (closesEmbedding(text[i])) {
+            if (depth == 0 || --depth == 0) {
+                cut(i);
+            }
+        }
+    }
+    cut(text.size());
+    return runs;
+}
+
+// Whether the whole text is one right-to-left embedding: a line poppler read right to left.
+bool isOneRightToLeftEmbedding(std::u16string_view text) {
+    if (text.size() < 2 ||
+        (text.front() != 0x202B && text.front() != 0x202E && text.front() != 0x2067)) {
+        return false;
+    }
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        depth += opensEmbedding(text[i]) ? 1 : 0;
+        if (closesEmbedding(text[i]) && depth > 0 && --depth == 0) {
+            return i + 1 == text.size();
+        }
+    }
+    return false;
+}
+
+// Appends text without its marks; where a mark stood between two word characters, a space.
+void appendWithoutMarks(std::u16string_view text, bool boundaryBefore, std::u16string& out) {
+    bool boundary = boundaryBefore;
+    for (const char16_t c : text) {
+        if (isDirectionMark(c)) {
+            boundary = true;
+            continue;
+        }
+        if (boundary && !out.empty() && isWordCharacter(out.back()) && isWordCharacter(c)) {
+            out += u' ';
+        }
+        boundary = false;
+        out += c;
+    }
+}
+
+// One line in reading order, without the marks. When the line's own direction (that of most
+// of its words) is not the one poppler read it in, its outer runs are put in the reverse
+// order, one space between them (a run's spaces lie at its visual edge, on whichever side).
+void appendLine(std::u16string_view line, std::u16string& out) {
+    line = trimmed(line);
+    const bool readRightToLeft = isOneRightToLeftEmbedding(line);
+    const std::u16string_view inner = readRightToLeft ? line.substr(1, line.size() - 2) : line;
+    const auto own = mostlyRightToLeft(inner);
+    const std::size_t start = out.size();
+    if (own && *own != readRightToLeft) {
+        auto runs = outerRuns(inner);
+        std::reverse(runs.begin(), runs.end());
+        for (const auto run : runs) {
+            if (const auto text = trimmed(run); !text.empty()) {
+                if (out.size() > start) {
+                    out += u' ';
+                }
+                appendWithoutMarks(text, false, out);
+            }
+        }
+        return;
+    }
+    appendWithoutMarks(inner, false, out);
+}
+
+void appendPage(const poppler::ustring& page, std::u16string& out) {
+    const std::size_t start = out.size();
+    if (start > 0) {
+        out += u'\n';
+    }
+    const std::u16string text(page.begin(), page.end());
+    const std::u16string_view view(text);
+    for (std::size_t from = 0; from < view.size();) {
+        const std::size_t end = std::min(view.find(u'\n', from), view.size());
+        appendLine(view.substr(from, end - from), out);
+        out += u'\n';
+        from = end + 1;
+    }
+    // The page's form feed, the line ends at its end and a page of white space add nothing.
+    while (out.size() > start && isBlank(out.back())) {
+        out.pop_back();
+    }
+    if (out.size() == start + 1) {
+        out.resize(start);
+    }
+}
+
+void ignorePopplerMessage(const std::string&, void*) {}
+
+// One page with one word, to read once before the threads start.
+std::string smallestPdf() {
+    const std::string content = "BT /F1 12 Tf 72 720 Td (ready) Tj ET";
+    return pdfOfObjects(
+        {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        },
+        "");
+}
+
+} // namespace
+
+bool canExtractText() {
+    return true;
+}
+
+void prepareTextExtraction() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Damaged papers are reported by the tool in its own words, not by the library.
+        poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
+        // Kept open for the whole run: poppler-cpp drops its global state when its last
+        // document closes, and builds it again with the next one.
+        static const std::string data = smallestPdf();
+        static std::unique_ptr<poppler::document> held(
+            poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
+        // Reading a page builds, on this one thread, the state that every page's graphics
+        // state shares (its colour profiles), which the library makes on first use unguarded.
+        if (held && held->pages() > 0) {
+            const std::unique_ptr<poppler::page> page(held->create_page(0));
+            if (page) {
+                (void)page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout);
+            }
+        }
+    });
+}
+
+PaperText extractPaperText(const std::filesystem::path& pdf) {
+    prepareTextExtraction();
+    PaperText result;
+    const std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_file(pdf.string()));
+    if (!document) {
+        result.status = PaperText::Status::Unreadable;
+        return result;
+    }
+    if (document->is_locked()) {
+        result.status = PaperText::Status::Encrypted;
+        return result;
+    }
+    const int pages = document->pages();
+    for (int i = 0; i < pages; ++i) {
+        const std::unique_ptr<poppler::page> page(document->create_page(i));
+        if (page) {
+            // The layout pdftotext gives by default: each right-to-left run in logical order,
+            // without the physical layout's padding of spaces.
+            appendPage(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout),
+                       result.text);
+        }
+    }
+    return result;
+}
+
+#else
+
+bool canExtractText() {
+    return false;
+}
+
+void prepareTextExtraction() {}
+
+PaperText extractPaperText(const std::filesystem::path&) {
+    return {PaperText::Status::Unreadable, {}};
+}
+
+#endif
+
+std::string pdfOfObjects(const std::vector<std::string>& objects, const std::string& trailer) {
+    std::string pdf = "%PDF-1.4\n";
+    const std::string count = std::to_string(objects.size() + 1);
+    std::string xref = "xref\n0 " + count + "\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::string offset = std::to_string(pdf.size());
+        xref += std::string(10 - std::min<std::size_t>(offset.size(), 10), '0') + offset +
+                " 00000 n \n";
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xrefAt = pdf.size();
+    return pdf + xref + "trailer\n<< /Size " + count + " /Root 1 0 R " + trailer +
+           " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+}
+
+} // namespace cataloguetool
