@@ -42,10 +42,12 @@ QString passageHtml(std::u16string_view passage, std::size_t matchBegin, std::si
     matchBegin = std::min(matchBegin, passage.size());
     matchLength = std::min(matchLength, passage.size() - matchBegin);
     const bool rightToLeft = toQString(passage).isRightToLeft();
-    return QStringLiteral("<p dir=\"%1\">%2<span style=\"background-color:%3;\">%4</span>%5</p>")
+    return QStringLiteral(
+               "<p dir=\"%1\">%2<span style=\"background-color:%3; color:%4;\">%5</span>%6</p>")
         .arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"),
              shownHtml(passage.substr(0, matchBegin)),
              QColor::fromRgba(style::palette::matchMark).name(QColor::HexRgb),
+             QColor::fromRgba(style::palette::matchMarkText).name(QColor::HexRgb),
              shownHtml(passage.substr(matchBegin, matchLength)),
              shownHtml(passage.substr(matchBegin + matchLength)));
 }

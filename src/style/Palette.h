@@ -64,6 +64,8 @@ inline constexpr QRgb menuSeparator = 0xFFC0C0C0;
 // lines' gold and grey keep a contrast above 4.5 on it, blue-green as the search field's
 // selection, so that it reads neither as the ground nor as the gold of the selected entry.
 inline constexpr QRgb matchMark = 0xFF1B4752;
+// The letters over a mark where the text around it is dark (a tooltip's passage).
+inline constexpr QRgb matchMarkText = 0xFFF3F3F3;
 
 // The entry buttons' hover glow.
 inline constexpr QRgb glow = 0xFFFFD700;
