@@ -5,13 +5,16 @@
 # before, with no new file (no lock file, no settings, no cache). Once with a writable folder,
 # once with a read-only one (as an unprivileged user when run as root, since root writes
 # anywhere). The paper is "opened" by an xdg-open of the test's own that notes what it got.
-# The home folder given to the program is checked to stay empty as well.
-# Usage: NothingWritten.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW
+# The home folder given to the program is checked to stay empty as well. The folder has an index
+# of the papers' text, and one search goes through it (SQLite reads it without a journal, a lock
+# or a temporary file beside it).
+# Usage: NothingWritten.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW PAPERDESK-MAKE-PDF
 set -u
 
 paperdesk=$1
 catalogue_tool=$2
 close_window=$3
+make_pdf=$4
 
 . "$(dirname "$0")/common.sh"
 require_tools xvfb-run xdotool
@@ -55,6 +58,15 @@ inside() {
     xdotool type --delay 20 "50%_[x]\\'\";--"
     xdotool key Return
     sleep 0.5
+    # Then in the papers' text too (its box at (443, 60), 96 x 40), and back to the titles alone.
+    xdotool mousemove --window "$window" 490 80 click 1
+    xdotool mousemove --window "$window" 813 80 click 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 'second body'
+    xdotool key Return
+    sleep 0.5
+    xdotool mousemove --window "$window" 490 80 click 1
+    xdotool mousemove --window "$window" 813 80 click 1
     xdotool key ctrl+a
     xdotool type --delay 20 'paper'
     xdotool key Return
@@ -97,8 +109,11 @@ for case in writable read-only; do
     mkdir -p "$program/articles/oral" "$program/articles/poster" "$work/home" "$work/copies" \
         "$work/bin"
     cp "$paperdesk" "$program/paperdesk"
-    printf '%%PDF-1.4\n%% first paper\n%%%%EOF\n' >"$program/articles/oral/p1.pdf"
-    printf '%%PDF-1.4\n%% second paper\n%%%%EOF\n' >"$program/articles/poster/p2.pdf"
+    printf 'The first body\n' >"$work/p1.txt"
+    printf 'The second body\n' >"$work/p2.txt"
+    QT_QPA_PLATFORM=offscreen "$make_pdf" "$work/p1.txt" "$program/articles/oral/p1.pdf" \
+        "$work/p2.txt" "$program/articles/poster/p2.pdf" >/dev/null 2>&1 ||
+        fail "could not make the papers"
     cat >"$work/articles.csv" <<'CSV'
 id,title,aut,pages,exdata,filename
 1,First paper,A. Author,12,true,p1
@@ -106,6 +121,8 @@ id,title,aut,pages,exdata,filename
 CSV
     "$catalogue_tool" build "$work/articles.csv" -o "$program/data.mdb" >/dev/null ||
         fail "could not build the catalogue"
+    "$catalogue_tool" index "$program" >/dev/null || fail "could not index the papers"
+    [ -f "$program/data-text.sqlite" ] || fail "no text index"
     cat >"$work/bin/xdg-open" <<SCRIPT
 #!/bin/sh
 printf '%s' "\$1" >"$work/opened.part" && mv "$work/opened.part" "$work/opened"
