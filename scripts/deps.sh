@@ -26,9 +26,11 @@ paperdesk_install_npm() {
 }
 
 # What building and running the program needs; Qt's translations give its own texts (the
-# boxes' buttons, the save dialog) in the user's language.
+# boxes' buttons, the save dialog) in the user's language. SQLite and zlib hold the index of
+# the papers' text.
 PAPERDESK_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config python3 unicode-data nlohmann-json3-dev
+    libsqlite3-dev zlib1g-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libvulkan-dev
     fonts-noto-ui-core fonts-noto-core libxcb1-dev qt6-translations-l10n
 )

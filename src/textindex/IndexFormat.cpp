@@ -1,0 +1,100 @@
+#include "textindex/IndexFormat.h"
+
+#include "search/FoldTable.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
+
+#include <zlib.h>
+
+namespace textindex::format {
+
+namespace {
+
+// Unicode's White_Space property (PropList.txt).
+bool isWhiteSpace(char16_t c) {
+    if (c <= 0x20) {
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    }
+    if (c < 0x85) {
+        return false;
+    }
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+std::u16string storedForm(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    bool spacePending = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (isWhiteSpace(c)) {
+            spacePending = !out.empty();
+            continue;
+        }
+        if (spacePending) {
+            out.push_back(u' ');
+            spacePending = false;
+        }
+        if (text::isHighSurrogate(c) && i + 1 < text.size() && text::isLowSurrogate(text[i + 1])) {
+            out.push_back(c);
+            out.push_back(text[++i]);
+            continue;
+        }
+        out.push_back(text::isSurrogate(c) ? text::kReplacementCharacter : c);
+    }
+    return out;
+}
+
+std::size_t foldedForm(std::u16string_view text, std::string& out) {
+    // One buffer per thread for the folded code points: a paper's text is folded whole.
+    thread_local std::u32string folded;
+    const std::size_t n = search::detail::foldInto(text, folded);
+    out.clear();
+    out.reserve(text.size() * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = folded[i];
+        if (c == 0 || text::isSurrogate(c)) {
+            c = text::kReplacementCharacter;
+        }
+        text::appendUtf8(out, c);
+    }
+    return n;
+}
+
+std::string compress(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string packed(size, '\0');
+    // Level 6: nearly the size of level 9 at a fraction of its time.
+    const int status =
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 6);
+    if (status != Z_OK) {
+        packed.clear();
+        return packed;
+    }
+    packed.resize(size);
+    return packed;
+}
+
+bool decompress(std::string_view packed, std::size_t length, std::string& out) {
+    if (length > kMaxTextBytes) {
+        return false;
+    }
+    out.resize(length);
+    if (length == 0) {
+        return packed.empty();
+    }
+    uLongf size = static_cast<uLongf>(length);
+    const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                                  reinterpret_cast<const Bytef*>(packed.data()),
+                                  static_cast<uLong>(packed.size()));
+    return status == Z_OK && size == length;
+}
+
+} // namespace textindex::format
