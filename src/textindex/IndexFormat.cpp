@@ -24,6 +24,19 @@ bool isWhiteSpace(char16_t c) {
 
 } // namespace
 
+std::u16string withoutLoneSurrogates(std::u16string_view text) {
+    std::u16string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (text::isHighSurrogate(out[i]) && i + 1 < out.size() &&
+            text::isLowSurrogate(out[i + 1])) {
+            ++i;
+        } else if (text::isSurrogate(out[i])) {
+            out[i] = text::kReplacementCharacter;
+        }
+    }
+    return out;
+}
+
 std::u16string storedForm(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());

@@ -33,6 +33,9 @@ inline constexpr const char* kFtsShadowTables[] = {"fts_data", "fts_idx", "fts_d
 inline constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxKeyBytes = 4096;
 
+// The text with each lone surrogate U+FFFD, as UTF-8 would have it.
+std::u16string withoutLoneSurrogates(std::u16string_view text);
+
 // A text as the index stores it: each run of white space (Unicode's White_Space) one space,
 // none at either end, and a lone surrogate U+FFFD.
 std::u16string storedForm(std::u16string_view text);

@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string displayName(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 // A name beside the target that no file has yet.
 fs::path temporaryBeside(const fs::path& target) {
     std::random_device device;
@@ -42,7 +37,7 @@ fs::path temporaryBeside(const fs::path& target) {
             return candidate;
         }
     }
-    throw IndexError("cannot find a free temporary name beside " + displayName(target));
+    throw IndexError("cannot find a free temporary name beside " + utf8Path(target));
 }
 
 void removeFiles(const fs::path& database) {
@@ -80,8 +75,8 @@ IndexWriter::IndexWriter(std::filesystem::path path) : m_state(std::make_unique<
     State& s = *m_state;
     s.target = std::move(path);
     s.temporary = temporaryBeside(s.target);
-    s.db.emplace(displayName(s.temporary), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                 "cannot write the text index " + displayName(s.target));
+    s.db.emplace(utf8Path(s.temporary), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                 "cannot write the text index " + utf8Path(s.target));
     SqliteDatabase& db = *s.db;
     sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // DELETE: the browser opens the index on read-only media, where a WAL file could not be.
@@ -102,7 +97,7 @@ IndexWriter::~IndexWriter() = default;
 void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text) {
     State& s = *m_state;
     if (!s.db) {
-        throw IndexError("the text index " + displayName(s.target) + " is already complete");
+        throw IndexError("the text index " + utf8Path(s.target) + " is already complete");
     }
     const std::string key = text::toUtf8(paperKey);
     const std::u16string stored = format::storedForm(text);
@@ -120,30 +115,30 @@ void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, std::u16str
         s.db->fail("cannot compress the text of paper " + idText);
     }
     SqliteStatement& paper = *s.insertPaper;
-    paper.bind(1, id);
-    paper.bindText(2, key);
-    paper.bind(3, static_cast<std::int64_t>(s.utf8.size()));
-    paper.bindBlob(4, packed);
-    try {
-        paper.step();
-    } catch (const IndexError&) {
-        const bool twice = sqlite3_extended_errcode(s.db->handle()) == SQLITE_CONSTRAINT_PRIMARYKEY;
-        paper.reset();
-        if (twice) {
-            s.db->fail("paper " + idText + " is added twice");
+    {
+        const StatementReset done(paper);
+        paper.bind(1, id);
+        paper.bindText(2, key);
+        paper.bind(3, static_cast<std::int64_t>(s.utf8.size()));
+        paper.bindBlob(4, packed);
+        try {
+            paper.step();
+        } catch (const IndexError&) {
+            if (sqlite3_extended_errcode(s.db->handle()) == SQLITE_CONSTRAINT_PRIMARYKEY) {
+                s.db->fail("paper " + idText + " is added twice");
+            }
+            throw;
         }
-        throw;
     }
-    paper.reset();
     if (stored.empty()) {
         return;
     }
     format::foldedForm(stored, s.folded);
     SqliteStatement& fts = *s.insertText;
+    const StatementReset done(fts);
     fts.bind(1, id);
     fts.bindText(2, s.folded);
     fts.step();
-    fts.reset();
 }
 
 void IndexWriter::commit() {
@@ -152,7 +147,7 @@ void IndexWriter::commit() {
         return;
     }
     if (!s.db) {
-        throw IndexError("the text index " + displayName(s.target) + " could not be completed");
+        throw IndexError("the text index " + utf8Path(s.target) + " could not be completed");
     }
     SqliteDatabase& db = *s.db;
     {
@@ -173,7 +168,7 @@ void IndexWriter::commit() {
     std::error_code ec;
     fs::rename(s.temporary, s.target, ec);
     if (ec) {
-        throw IndexError("cannot put the text index in place as " + displayName(s.target) + ": " +
+        throw IndexError("cannot put the text index in place as " + utf8Path(s.target) + ": " +
                          ec.message());
     }
     s.committed = true;

@@ -8,6 +8,11 @@
 
 namespace textindex {
 
+std::string utf8Path(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 SqliteDatabase::SqliteDatabase(const std::string& fileName, int flags, std::string context)
     : m_context(std::move(context)) {
     const int status = sqlite3_open_v2(fileName.c_str(), &m_db, flags, nullptr);

@@ -10,6 +10,9 @@ struct sqlite3_stmt;
 
 namespace textindex {
 
+// A path as UTF-8, as SQLite takes file names on every platform and as messages show it.
+std::string utf8Path(const std::filesystem::path& path);
+
 // A connection, closed with the object. Every failure throws IndexError, its text made of
 // `context` (what the caller was doing, naming the file) and SQLite's own message.
 class SqliteDatabase {
@@ -60,6 +63,18 @@ public:
 private:
     SqliteDatabase& m_db;
     sqlite3_stmt* m_statement = nullptr;
+};
+
+// Resets a statement when the scope ends, whether its steps ran out or one threw.
+class StatementReset {
+public:
+    explicit StatementReset(SqliteStatement& statement) : m_statement(statement) {}
+    ~StatementReset() { m_statement.reset(); }
+    StatementReset(const StatementReset&) = delete;
+    StatementReset& operator=(const StatementReset&) = delete;
+
+private:
+    SqliteStatement& m_statement;
 };
 
 } // namespace textindex

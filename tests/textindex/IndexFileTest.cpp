@@ -1,0 +1,128 @@
+#include "IndexFixture.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using textindex::IndexError;
+using textindex::IndexReader;
+using textindex::IndexWriter;
+using textindex::test::Paper;
+using textindex::test::writeIndex;
+
+std::int64_t now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Every file below a folder, with its size and time of change.
+std::map<fs::path, std::pair<std::uintmax_t, fs::file_time_type>> listing(const fs::path& folder) {
+    std::map<fs::path, std::pair<std::uintmax_t, fs::file_time_type>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files[entry.path()] = {entry.is_regular_file() ? entry.file_size() : 0,
+                               entry.last_write_time()};
+    }
+    return files;
+}
+
+std::vector<fs::path> names(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        found.push_back(entry.path().filename());
+    }
+    return found;
+}
+
+TEST(TextIndexFile, RoundTrip) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    EXPECT_EQ(path, folder.path() / "data-text.sqlite");
+    const std::int64_t before = now();
+    // Added out of id order; white space runs of every kind become one space.
+    writeIndex(path, {
+                         {7, u"poster\\b", u""},
+                         {3, u"oral\\مقاله ۱",
+                          u"  Federated\r\n learning\t\ton\u00A0\u2003medical\nimages  "},
+                         {-2, u"oral\\c", u"lone \xD800 surrogate, pair \U0001D400 kept"},
+                     });
+    const std::int64_t after = now();
+
+    const IndexReader reader(path);
+    EXPECT_GE(reader.builtAt(), before);
+    EXPECT_LE(reader.builtAt(), after);
+    const auto papers = reader.papers();
+    ASSERT_EQ(papers.size(), 3u);
+    const std::pair<std::int32_t, std::u16string> expected[] = {
+        {-2, u"oral\\c"}, {3, u"oral\\مقاله ۱"}, {7, u"poster\\b"}};
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        EXPECT_EQ(papers[i].paper.id, expected[i].first);
+        EXPECT_EQ(papers[i].paper.paperKey, expected[i].second);
+        EXPECT_EQ(papers[i].hasText, expected[i].first != 7);
+    }
+    EXPECT_EQ(reader.paperText(3), u"Federated learning on medical images");
+    EXPECT_EQ(reader.paperText(-2), u"lone \uFFFD surrogate, pair \U0001D400 kept");
+    EXPECT_EQ(reader.paperText(7), u"");
+    EXPECT_EQ(reader.paperText(4), std::nullopt);
+}
+
+TEST(TextIndexFile, CommitReplacesAnIndexAndAnUnfinishedOneLeavesIt) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    writeIndex(path, {{1, u"oral\\old", u"the old text"}});
+    writeIndex(path, {{2, u"oral\\new", u"the new text"}});
+    {
+        IndexWriter unfinished(path);
+        unfinished.add(3, u"oral\\gone", u"never committed");
+    }
+    {
+        IndexWriter failed(path);
+        failed.add(4, u"oral\\twice", u"a");
+        EXPECT_THROW(failed.add(4, u"oral\\twice", u"b"), IndexError);
+    }
+    // No temporary file or journal is left beside it.
+    EXPECT_EQ(names(folder.path()), std::vector<fs::path>{"data-text.sqlite"});
+    const IndexReader reader(path);
+    const auto papers = reader.papers();
+    ASSERT_EQ(papers.size(), 1u);
+    EXPECT_EQ(papers[0].paper.paperKey, u"oral\\new");
+    EXPECT_EQ(reader.paperText(2), u"the new text");
+}
+
+TEST(TextIndexFile, WriterIntoAMissingFolderFails) {
+    testsupport::TemporaryFolder folder;
+    EXPECT_THROW(IndexWriter{folder.path() / "no such folder" / "data-text.sqlite"}, IndexError);
+}
+
+// The disc is read-only: the reader must create, lock or change nothing beside the index,
+// whatever characters its folder's name holds (a URI names the file to SQLite).
+TEST(TextIndexFile, ReaderWritesNothingInAnAwkwardlyNamedFolder) {
+    testsupport::TemporaryFolder folder;
+    const fs::path disc = folder.path() / u8"disc ?x=1#frag %41 دیسک";
+    fs::create_directories(disc);
+    const fs::path path = textindex::indexPath(disc);
+    writeIndex(path, {{1, u"oral\\a", u"federated learning"}, {2, u"oral\\b", u"x"}});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(disc, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+    const auto before = listing(folder.path());
+    {
+        const IndexReader reader(path);
+        EXPECT_EQ(textindex::test::idsOf(reader.search(u"learn")), std::vector<std::int32_t>{1});
+        EXPECT_EQ(textindex::test::idsOf(reader.search(u"x")), std::vector<std::int32_t>{2});
+        EXPECT_EQ(reader.papers().size(), 2u);
+        EXPECT_EQ(reader.paperText(1), u"federated learning");
+        EXPECT_EQ(listing(folder.path()), before);
+    }
+    EXPECT_EQ(listing(folder.path()), before);
+}
+
+} // namespace

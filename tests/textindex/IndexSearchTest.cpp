@@ -1,0 +1,196 @@
+#include "IndexFixture.h"
+#include "Shown.h"
+#include "TemporaryFolder.h"
+
+#include "search/LikePattern.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using textindex::IndexReader;
+using textindex::test::idsOf;
+using textindex::test::Paper;
+using Ids = std::vector<std::int32_t>;
+
+const std::vector<Paper>& fixturePapers() {
+    static const std::vector<Paper> papers = {
+        {1, u"oral\\p1", u"Federated\nlearning on medical   images. علي و كتاب"},
+        {2, u"poster\\p2", u"سال ۱۴۰۳ و می\u200Cخواهم مُحَمَّد"},
+        {3, u"oral\\p3", u"\uFEFBزم"}, // the lam-alef ligature
+        {4, u"poster\\p4", u"He said \"hi\" to a*b, NEAR(x y) and this OR that; (paren)"},
+        {5, u"oral\\p5", u""},
+        {6, u"oral\\p6", u"1403 FEDERATED"},
+        {7, u"oral\\p7", std::u16string(u"a\0b and \xD800 lone", 16)},
+        {8, u"oral\\p8", u"a\uFFFDb"},
+    };
+    return papers;
+}
+
+class TextIndexSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = std::make_unique<testsupport::TemporaryFolder>();
+        const fs::path path = textindex::indexPath(s_folder->path());
+        textindex::test::writeIndex(path, fixturePapers());
+        s_reader = std::make_unique<IndexReader>(path);
+    }
+    static void TearDownTestSuite() {
+        s_reader.reset();
+        s_folder.reset();
+    }
+
+    // What a scan of the stored texts finds, as LIKE compares them. The stored texts hold
+    // U+FFFD for a lone surrogate, and so does the search text for the index.
+    static Ids scanned(std::u16string_view searchText) {
+        std::u16string like = u"%" + std::u16string(searchText) + u"%";
+        for (char16_t& c : like) {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD; // no surrogate pairs here
+            }
+        }
+        const search::LikePattern pattern(like);
+        Ids ids;
+        for (const auto& p : s_reader->papers()) {
+            if (pattern.matches(*s_reader->paperText(p.paper.id))) {
+                ids.push_back(p.paper.id);
+            }
+        }
+        return ids;
+    }
+
+    static void expectFound(std::u16string_view searchText, const Ids& expected) {
+        SCOPED_TRACE("search '" + search::test::shown(searchText) + "'");
+        const auto matches = s_reader->search(searchText);
+        EXPECT_EQ(idsOf(matches), expected);
+        EXPECT_EQ(idsOf(matches), scanned(searchText));
+        for (const auto& m : matches) {
+            EXPECT_EQ(m.paperKey, fixturePapers()[static_cast<std::size_t>(m.id - 1)].key);
+        }
+    }
+
+    struct Case {
+        std::u16string_view text;
+        Ids ids;
+    };
+    static void expectAll(std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            expectFound(c.text, c.ids);
+        }
+    }
+
+    static inline std::unique_ptr<testsupport::TemporaryFolder> s_folder;
+    static inline std::unique_ptr<IndexReader> s_reader;
+};
+
+TEST_F(TextIndexSearch, FoldingRules) {
+    expectAll({
+        {u"FEDERATED", {1, 6}},
+        {u"federated", {1, 6}},
+        {u"علی", {1}},                // Arabic yeh
+        {u"کتاب", {1}},               // Arabic kaf
+        {u"1403", {2, 6}},            // Persian digits
+        {u"۱۴۰۳", {2, 6}},            // ASCII ones
+        {u"١٤٠٣", {2, 6}},            // Arabic-Indic ones
+        {u"میخواهم", {2}},            // the ZWNJ ignored
+        {u"محمد", {2}},               // harakat ignored
+        {u"مُحَمَّد", {2}},               // and in the search text too
+        {u"لازم", {3}},               // the ligature is lam, alef
+        {u"federated learning", {1}}, // across a line break
+        {u"medical images", {1}},     // a run of spaces is one
+        {u"learning on medical images. علي و كتاب", {1}},
+        {u"medical   images", {}},
+        {u"federated learning x", {}},
+    });
+}
+
+TEST_F(TextIndexSearch, WildcardsAndShortTexts) {
+    expectAll({
+        {u"fed%images", {1}},
+        {u"1403%fed", {6}},
+        {u"federated%1403", {}},
+        {u"le_rning", {1}},
+        {u"le_ning", {}},
+        {u"this%(paren", {4}},
+        {u"said%NEAR%that;", {4}},
+        {u"a_b", {4, 7, 8}},
+        {u"f_d", {1, 6}},
+        {u"ی", {1, 2}},
+        {u"in", {1}},
+        {u"می", {2}},
+        {u"", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {u"%", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {u"\u200C", {1, 2, 3, 4, 5, 6, 7, 8}}, // folds to nothing
+        {u"_", {1, 2, 3, 4, 6, 7, 8}},
+        {u"%_%_%", {1, 2, 3, 4, 6, 7, 8}},
+    });
+}
+
+// The search text is data: the characters of FTS5's query syntax are matched as they are.
+TEST_F(TextIndexSearch, QuerySyntaxTakenLiterally) {
+    expectAll({
+        {u"\"hi\"", {4}},
+        {u"said \"", {4}},
+        {u"\"", {4}},
+        {u"a*b", {4}},
+        {u"*", {4}},
+        {u"NEAR(x", {4}},
+        {u"NEAR(x z)", {}},
+        {u"this OR that", {4}},
+        {u"x OR y", {}},
+        {u"hi AND that", {}},
+        {u"(paren)", {4}},
+        {u"(", {4}},
+        {u"that; (", {4}},
+        {u"-said", {}},
+        {u"^he", {}},
+        {u"t:he", {}},
+    });
+}
+
+// U+0000 and U+FFFD are one character in the full-text index; a lone surrogate is U+FFFD.
+TEST_F(TextIndexSearch, NulAndReplacementCharacters) {
+    expectAll({
+        {std::u16string_view(u"a\0b", 3), {7}},
+        {std::u16string_view(u"a\0b and", 7), {7}},
+        {u"a\uFFFDb", {8}},
+        {u"\uFFFD lone", {7}},
+        {u"\xDC00 lone", {7}},
+    });
+}
+
+// Every short piece of a text, and the same with one character as '_', finds what a scan
+// finds: the index agrees with LIKE wherever a match starts or ends, inside a ligature's
+// letters, a surrogate pair or a dropped character included.
+TEST(TextIndexSearchPieces, EveryPieceAgreesWithAScan) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    const std::u16string text = u"Ab \uFEFBزم مُحَمَّد\u200Cها \U0001D400\U0001F600 ۱۲x";
+    textindex::test::writeIndex(path, {{1, u"oral\\a", text}, {2, u"oral\\b", u"لا زم ab"}});
+    const IndexReader reader(path);
+    for (std::size_t begin = 0; begin < text.size(); ++begin) {
+        for (std::size_t length = 1; length <= 6 && begin + length <= text.size(); ++length) {
+            std::u16string piece = text.substr(begin, length);
+            for (std::size_t blank = 0; blank <= piece.size(); ++blank) {
+                std::u16string searched = piece;
+                if (blank < piece.size()) {
+                    searched[blank] = u'_';
+                }
+                SCOPED_TRACE("search '" + search::test::shown(searched) + "'");
+                const search::LikePattern pattern(u"%" + searched + u"%");
+                Ids expected;
+                for (std::int32_t id : {1, 2}) {
+                    if (pattern.matches(*reader.paperText(id))) {
+                        expected.push_back(id);
+                    }
+                }
+                ASSERT_EQ(idsOf(reader.search(searched)), expected);
+            }
+        }
+    }
+}
+
+} // namespace
