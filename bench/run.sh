@@ -2,14 +2,15 @@
 # Every performance figure, measured side by side in one run, printed as one table: the figure,
 # the peer or baseline it is compared with, and the ratio against its budget.
 #   bench/run.sh            (PAPERDESK_JOBS: build jobs)
-# Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3.
+# Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3,
+# libsqlite3-dev, libpoppler-cpp-dev, poppler-utils (pdftotext).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPERDESK_BENCH=ON \
     -DPAPERDESK_TESTS=OFF -DPAPERDESK_GUI=ON >/dev/null
 cmake --build "$build" -j "${PAPERDESK_JOBS:-8}" --target make_catalogue paperdesk-catalogue \
-    catalogue_bench first_paint memory_probe paint_bench >/dev/null
+    catalogue_bench first_paint memory_probe paint_bench text_bench make_papers >/dev/null
 data=$build/data
 tool=$build/bin/paperdesk-catalogue
 export QT_QPA_PLATFORM=offscreen
@@ -134,7 +135,43 @@ rm -f "$json"
 row "repaint 1000x500, 100000 entries" "$many" "100 entries" "$few" \
     "$(python3 -c "print($many/$few)")" "<= 1.2"
 
-# The table: times in ms, memory in bytes.
+# 6. The text search: one search through the paper text index against the fastest of the plain
+# scans of the same folded texts in memory, for each search text (Google Benchmark, medians of
+# 9 interleaved repetitions). The index of the papers' texts is written again when text_bench
+# (and with it the index library) is newer than it.
+index=$data/text-2000/data-text.sqlite
+mkdir -p "$(dirname "$index")"
+[ "$index" -nt "$build/bench/text_bench" ] || "$build/bench/text_bench" write "$index" >/dev/null
+json=$(mktemp)
+"$build/bench/text_bench" search "$index" --benchmark_repetitions=9 --benchmark_min_time=0.2 \
+    --benchmark_enable_random_interleaving=true --benchmark_format=json \
+    --benchmark_out="$json" >/dev/null 2>&1
+while IFS='|' read -r figure ours peer theirs; do
+    row "$figure" "$ours" "$peer" "$theirs" "$(python3 -c "print($theirs/$ours)")" "faster by >= 10"
+done < <(python3 - "$json" <<'PY'
+import json, sys
+scans = {"ScanUtf32Search": "UTF-32, std::search", "ScanUtf16Like": "UTF-16, LikePattern",
+         "ScanUtf8Memmem": "UTF-8, memmem"}
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+med = {b["run_name"]: b for b in runs if b.get("aggregate_name") == "median"}
+for t in range(sum(name.startswith("Index/") for name in med)):
+    ours = med[f"Index/{t}"]
+    text = next(b["label"] for b in runs if b["run_name"] == f"Index/{t}" and "label" in b)
+    peers = [b for name, b in med.items() if name.startswith("Scan") and name.endswith(f"/{t}")]
+    fastest = min(peers, key=lambda b: b["real_time"])
+    peer = scans[fastest["run_name"].split("/")[0]]
+    print(f"text search \"{text}\" ({ours['matched']:.0f} of 2000)|{ours['real_time'] * 1e-3:.6f}|"
+          f"scan {peer}|{fastest['real_time'] * 1e-3:.6f}")
+PY
+)
+rm -f "$json"
+
+# 7. The size of the index against the UTF-8 bytes of the folded texts it holds.
+read -r folded bytes < <("$build/bench/text_bench" size "$index")
+row "index of 2000 papers' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
+    "$(python3 -c "print($bytes/$folded)")" "<= 3"
+
+# The table: times in ms, memory and sizes in bytes.
 python3 - "${rows[@]}" <<'PY'
 import sys
 print(f"| {'figure':<44} | {'ours':>10} | {'compared with':<28} | {'theirs':>10} | {'ratio':>7} | {'budget':<15} |")
@@ -142,7 +179,7 @@ print(f"|{'-'*46}|{'-'*12}|{'-'*30}|{'-'*12}|{'-'*9}|{'-'*17}|")
 for line in sys.argv[1:]:
     figure, ours, peer, theirs, ratio, budget = line.split("|")
     ours, theirs, ratio = float(ours), float(theirs), float(ratio)
-    if "memory" in figure:
+    if "bytes" in figure:
         a, b = f"{ours:.0f}", f"{theirs:.0f}"
     else:
         a, b = f"{ours * 1000:.1f} ms", f"{theirs * 1000:.1f} ms"

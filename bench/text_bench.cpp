@@ -1,6 +1,7 @@
 // The paper text index over the benchmark papers' texts (bench/PaperText.h):
-//   text_bench write INDEX            writes the index; prints the folded texts' UTF-8 bytes,
-//                                     the index file's bytes and the seconds the writing took
+//   text_bench write INDEX            writes the index; prints the seconds the writing took
+//   text_bench size INDEX             prints the UTF-8 bytes of the folded texts an index holds
+//                                     and the index file's bytes
 //   text_bench search INDEX [FLAGS]   Google Benchmark: a search through the index against
 //                                     plain scans of the same folded texts held in memory
 #include "BenchCatalogue.h"
@@ -85,10 +86,6 @@ std::string utf8(std::u32string_view text) {
 
 int writeIndex(const std::filesystem::path& path) {
     const auto all = papers();
-    std::size_t foldedBytes = 0;
-    for (const Paper& paper : all) {
-        foldedBytes += utf8(foldedText(paper.text)).size();
-    }
     const auto start = std::chrono::steady_clock::now();
     textindex::IndexWriter writer(path);
     for (const Paper& paper : all) {
@@ -96,8 +93,21 @@ int writeIndex(const std::filesystem::path& path) {
     }
     writer.commit();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("%zu %ju %.3f\n", foldedBytes,
-                static_cast<std::uintmax_t>(std::filesystem::file_size(path)), took.count());
+    std::printf("%.3f\n", took.count());
+    return 0;
+}
+
+// Read back from the index, so that an index the tool made from PDFs is measured alike.
+int measureSize(const std::filesystem::path& path) {
+    const textindex::IndexReader reader(path);
+    std::size_t foldedBytes = 0;
+    for (const auto& state : reader.papers()) {
+        if (const auto text = reader.paperText(state.paper.id)) {
+            foldedBytes += utf8(search::fold(*text)).size();
+        }
+    }
+    std::printf("%zu %ju\n", foldedBytes,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(path)));
     return 0;
 }
 
@@ -145,14 +155,6 @@ std::vector<std::int32_t> scanUtf32(std::u16string_view searchText) {
     });
 }
 
-std::vector<std::int32_t> scanUtf16(std::u16string_view searchText) {
-    const std::u16string needle = utf16(search::fold(searchText));
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    return scanWith(corpus().utf16, [&](const std::u16string& text) {
-        return std::search(text.begin(), text.end(), searcher) != text.end();
-    });
-}
-
 std::vector<std::int32_t> scanLike(std::u16string_view searchText) {
     const search::LikePattern pattern(u"%" + std::u16string(searchText) + u"%");
     return scanWith(corpus().utf16,
@@ -173,7 +175,6 @@ struct Peer {
 };
 const Peer kPeers[] = {
     {"ScanUtf32Search", scanUtf32},
-    {"ScanUtf16Horspool", scanUtf16},
     {"ScanUtf16Like", scanLike},
     {"ScanUtf8Memmem", scanUtf8},
 };
@@ -185,6 +186,19 @@ std::vector<std::int32_t> indexSearch(const textindex::IndexReader& reader,
         ids.push_back(match.id);
     }
     return ids;
+}
+
+// Each figure is labelled with its search text, and counts the papers it matched.
+template <typename Search>
+void registerSearch(const std::string& name, std::u16string_view searchText, double matched,
+                    Search search) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(search(searchText));
+        }
+        state.counters["matched"] = matched;
+        state.SetLabel(text::toUtf8(searchText));
+    })->Unit(benchmark::kMillisecond);
 }
 
 int runSearches(const std::filesystem::path& path, int argc, char** argv) {
@@ -204,22 +218,10 @@ int runSearches(const std::filesystem::path& path, int argc, char** argv) {
         const std::u16string_view searchText = kSearchTexts[t];
         const double matched = static_cast<double>(indexSearch(reader, searchText).size());
         const std::string suffix = "/" + std::to_string(t);
-        benchmark::RegisterBenchmark(("Index" + suffix).c_str(), [&reader, searchText, matched](
-                                                                     benchmark::State& state) {
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(reader.search(searchText));
-            }
-            state.counters["matched"] = matched;
-        })->Unit(benchmark::kMillisecond);
+        registerSearch("Index" + suffix, searchText, matched,
+                       [&reader](std::u16string_view searched) { return reader.search(searched); });
         for (const Peer& peer : kPeers) {
-            benchmark::RegisterBenchmark((peer.name + suffix).c_str(),
-                                         [&peer, searchText, matched](benchmark::State& state) {
-                                             for (auto _ : state) {
-                                                 benchmark::DoNotOptimize(peer.scan(searchText));
-                                             }
-                                             state.counters["matched"] = matched;
-                                         })
-                ->Unit(benchmark::kMillisecond);
+            registerSearch(peer.name + suffix, searchText, matched, peer.scan);
         }
     }
     benchmark::Initialize(&argc, argv);
@@ -231,14 +233,19 @@ int runSearches(const std::filesystem::path& path, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "search") != 0)) {
-        std::fprintf(stderr, "usage: text_bench write INDEX | text_bench search INDEX [FLAGS]\n");
+    const std::string_view mode = argc >= 3 ? argv[1] : "";
+    if (mode != "write" && mode != "size" && mode != "search") {
+        std::fprintf(stderr,
+                     "usage: text_bench write|size INDEX | text_bench search INDEX [FLAGS]\n");
         return 2;
     }
     const std::filesystem::path path = argv[2];
     try {
-        if (std::strcmp(argv[1], "write") == 0) {
+        if (mode == "write") {
             return writeIndex(path);
+        }
+        if (mode == "size") {
+            return measureSize(path);
         }
         // Google Benchmark reads its flags from what follows the index.
         argv[2] = argv[0];
