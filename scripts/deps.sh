@@ -34,6 +34,8 @@ PAPERDESK_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libvulkan-dev
     fonts-noto-ui-core fonts-noto-core libxcb1-dev qt6-translations-l10n
 )
+# paperdesk-catalogue takes the papers' text with poppler-cpp (not in the Windows build).
+PAPERDESK_BUILD_PACKAGES+=(libpoppler-cpp-dev)
 # What the tests add: test frameworks, the format oracles, an X server for end-to-end tests,
 # clang for the fuzzer, the validators of the desktop files, FUSE for a file with a bad sector,
 # a session bus and AT-SPI for the window as a screen reader reads it.

@@ -19,7 +19,9 @@ const char* const kUsage =
     "  dump FILE [--table NAME] [--format jsonl|csv]\n"
     "                                           a table's rows in storage order\n"
     "  build CSV -o FILE [--table NAME]         a catalogue from a UTF-8 CSV file\n"
-    "  check FOLDER                             checks a program folder's catalogue and papers\n"
+    "  check FOLDER                             checks a program folder's catalogue, papers and\n"
+    "                                           text index\n"
+    "  index FOLDER [--jobs N]                  builds the index of the papers' text\n"
     "\n"
     "'paperdesk-catalogue COMMAND --help' describes a command.\n";
 
@@ -61,6 +63,9 @@ int runCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     }
     if (command == "check") {
         return checkCommand(rest, out, err);
+    }
+    if (command == "index") {
+        return indexCommand(rest, out, err);
     }
     std::fprintf(err, "paperdesk-catalogue: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return kExitUsage;

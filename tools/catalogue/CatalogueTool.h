@@ -18,6 +18,7 @@ int tablesCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
 int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 // Buffered output: a large buffer flushed to a stream, so that dumping millions of values
 // costs few writes.

@@ -1,5 +1,8 @@
 #include "Arguments.h"
 #include "CatalogueTool.h"
+#include "IndexCheck.h"
+#include "PaperRows.h"
+#include "ReportLines.h"
 
 #include "catalogue/ArticleRow.h"
 #include "catalogue/Catalogue.h"
@@ -27,7 +30,11 @@ const char* const kCheckHelp =
     "and the columns id, title, aut, pages, exdata and filename. Reports every row that would\n"
     "fail to read, duplicate ids, rows whose paper (articles/oral/... or articles/poster/...,\n"
     "with .pdf) is missing, and PDF files under FOLDER/articles that no row names.\n"
-    "Exit status 0 when it finds nothing, 1 when it finds problems.\n";
+    "When the folder has a text index (FOLDER/data-text.sqlite, made by paperdesk-catalogue\n"
+    "index), also reports an index that cannot be read, rows whose paper it lacks or holds\n"
+    "under another paper key, ids it holds that no row has, and an index older than data.mdb\n"
+    "or a paper; papers it holds without text (scanned pages) are warnings.\n"
+    "Exit status 0 when it finds nothing but warnings, 1 when it finds problems.\n";
 
 // Bounds the walk of the articles folder, which may be a whole disc.
 constexpr std::size_t kMaxFilesWalked = 1'000'000;
@@ -40,18 +47,6 @@ std::string lowerExtension(const std::filesystem::path& path) {
         }
     }
     return ext;
-}
-
-// Paths below the folder are shown with '/' on every platform, so that a report reads the same
-// wherever it was made.
-std::string shownBelow(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    std::error_code ec;
-    const auto rel = std::filesystem::relative(file, folder, ec);
-    if (ec || rel.empty()) {
-        return papers::displayPath(file);
-    }
-    const std::u8string text = rel.generic_u8string();
-    return std::string(text.begin(), text.end());
 }
 
 // What identifies a paper file among those found: its full path, regardless of letter case on
@@ -69,37 +64,6 @@ std::filesystem::path::string_type paperIdentity(const std::filesystem::path& fi
     return identity;
 }
 
-// A report line as it may reach a terminal: names from the catalogue and the disc are the
-// organiser's data, and a control character in one (ESC [2J) would drive the terminal. C0
-// controls, DEL and bytes that are not UTF-8 are shown as \xHH, C1 controls as \u00HH.
-std::string shownLine(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const std::optional<char32_t> c = text::decodeUtf8(text, pos);
-        if (!c || *c < 0x20 || *c == 0x7F) {
-            const auto byte = static_cast<unsigned char>(text[start]);
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0xF];
-            pos = start + 1;
-        } else if (*c >= 0x80 && *c <= 0x9F) {
-            shown += "\\u00";
-            shown += kHex[*c >> 4];
-            shown += kHex[*c & 0xF];
-        } else {
-            shown.append(text.substr(start, pos - start));
-        }
-    }
-    return shown;
-}
-
-void printLine(std::FILE* stream, const std::string& line) {
-    std::fprintf(stream, "%s\n", shownLine(line).c_str());
-}
-
 } // namespace
 
 int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -108,13 +72,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     if (!parsed) {
         return exitCode;
     }
-    std::string folder = parsed->positional[0];
-    if (folder.empty()) {
-        folder = ".";
-    }
-    if (folder.back() != '/' && folder.back() != std::filesystem::path::preferred_separator) {
-        folder.push_back(static_cast<char>(std::filesystem::path::preferred_separator));
-    }
+    const std::string folder = programFolder(parsed->positional[0]);
     const auto folderPath = std::filesystem::u8path(folder);
 
     std::size_t problems = 0;
@@ -125,6 +83,8 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     };
 
     std::set<std::filesystem::path::string_type> named;
+    std::vector<CataloguedPaper> catalogued;
+    std::filesystem::path catalogueFile;
     try {
         catalogue::Connection connection(folder);
         const jet::Database database = connection.database();
@@ -174,10 +134,9 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
             if (!oral || !filename) {
                 continue;
             }
-            std::u16string key(*oral ? catalogue::texts::kOralFolder
-                                     : catalogue::texts::kPosterFolder);
-            key += *filename;
+            const std::u16string key = paperKey(*oral, *filename);
             const std::string label = where + (id ? " (id " + std::to_string(*id) + ")" : "");
+            std::optional<std::filesystem::path> found;
             try {
                 const auto paper = papers::locatePaper(folderPath, key);
                 std::error_code ec;
@@ -185,21 +144,18 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                     report(label + ": the paper " + shownBelow(paper, folderPath) + " is missing");
                 } else {
                     named.insert(paperIdentity(paper));
+                    found = paper;
                 }
             } catch (const papers::PaperError& e) {
-                // The program's own messages are Persian; the organiser's tool speaks English.
-                const auto* refused = dynamic_cast<const papers::RefusedPaperKey*>(&e);
-                report(label + ": " +
-                       (refused != nullptr
-                            ? "The paper key \"" +
-                                  papers::withoutNul(text::toUtf8(refused->key())) +
-                                  "\" does not name a file inside the articles folder; the "
-                                  "paper is refused."
-                            : std::string(e.what())));
+                report(label + ": " + refusedPaperText(e));
                 named.insert(paperIdentity(e.file())); // reported once, not as unnamed too
+            }
+            if (id) {
+                catalogued.push_back({{rows, *id, key}, std::move(found)});
             }
         }
         database.verify();
+        catalogueFile = std::filesystem::u8path(connection.path());
         for (const auto& [id, where] : rowsById) {
             if (where.size() > 1) {
                 std::string line = "id " + std::to_string(id) + " is used by rows";
@@ -209,12 +165,8 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 report(line);
             }
         }
-    } catch (const catalogue::Error& e) {
-        printLine(err, std::string("paperdesk-catalogue: ") + e.what());
-        return kExitProblems;
-    } catch (const jet::Error& e) {
-        printLine(err, "paperdesk-catalogue: " + folder + "data.mdb: " + e.what());
-        return kExitProblems;
+    } catch (...) {
+        return catalogueFailure(std::current_exception(), folder, err);
     }
 
     // Papers that no row names, in the order of their names: directory order is the file
@@ -251,8 +203,17 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     } else {
         report("there is no folder " + shownBelow(articles, folderPath));
     }
-    std::fprintf(out, "%zu rows checked, %zu problem%s\n", rows, problems,
-                 problems == 1 ? "" : "s");
+    std::size_t warnings = 0;
+    const auto warn = [&](const std::string& line) {
+        printLine(out, "warning: " + line);
+        ++warnings;
+    };
+    checkIndex(folderPath, catalogueFile, catalogued, report, warn);
+    std::fprintf(out, "%zu rows checked, %zu problem%s", rows, problems, problems == 1 ? "" : "s");
+    if (warnings > 0) {
+        std::fprintf(out, ", %zu warning%s", warnings, warnings == 1 ? "" : "s");
+    }
+    std::fputs("\n", out);
     return problems == 0 ? kExitOk : kExitProblems;
 }
 

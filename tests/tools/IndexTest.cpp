@@ -1,0 +1,228 @@
+#include "PaperText.h"
+#include "ProgramFolder.h"
+#include "ToolRun.h"
+
+#include "text/Utf8.h"
+#include "textindex/TextIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ArticleRowSpec;
+using testsupport::ProgramFolder;
+using Result = tooltest::ToolResult;
+const auto run = tooltest::runTool;
+
+[[maybe_unused]] ArticleRowSpec paperRow(std::int64_t id, bool oral, const char16_t* file) {
+    return {id,   std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1},
+            oral, std::u16string(file)};
+}
+
+#if defined(PAPERDESK_HAVE_POPPLER) && defined(PAPERDESK_MAKE_PDF)
+
+// The papers' texts: pages split by form feeds, lines by line breaks. Qt draws the Persian
+// shaped, as presentation forms in visual order.
+const char* const kPersianPaper =
+    "یادگیری فدرال روی تصاویر پزشکی\n"
+    "مقاله‌ای درباره‌ی امنیت شبکه‌ها و كتاب علي\f"
+    "Second page: Federated learning on medical images.\n"
+    "متن فارسی with English inside و ۱۲۳ عدد";
+const char* const kEnglishPaper = "Deep learning for graphs.\nA second line of English text.";
+// Already presentation forms (alef, lam, meem, alef, noon) as some PDFs hold them.
+const char* const kPresentationFormsPaper = "\uFE8D\uFEDF\uFEE4\uFE8E\uFEE7";
+
+// A PDF whose pages open only with a password that nobody has.
+std::string encryptedPdf() {
+    const std::string id = "<" + std::string(32, '3') + ">";
+    return cataloguetool::pdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + std::string(64, '1') + "> /U <" +
+             std::string(64, '2') + "> >>"},
+        "/Encrypt 4 0 R /ID [" + id + " " + id + "]");
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Draws each text as a PDF at its place below the folder; an empty text is a page without
+// text.
+void writePdfs(const ProgramFolder& folder,
+               const std::vector<std::pair<std::string, std::string>>& papers) {
+    std::string command = shellQuoted(PAPERDESK_MAKE_PDF);
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        const std::string textFile = "texts/" + std::to_string(i) + ".txt";
+        folder.writeFile(textFile, papers[i].second);
+        const fs::path pdf = folder.root() / fs::u8path(papers[i].first);
+        fs::create_directories(pdf.parent_path());
+        command += " " + shellQuoted((folder.root() / textFile).string()) + " " +
+                   shellQuoted(pdf.string());
+    }
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+}
+
+void setModified(const fs::path& file, std::chrono::seconds fromNow) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() + fromNow);
+}
+
+// One paper of each kind the index meets.
+class IndexedFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder.writeArticles({paperRow(1, true, u"fa"), paperRow(2, false, u"en"),
+                                paperRow(3, true, u"forms"), paperRow(4, true, u"scan"),
+                                paperRow(5, true, u"gone"), paperRow(6, false, u"damaged"),
+                                paperRow(7, false, u"locked")});
+        writePdfs(m_folder, {{"articles/oral/fa.pdf", kPersianPaper},
+                             {"articles/poster/en.pdf", kEnglishPaper},
+                             {"articles/oral/forms.pdf", kPresentationFormsPaper},
+                             {"articles/oral/scan.pdf", ""}});
+        m_folder.writeFile("articles/poster/damaged.pdf", "%PDF-1.4\n1 0 obj garbage");
+        m_folder.writeFile("articles/poster/locked.pdf", encryptedPdf());
+    }
+
+    fs::path indexFile() const { return textindex::indexPath(m_folder.root()); }
+
+    ProgramFolder m_folder;
+};
+
+TEST_F(IndexedFolder, IndexesEveryReadablePaperAndReportsTheOthers) {
+    const Result r = run({"index", m_folder.path(), "--jobs", "3"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "4 papers indexed, 1 without text, 3 not indexed\n");
+    EXPECT_EQ(r.err, "row 5 (id 5, oral\\gone): the paper articles/oral/gone.pdf is missing\n"
+                     "row 4 (id 4, oral\\scan): articles/oral/scan.pdf holds no text (scanned "
+                     "pages?); recorded without text\n"
+                     "row 6 (id 6, poster\\damaged): articles/poster/damaged.pdf is not a "
+                     "readable PDF; it was not indexed\n"
+                     "row 7 (id 7, poster\\locked): articles/poster/locked.pdf is encrypted; it "
+                     "was not indexed\n");
+
+    const textindex::IndexReader reader(indexFile());
+    std::vector<std::pair<std::int32_t, bool>> states;
+    for (const auto& paper : reader.papers()) {
+        states.emplace_back(paper.paper.id, paper.hasText);
+    }
+    EXPECT_EQ(states, (std::vector<std::pair<std::int32_t, bool>>{
+                          {1, true}, {2, true}, {3, true}, {4, false}}));
+    EXPECT_EQ(reader.paperText(4), std::u16string());
+    EXPECT_EQ(reader.paperText(5), std::nullopt);
+
+    struct Search {
+        const char16_t* text;
+        std::vector<std::int32_t> ids;
+    };
+    const Search searches[] = {
+        {u"یادگیری فدرال", {1}},
+        {u"کتاب علی", {1}},                        // Arabic kaf and yeh in the paper
+        {u"مقالهای", {1}},                         // the zero-width non-joiner is not compared
+        {u"پزشکی مقاله", {1}},                     // over a line's end
+        {u"فارسی with English inside و 123", {1}}, // a mixed line in reading order
+        {u"FEDERATED learning on", {1}},           // the second page
+        {u"deep learning", {2}},
+        {u"learning", {1, 2}},
+        {u"المان", {3}},
+        {u"graphs. A second", {2}},
+        {u"no such phrase", {}},
+    };
+    for (const auto& search : searches) {
+        std::vector<std::int32_t> ids;
+        for (const auto& match : reader.search(search.text)) {
+            ids.push_back(match.id);
+        }
+        EXPECT_EQ(ids, search.ids) << text::toUtf8(search.text);
+    }
+}
+
+// The papers that the index reads whole, each named by a row.
+void keepReadablePapers(const ProgramFolder& folder) {
+    fs::remove(folder.root() / "articles/poster/damaged.pdf");
+    fs::remove(folder.root() / "articles/poster/locked.pdf");
+    folder.writeArticles({paperRow(1, true, u"fa"), paperRow(2, false, u"en"),
+                          paperRow(3, true, u"forms"), paperRow(4, true, u"scan")});
+}
+
+TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
+    keepReadablePapers(m_folder);
+    ASSERT_EQ(run({"index", m_folder.path()}).code, 0);
+    const Result clean = run({"check", m_folder.path()});
+    EXPECT_EQ(clean.code, 0) << clean.out;
+    EXPECT_EQ(clean.out, "warning: row 4 (id 4): the paper holds no text (scanned pages?); the "
+                         "text search cannot find it\n"
+                         "4 rows checked, 0 problems, 1 warning\n");
+
+    // A paper changed after the index was built.
+    const fs::path english = m_folder.root() / "articles/poster/en.pdf";
+    setModified(english, std::chrono::hours(1));
+    const Result stale = run({"check", m_folder.path()});
+    EXPECT_EQ(stale.code, 1);
+    EXPECT_NE(stale.out.find("the text index data-text.sqlite is older than "
+                             "articles/poster/en.pdf; build it again with paperdesk-catalogue "
+                             "index\n"),
+              std::string::npos)
+        << stale.out;
+    setModified(english, -std::chrono::hours(1));
+
+    // Rows changed after the index was built, the files' times set back.
+    m_folder.writeFile("articles/oral/new.pdf", "%PDF-1.4");
+    m_folder.writeArticles({paperRow(1, false, u"en"), paperRow(2, false, u"en"),
+                            paperRow(3, true, u"forms"), paperRow(7, true, u"new")});
+    setModified(m_folder.root() / "data.mdb", -std::chrono::hours(1));
+    setModified(m_folder.root() / "articles/oral/new.pdf", -std::chrono::hours(1));
+    const Result changed = run({"check", m_folder.path()});
+    EXPECT_EQ(changed.code, 1);
+    EXPECT_EQ(changed.out,
+              "articles/oral/fa.pdf: no row names this paper\n"
+              "articles/oral/scan.pdf: no row names this paper\n"
+              "row 1 (id 1): the text index holds id 1 for the paper key \"oral\\fa\", not "
+              "\"poster\\en\"\n"
+              "row 4 (id 7): the paper is not in the text index data-text.sqlite\n"
+              "the text index holds id 4 (paper key \"oral\\scan\"), which no row has\n"
+              "4 rows checked, 5 problems\n");
+}
+
+TEST_F(IndexedFolder, AnIndexThatCannotBeReadIsOneProblemAndAFailedBuildKeepsIt) {
+    keepReadablePapers(m_folder);
+    m_folder.writeFile("data-text.sqlite", "not an index, and not SQLite either");
+    const Result damaged = run({"check", m_folder.path()});
+    EXPECT_EQ(damaged.code, 1);
+    const std::string line = "the text index data-text.sqlite cannot be read: ";
+    EXPECT_EQ(damaged.out.substr(0, line.size()), line) << damaged.out;
+    EXPECT_EQ(damaged.out.substr(damaged.out.find('\n') + 1), "4 rows checked, 1 problem\n");
+
+    ASSERT_EQ(run({"index", m_folder.path()}).code, 0);
+    m_folder.writeFile("data.mdb", "not a catalogue");
+    EXPECT_EQ(run({"index", m_folder.path()}).code, 1);
+    const textindex::IndexReader reader(indexFile());
+    EXPECT_EQ(reader.papers().size(), 4u);
+}
+
+#endif
+
+#ifndef PAPERDESK_HAVE_POPPLER
+TEST(IndexCommand, SaysThatABuildWithoutAPdfLibraryCannotIndex) {
+    ProgramFolder folder;
+    folder.writeArticles({paperRow(1, true, u"p")});
+    const Result r = run({"index", folder.path()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "paperdesk-catalogue: this build cannot extract text from PDF files; build "
+                     "the index with paperdesk-catalogue on Linux\n");
+    EXPECT_FALSE(fs::exists(textindex::indexPath(folder.root())));
+}
+#endif
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PaperRows.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cataloguetool {
+
+// A row whose id could be read, and its paper when that is there.
+struct CataloguedPaper {
+    PaperRow row;
+    std::optional<std::filesystem::path> file;
+};
+
+using Report = std::function<void(const std::string&)>;
+
+// The text index of a program folder against its catalogue and papers: an index that cannot
+// be read, rows whose paper it lacks or holds under another key, ids it holds that no row has,
+// and an index older than the catalogue file or a paper are problems; papers it holds without
+// text are warnings, since the catalogue is sound and only the text search cannot find them.
+// Says nothing when the folder has no index.
+void checkIndex(const std::filesystem::path& folder, const std::filesystem::path& catalogueFile,
+                const std::vector<CataloguedPaper>& catalogued, const Report& report,
+                const Report& warn);
+
+} // namespace cataloguetool
