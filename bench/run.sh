@@ -171,6 +171,43 @@ read -r folded bytes < <("$build/bench/text_bench" size "$index")
 row "index of 2000 papers' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
     "$(python3 -c "print($bytes/$folded)")" "<= 3"
 
+# 8. Indexing: the organiser's `index` over a program folder of 2,000 PDFs against pdftotext run
+# over the same PDFs, one process per PDF, as many at once as the command's threads read papers
+# (its default: one per core), the text written to /dev/null. Best of 3, the two run in turn;
+# the page cache warm for both. The PDFs are drawn again when make_papers is newer than them.
+papers=$data/papers-2000
+[ "$papers/data.mdb" -nt "$build/bench/make_papers" ] ||
+    "$build/bench/make_papers" "$papers" 2000 >/dev/null 2>&1
+jobs=${PAPERDESK_INDEX_JOBS:-$(python3 -c "import os; print(os.cpu_count())")}
+cat "$papers"/articles/*/*.pdf >/dev/null
+read -r ours theirs < <(python3 - "$tool" "$papers" "$jobs" <<'PY'
+import concurrent.futures, glob, subprocess, sys, time
+tool, folder, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+pdfs = sorted(glob.glob(f"{folder}/articles/*/*.pdf"))
+def index():
+    subprocess.run([tool, "index", folder, "--jobs", str(jobs)], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+def pdftotext():
+    def one(pdf):
+        subprocess.run(["pdftotext", pdf, "/dev/null"], check=True)
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        list(pool.map(one, pdfs))
+best = {}
+for _ in range(3):
+    for run in (index, pdftotext):
+        t = time.perf_counter()
+        run()
+        d = time.perf_counter() - t
+        best[run] = min(d, best.get(run, d))
+print(f"{best[index]:.6f} {best[pdftotext]:.6f}")
+PY
+)
+row "index FOLDER, 2000 PDFs, $jobs threads" "$ours" "pdftotext per PDF, $jobs at once" "$theirs" \
+    "$(python3 -c "print($ours/$theirs)")" "<= 1.5"
+read -r folded bytes < <("$build/bench/text_bench" size "$papers/data-text.sqlite")
+row "index of 2000 PDFs' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
+    "$(python3 -c "print($bytes/$folded)")" "<= 3"
+
 # The table: times in ms, memory and sizes in bytes.
 python3 - "${rows[@]}" <<'PY'
 import sys
