@@ -20,6 +20,56 @@ paperdesk_install() {
     "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The per-machine cache of what is built once from Debian's sources (Qt and SQLite for
+# Windows): PAPERDESK_QT_CACHE, default /var/cache/paperdesk as root, else ~/.cache/paperdesk.
+paperdesk_cache_folder() {
+    if [ -n "${PAPERDESK_QT_CACHE:-}" ]; then
+        echo "$PAPERDESK_QT_CACHE"
+    elif [ "$(id -u)" -eq 0 ]; then
+        echo /var/cache/paperdesk
+    else
+        echo "${XDG_CACHE_HOME:-$HOME/.cache}/paperdesk"
+    fi
+}
+
+# paperdesk_end_if_cached WHAT PREFIX: when PREFIX holds a finished build (its .complete), says
+# so on stderr, prints PREFIX and ends the script.
+paperdesk_end_if_cached() {
+    if [ -f "$2/.complete" ]; then
+        echo "$1: $2 (cached)" >&2
+        echo "$2"
+        exit 0
+    fi
+}
+
+# apt-get source needs deb-src lines of the archive the machine installs from: added, when the
+# machine has none, for each deb entry it has.
+paperdesk_ensure_deb_src() {
+    if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+        return 0
+    fi
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    local list=/etc/apt/sources.list.d/paperdesk-deb-src.sources
+    echo "Adding deb-src entries for the machine's own archive: $list" >&2
+    {
+        local file
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$file" ] || continue
+            # Each deb822 stanza of type deb, as deb-src.
+            awk 'BEGIN { RS = ""; ORS = "\n\n" }
+                 /(^|\n)Types:[^\n]*deb([ \n]|$)/ {
+                     gsub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file"
+        done
+        if [ -f /etc/apt/sources.list ]; then
+            sed -n 's/^deb \(.*\)$/Types: deb-src\nURIs-line: \1\n/p' /etc/apt/sources.list |
+                awk '/^URIs-line:/ { n = split($0, a, " "); printf "URIs: %s\nSuites: %s\nComponents:", a[2], a[3];
+                                      for (i = 4; i <= n; i++) printf " %s", a[i]; printf "\n"; next } { print }'
+        fi
+    } | "${sudo[@]}" tee "$list" >/dev/null
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+}
+
 # npm comes with some builds of nodejs and as its own package with Debian's.
 paperdesk_install_npm() {
     command -v npm >/dev/null 2>&1 || paperdesk_install npm
@@ -47,10 +97,12 @@ PAPERDESK_TEST_PACKAGES=(
     dbus at-spi2-core python3-pyatspi poppler-utils
 )
 # What the Windows build and its tests under Wine add: the cross compiler, Wine, the sources Qt
-# for Windows is built from (apt-get source needs dpkg-dev), GoogleTest's sources, and the
-# virtual X server, xdotool and xclip for the end-to-end run.
+# and SQLite for Windows are built from (apt-get source needs dpkg-dev; SQLite's amalgamation is
+# made with tclsh and the machine's own compiler), zlib for Windows, GoogleTest's sources, and
+# the virtual X server, xdotool and xclip for the end-to-end run.
 PAPERDESK_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev perl
+    tcl build-essential libz-mingw-w64-dev
     googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
     xvfb xauth xdotool xclip x11-utils imagemagick qt6-translations-l10n
 )

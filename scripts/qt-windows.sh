@@ -23,13 +23,7 @@ paperdesk_install "${PAPERDESK_WINDOWS_PACKAGES[@]}" qt6-base-dev qt6-base-dev-t
 
 log() { echo "$@" >&2; }
 
-if [ -z "${PAPERDESK_QT_CACHE:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        PAPERDESK_QT_CACHE=/var/cache/paperdesk
-    else
-        PAPERDESK_QT_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/paperdesk
-    fi
-fi
+PAPERDESK_QT_CACHE=$(paperdesk_cache_folder)
 jobs=${PAPERDESK_QT_JOBS:-12}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
@@ -64,41 +58,11 @@ key=$( {
 } | sha256sum | cut -c1-12)
 prefix=$PAPERDESK_QT_CACHE/qt-$qt_version-windows-$key
 
-if [ -f "$prefix/.complete" ]; then
-    log "Qt $qt_version for Windows: $prefix (cached)"
-    echo "$prefix"
-    exit 0
-fi
+paperdesk_end_if_cached "Qt $qt_version for Windows" "$prefix"
 
 log "== Qt $qt_version for Windows, built once into $prefix"
 
-# apt-get source needs deb-src lines of the archive the machine installs from.
-ensure_deb_src() {
-    if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
-        return 0
-    fi
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    local list=/etc/apt/sources.list.d/paperdesk-deb-src.sources
-    log "Adding deb-src entries for the machine's own archive: $list"
-    {
-        local file
-        for file in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$file" ] || continue
-            # Each deb822 stanza of type deb, as deb-src.
-            awk 'BEGIN { RS = ""; ORS = "\n\n" }
-                 /(^|\n)Types:[^\n]*deb([ \n]|$)/ {
-                     gsub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file"
-        done
-        if [ -f /etc/apt/sources.list ]; then
-            sed -n 's/^deb \(.*\)$/Types: deb-src\nURIs-line: \1\n/p' /etc/apt/sources.list |
-                awk '/^URIs-line:/ { n = split($0, a, " "); printf "URIs: %s\nSuites: %s\nComponents:", a[2], a[3];
-                                      for (i = 4; i <= n; i++) printf " %s", a[i]; printf "\n"; next } { print }'
-        fi
-    } | "${sudo[@]}" tee "$list" >/dev/null
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-}
-ensure_deb_src
+paperdesk_ensure_deb_src
 
 work=$PAPERDESK_QT_CACHE/work-$key
 rm -rf "$work"

@@ -4,9 +4,9 @@
 #   scripts/windows-disc.sh --exe EXE FOLDER    the same around an already built paperdesk.exe
 # FOLDER then holds paperdesk.exe (one file: Qt, its platform plug-in and the compiler's run time
 # are linked in), the licence of the list's face, data.mdb of the demo conference and a PDF
-# for each paper under articles\oral and articles\poster. Qt for Windows is built once per
-# machine (scripts/qt-windows.sh); the demo catalogue and the pictures are made by the Linux
-# build (build/release).
+# for each paper under articles\oral and articles\poster. Qt and SQLite for Windows are built
+# once per machine (scripts/qt-windows.sh, scripts/sqlite-windows.sh); the demo catalogue and
+# the pictures are made by the Linux build (build/release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,14 +29,15 @@ cmake --build "$linux_build" -j "$jobs" --target paperdesk-demo paperdesk-render
 
 if [ -z "$exe" ]; then
     qt=$(scripts/qt-windows.sh | tail -1)
+    sqlite=$(scripts/sqlite-windows.sh | tail -1)
     build=$root/build/windows-disc-build
     pictures=$build/pictures
     rm -rf "$pictures"
     QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-render-pictures" "$pictures"
     paperdesk_stage_json "$build/deps"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$build/deps;$qt" -DCMAKE_PREFIX_PATH="$qt" \
-        -DQT_HOST_PATH=/usr -DPAPERDESK_RENDERED_PICTURES="$pictures" -DPAPERDESK_TESTS=OFF \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$build/deps;$qt;$sqlite" \
+        -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DPAPERDESK_RENDERED_PICTURES="$pictures" -DPAPERDESK_TESTS=OFF \
         >/dev/null
     cmake --build "$build" -j "$jobs" --target paperdesk >/dev/null
     exe=$build/bin/paperdesk.exe

@@ -117,30 +117,44 @@ std::string toUtf8(std::u16string_view text) {
 }
 
 std::u16string fromUtf8(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+    // Sized once for the worst case (a unit a byte), then trimmed: whole papers' texts pass
+    // here, and a unit-at-a-time append costs more than the decoding.
+    std::u16string out(text.size(), u'\0');
+    char16_t* o = out.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         const auto lead = static_cast<std::uint8_t>(text[i]);
         if (lead < 0x80) {
-            out.push_back(lead);
+            *o++ = lead;
             ++i;
+            continue;
+        }
+        // Two bytes, the most of Persian text; C0 and C1 would be overlong.
+        if (lead >= 0xC2 && lead < 0xE0 && i + 1 < n &&
+            (static_cast<std::uint8_t>(text[i + 1]) & 0xC0) == 0x80) {
+            *o++ = static_cast<char16_t>(((lead & 0x1F) << 6) |
+                                         (static_cast<std::uint8_t>(text[i + 1]) & 0x3F));
+            i += 2;
             continue;
         }
         const std::optional<char32_t> cp = decodeUtf8(text, i);
         if (!cp) {
-            out.push_back(kReplacementCharacter);
+            *o++ = kReplacementCharacter;
             // A sequence cut short by the end of the text ends the conversion.
             const std::size_t length = sequenceLength(lead);
             if (length != 0 && n - i < length) {
                 break;
             }
             ++i;
+        } else if (*cp >= 0x10000) { // four bytes, two units
+            *o++ = static_cast<char16_t>(0xD800 + ((*cp - 0x10000) >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + ((*cp - 0x10000) & 0x3FF));
         } else {
-            appendUtf16(out, *cp);
+            *o++ = static_cast<char16_t>(*cp);
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

@@ -24,12 +24,13 @@ TEST(Text, MalformedSequencesBecomeOneReplacementEachAndTheRestIsReadAnew) {
     } const cases[] = {
         {"\x80x", u"\uFFFDx"},                                       // a continuation byte alone
         {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}, // no five-byte forms
-        {"\xC3x\xC3\xA9", u"\uFFFDx\u00E9"},               // a lead byte without its continuation
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong
-        {"\xED\xA0\x80!", u"\uFFFD\uFFFD\uFFFD!"},         // a surrogate written as UTF-8
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},               // four bytes, a surrogate pair
-        {"\xF0\x9F\x98", u"\uFFFD"},                       // cut short by the end
+        {"\xC3x\xC3\xA9", u"\uFFFDx\u00E9"}, // a lead byte without its continuation
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong
+        {"\xC1\xBF\xC2\x80\xDF\xBF", u"\uFFFD\uFFFD\u0080\u07FF"}, // the two-byte range's ends
+        {"\xED\xA0\x80!", u"\uFFFD\uFFFD\uFFFD!"},                 // a surrogate written as UTF-8
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},         // past U+10FFFF
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},                       // four bytes, a surrogate pair
+        {"\xF0\x9F\x98", u"\uFFFD"},                               // cut short by the end
         {"ab\xE2\x82", u"ab\uFFFD"},
     };
     for (const Case& c : cases) {

@@ -138,7 +138,9 @@ TEST_F(TextIndexDamage, ForeignOrEditedDatabases) {
     };
     for (const char* edit : edits) {
         SCOPED_TRACE(edit);
-        fs::copy_file(m_good, m_path, fs::copy_options::overwrite_existing);
+        // Not overwrite_existing, which MinGW's library refuses.
+        fs::remove(m_path);
+        fs::copy_file(m_good, m_path);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(m_path.string().c_str(), &db), SQLITE_OK);
         char* error = nullptr;

@@ -45,6 +45,8 @@ TEST(TextIndexFile, RoundTrip) {
     testsupport::TemporaryFolder folder;
     const fs::path path = textindex::indexPath(folder.path());
     EXPECT_EQ(path, folder.path() / "data-text.sqlite");
+    // A program folder ends in its separator, as the browser gives it.
+    EXPECT_EQ(textindex::indexPath(folder.path() / ""), path);
     const std::int64_t before = now();
     // Added out of id order; white space runs of every kind become one space.
     writeIndex(path, {
@@ -105,10 +107,17 @@ TEST(TextIndexFile, WriterIntoAMissingFolderFails) {
 // whatever characters its folder's name holds (a URI names the file to SQLite).
 TEST(TextIndexFile, ReaderWritesNothingInAnAwkwardlyNamedFolder) {
     testsupport::TemporaryFolder folder;
+#ifdef _WIN32
+    const fs::path disc = folder.path() / u8"disc #frag %41 دیسک"; // no '?' in Windows names
+#else
     const fs::path disc = folder.path() / u8"disc ?x=1#frag %41 دیسک";
+#endif
     fs::create_directories(disc);
     const fs::path path = textindex::indexPath(disc);
     writeIndex(path, {{1, u"oral\\a", u"federated learning"}, {2, u"oral\\b", u"x"}});
+    // A journal left beside it (copied onto the disc with it, say) is not read: SQLite would take
+    // it for an interrupted write to roll back, which a read-only disc cannot.
+    std::ofstream(disc / "data-text.sqlite-journal", std::ios::binary) << std::string(1000, 'j');
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(disc, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |

@@ -11,6 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::literals;
 using textindex::IndexReader;
 using textindex::test::idsOf;
 using textindex::test::Paper;
@@ -24,7 +25,7 @@ const std::vector<Paper>& fixturePapers() {
         {4, u"poster\\p4", u"He said \"hi\" to a*b, NEAR(x y) and this OR that; (paren)"},
         {5, u"oral\\p5", u""},
         {6, u"oral\\p6", u"1403 FEDERATED"},
-        {7, u"oral\\p7", std::u16string(u"a\0b and \xD800 lone", 16)},
+        {7, u"oral\\p7", u"a\0b and \xD800 lone"s},
         {8, u"oral\\p8", u"a\uFFFDb"},
     };
     return papers;
@@ -154,8 +155,8 @@ TEST_F(TextIndexSearch, QuerySyntaxTakenLiterally) {
 // U+0000 and U+FFFD are one character in the full-text index; a lone surrogate is U+FFFD.
 TEST_F(TextIndexSearch, NulAndReplacementCharacters) {
     expectAll({
-        {std::u16string_view(u"a\0b", 3), {7}},
-        {std::u16string_view(u"a\0b and", 7), {7}},
+        {u"a\0b"sv, {7}},
+        {u"a\0b and"sv, {7}},
         {u"a\uFFFDb", {8}},
         {u"\uFFFD lone", {7}},
         {u"\xDC00 lone", {7}},
