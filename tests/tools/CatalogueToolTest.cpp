@@ -101,7 +101,7 @@ TEST(CatalogueTool, UsageErrorsExitTwoAndHelpIsOffered) {
     EXPECT_EQ(run({"dump"}).code, 2);
     EXPECT_EQ(run({"dump", "x.mdb", "--format", "xml"}).code, 2);
     EXPECT_EQ(run({"build", "in.csv"}).code, 2);
-    for (const char* command : {"tables", "dump", "build", "check"}) {
+    for (const char* command : {"tables", "dump", "build", "check", "index"}) {
         const Result help = run({command, "--help"});
         EXPECT_EQ(help.code, 0);
         EXPECT_NE(help.out.find(std::string("paperdesk-catalogue ") + command), std::string::npos);

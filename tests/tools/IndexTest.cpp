@@ -33,7 +33,9 @@ const auto run = tooltest::runTool;
 // shaped, as presentation forms in visual order.
 const char* const kPersianPaper =
     "یادگیری فدرال روی تصاویر پزشکی\n"
-    "مقاله‌ای درباره‌ی امنیت شبکه‌ها و كتاب علي\f"
+    "مقاله‌ای درباره‌ی امنیت شبکه‌ها و كتاب علي\n"
+    "دقت مدل در سال ۱۴۰۲ به ۹۵ درصد رسید.\n"
+    "The method of Rahimi uses شبکه عصبی for images.\f"
     "Second page: Federated learning on medical images.\n"
     "متن فارسی with English inside و ۱۲۳ عدد";
 const char* const kEnglishPaper = "Deep learning for graphs.\nA second line of English text.";
@@ -128,11 +130,14 @@ TEST_F(IndexedFolder, IndexesEveryReadablePaperAndReportsTheOthers) {
     };
     const Search searches[] = {
         {u"یادگیری فدرال", {1}},
-        {u"کتاب علی", {1}},                        // Arabic kaf and yeh in the paper
-        {u"مقالهای", {1}},                         // the zero-width non-joiner is not compared
-        {u"پزشکی مقاله", {1}},                     // over a line's end
-        {u"فارسی with English inside و 123", {1}}, // a mixed line in reading order
-        {u"FEDERATED learning on", {1}},           // the second page
+        {u"کتاب علی", {1}},                         // Arabic kaf and yeh in the paper
+        {u"مقالهای", {1}},                          // the zero-width non-joiner is not compared
+        {u"پزشکی مقاله", {1}},                      // over a line's end
+        {u"فارسی with English inside و 123", {1}},  // a mixed line in reading order
+        {u"سال 1402 به 95 درصد", {1}},              // numbers inside a Persian line
+        {u"Rahimi uses شبکه عصبی for images", {1}}, // an English line on a Persian page
+        {u"for images. Second page", {1}},          // over a page's end
+        {u"FEDERATED learning on", {1}},            // the second page
         {u"deep learning", {2}},
         {u"learning", {1, 2}},
         {u"المان", {3}},
@@ -205,6 +210,14 @@ TEST_F(IndexedFolder, AnIndexThatCannotBeReadIsOneProblemAndAFailedBuildKeepsIt)
     EXPECT_EQ(damaged.out.substr(damaged.out.find('\n') + 1), "4 rows checked, 1 problem\n");
 
     ASSERT_EQ(run({"index", m_folder.path()}).code, 0);
+    fs::rename(m_folder.root() / "articles", m_folder.root() / "elsewhere");
+    const Result none = run({"index", m_folder.path()});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("no paper could be indexed; the previous index, if any, is left as "
+                            "it was\n"),
+              std::string::npos)
+        << none.err;
+    fs::rename(m_folder.root() / "elsewhere", m_folder.root() / "articles");
     m_folder.writeFile("data.mdb", "not a catalogue");
     EXPECT_EQ(run({"index", m_folder.path()}).code, 1);
     const textindex::IndexReader reader(indexFile());

@@ -38,11 +38,11 @@ const char* const kIndexHelp =
     "\n"
     "Builds the index of the papers' text that PaperDesk searches: reads FOLDER/data.mdb as\n"
     "check does, takes the text of each row's paper and writes FOLDER/data-text.sqlite,\n"
-    "replacing the previous index only once the new one is complete. Reports on stderr, with\n"
-    "the row's id and paper key, each paper that is missing or cannot be read (damaged or\n"
-    "encrypted), which the index leaves out, and each paper that holds no text (scanned\n"
-    "pages), which it records without text. --jobs N reads N papers at a time (the default:\n"
-    "one per processor).\n"
+    "replacing the previous index only once the new one is complete, and not at all when no\n"
+    "paper could be read. Reports on stderr, with the row's id and paper key, each paper that\n"
+    "is missing or cannot be read (damaged or encrypted), which the index leaves out, and each\n"
+    "paper that holds no text (scanned pages), which it records without text. --jobs N reads N\n"
+    "papers at a time (the default: one per processor).\n"
     "Exit status 0 when every paper was indexed, 1 when some could not be, 2 for a build that\n"
     "cannot extract text.\n";
 
@@ -295,6 +295,15 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                                     ? " is encrypted; it was not indexed"
                                     : " is not a readable PDF; it was not indexed"));
             }
+        }
+        // Not one paper read of a catalogue that names some is a wrong folder or a disc not
+        // yet copied, rather than an index to put over the previous one.
+        if (indexed == 0 && failed > 0) {
+            progress.clear();
+            std::fputs("paperdesk-catalogue: no paper could be indexed; the previous index, if "
+                       "any, is left as it was\n",
+                       err);
+            return kExitProblems;
         }
         progress.update(jobs.size(), "writing the index");
         writer.commit();

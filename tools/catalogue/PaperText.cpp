@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #endif
 
@@ -19,11 +20,22 @@ namespace cataloguetool {
 
 namespace {
 
-// Poppler gives a line's runs in visual order, left to right, each right-to-left run in
-// logical order between an embedding (RLE ... PDF) that the paper's text does not hold.
+// Poppler reads every line of a page in the page's main direction (the direction of most of
+// its characters) and marks the runs of the other direction with embeddings (RLE or LRE ...
+// PDF) that the paper's text does not hold. A line of the other direction than its page (an
+// English line on a Persian page, a Persian line with a few English words on a page of
+// English) comes out with its runs in the wrong order.
 bool isDirectionMark(char16_t c) {
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
            c == 0x200F;
+}
+
+bool opensEmbedding(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E && c != 0x202C) || (c >= 0x2066 && c <= 0x2068);
+}
+
+bool closesEmbedding(char16_t c) {
+    return c == 0x202C || c == 0x2069;
 }
 
 bool isBlank(char16_t c) {
@@ -40,67 +52,127 @@ bool isStrongLeftToRight(char16_t c) {
            (c >= 0x0370 && c <= 0x052F);
 }
 
-// The words of each direction in a text: runs of its strong letters.
-struct DirectionCount {
+// A letter or digit: where a run ends against one of these on both sides, the runs were
+// words apart ("Learning" and "را", "۱۴۰۲" and "به"); against punctuation they were not.
+bool isWordCharacter(char16_t c) {
+    if (c < 0x80) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    }
+    const bool punctuation = (c >= 0x2000 && c <= 0x206F) || c == 0x060C || c == 0x061B ||
+                             c == 0x061F || (c >= 0x066A && c <= 0x066D) || c == 0x06D4 ||
+                             (c >= 0x00A0 && c <= 0x00BF);
+    return !punctuation;
+}
+
+std::u16string_view trimmed(std::u16string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Whether a right-to-left word outnumbers a left-to-right one in the text, or the other way
+// round: nullopt for as many of each.
+std::optional<bool> mostlyRightToLeft(std::u16string_view text) {
     std::size_t rightToLeft = 0;
     std::size_t leftToRight = 0;
-
-    void add(std::u16string_view text) {
-        int previous = 0; // -1 right to left, 1 left to right, 0 neither
-        for (const char16_t c : text) {
-            const int direction = isStrongRightToLeft(c) ? -1 : isStrongLeftToRight(c) ? 1 : 0;
-            if (direction != 0 && direction != previous) {
-                (direction < 0 ? rightToLeft : leftToRight) += 1;
-            }
-            previous = isDirectionMark(c) ? previous : direction;
+    int previous = 0; // -1 right to left, 1 left to right, 0 neither
+    for (const char16_t c : text) {
+        const int direction = isStrongRightToLeft(c) ? -1 : isStrongLeftToRight(c) ? 1 : 0;
+        if (direction != 0 && direction != previous) {
+            (direction < 0 ? rightToLeft : leftToRight) += 1;
         }
+        previous = isDirectionMark(c) ? previous : direction;
     }
-};
+    if (rightToLeft == leftToRight) {
+        return std::nullopt;
+    }
+    return rightToLeft > leftToRight;
+}
 
-// One line in reading order: its runs without the marks, one space between them (a run's
-// spaces lie at its visual edge, on whichever side), and in reverse order when the line is a
-// right-to-left paragraph, whose rightmost run is read first: when most of its words are right
-// to left, or as many as not and most of the page's are. A line without marks is left as it
-// is.
-void appendLine(std::u16string_view line, bool pageRightToLeft, std::u16string& out) {
+// The text between the outermost embedding marks: the runs outside any embedding and the
+// content of each embedding, in the order given.
+std::vector<std::u16string_view> outerRuns(std::u16string_view text) {
     std::vector<std::u16string_view> runs;
-    bool marked = false;
+    std::size_t depth = 0;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        if (i < line.size()) {
-            if (!isDirectionMark(line[i])) {
-                continue;
+    const auto cut = [&](std::size_t end) {
+        runs.push_back(text.substr(start, end - start));
+        start = end + 1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (opensEmbedding(text[i])) {
+            if (depth++ == 0) {
+                cut(i);
             }
-            marked = true;
+        } else if (closesEmbedding(text[i])) {
+            if (depth == 0 || --depth == 0) {
+                cut(i);
+            }
         }
-        std::u16string_view run = line.substr(start, i - start);
-        while (!run.empty() && isBlank(run.front())) {
-            run.remove_prefix(1);
-        }
-        while (!run.empty() && isBlank(run.back())) {
-            run.remove_suffix(1);
-        }
-        if (!run.empty()) {
-            runs.push_back(run);
-        }
-        start = i + 1;
     }
-    if (!marked) {
-        out += line;
-        return;
+    cut(text.size());
+    return runs;
+}
+
+// Whether the whole text is one right-to-left embedding: a line poppler read right to left.
+bool isOneRightToLeftEmbedding(std::u16string_view text) {
+    if (text.size() < 2 ||
+        (text.front() != 0x202B && text.front() != 0x202E && text.front() != 0x2067)) {
+        return false;
     }
-    DirectionCount words;
-    words.add(line);
-    if (words.rightToLeft > words.leftToRight ||
-        (words.rightToLeft == words.leftToRight && pageRightToLeft)) {
-        std::reverse(runs.begin(), runs.end());
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        depth += opensEmbedding(text[i]) ? 1 : 0;
+        if (closesEmbedding(text[i]) && depth > 0 && --depth == 0) {
+            return i + 1 == text.size();
+        }
     }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (i > 0) {
+    return false;
+}
+
+// Appends text without its marks; where a mark stood between two word characters, a space.
+void appendWithoutMarks(std::u16string_view text, bool boundaryBefore, std::u16string& out) {
+    bool boundary = boundaryBefore;
+    for (const char16_t c : text) {
+        if (isDirectionMark(c)) {
+            boundary = true;
+            continue;
+        }
+        if (boundary && !out.empty() && isWordCharacter(out.back()) && isWordCharacter(c)) {
             out += u' ';
         }
-        out += runs[i];
+        boundary = false;
+        out += c;
     }
+}
+
+// One line in reading order, without the marks. When the line's own direction (that of most
+// of its words) is not the one poppler read it in, its outer runs are put in the reverse
+// order, one space between them (a run's spaces lie at its visual edge, on whichever side).
+void appendLine(std::u16string_view line, std::u16string& out) {
+    line = trimmed(line);
+    const bool readRightToLeft = isOneRightToLeftEmbedding(line);
+    const std::u16string_view inner = readRightToLeft ? line.substr(1, line.size() - 2) : line;
+    const auto own = mostlyRightToLeft(inner);
+    const std::size_t start = out.size();
+    if (own && *own != readRightToLeft) {
+        auto runs = outerRuns(inner);
+        std::reverse(runs.begin(), runs.end());
+        for (const auto run : runs) {
+            if (const auto text = trimmed(run); !text.empty()) {
+                if (out.size() > start) {
+                    out += u' ';
+                }
+                appendWithoutMarks(text, false, out);
+            }
+        }
+        return;
+    }
+    appendWithoutMarks(inner, false, out);
 }
 
 void appendPage(const poppler::ustring& page, std::u16string& out) {
@@ -110,12 +182,9 @@ void appendPage(const poppler::ustring& page, std::u16string& out) {
     }
     const std::u16string text(page.begin(), page.end());
     const std::u16string_view view(text);
-    DirectionCount words;
-    words.add(view);
-    const bool rightToLeft = words.rightToLeft > words.leftToRight;
     for (std::size_t from = 0; from < view.size();) {
         const std::size_t end = std::min(view.find(u'\n', from), view.size());
-        appendLine(view.substr(from, end - from), rightToLeft, out);
+        appendLine(view.substr(from, end - from), out);
         out += u'\n';
         from = end + 1;
     }
@@ -162,6 +231,8 @@ void prepareTextExtraction() {
         static const std::string data = smallestPdf();
         static std::unique_ptr<poppler::document> held(
             poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
+        // Reading a page builds, on this one thread, the state that every page's graphics
+        // state shares (its colour profiles), which the library makes on first use unguarded.
         if (held && held->pages() > 0) {
             const std::unique_ptr<poppler::page> page(held->create_page(0));
             if (page) {
