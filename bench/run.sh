@@ -2,14 +2,15 @@
 # Every performance figure, measured side by side in one run, printed as one table: the figure,
 # the peer or baseline it is compared with, and the ratio against its budget.
 #   bench/run.sh            (PAPERDESK_JOBS: build jobs)
-# Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3.
+# Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3,
+# libsqlite3-dev, libpoppler-cpp-dev, poppler-utils (pdftotext).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPERDESK_BENCH=ON \
     -DPAPERDESK_TESTS=OFF -DPAPERDESK_GUI=ON >/dev/null
 cmake --build "$build" -j "${PAPERDESK_JOBS:-8}" --target make_catalogue paperdesk-catalogue \
-    catalogue_bench first_paint memory_probe paint_bench >/dev/null
+    catalogue_bench first_paint memory_probe paint_bench text_bench make_papers >/dev/null
 data=$build/data
 tool=$build/bin/paperdesk-catalogue
 export QT_QPA_PLATFORM=offscreen
@@ -134,7 +135,80 @@ rm -f "$json"
 row "repaint 1000x500, 100000 entries" "$many" "100 entries" "$few" \
     "$(python3 -c "print($many/$few)")" "<= 1.2"
 
-# The table: times in ms, memory in bytes.
+# 6. The text search: one search through the paper text index against the fastest of the plain
+# scans of the same folded texts in memory, for each search text (Google Benchmark, medians of
+# 9 interleaved repetitions). The index of the papers' texts is written again when text_bench
+# (and with it the index library) is newer than it.
+index=$data/text-2000/data-text.sqlite
+mkdir -p "$(dirname "$index")"
+[ "$index" -nt "$build/bench/text_bench" ] || "$build/bench/text_bench" write "$index" >/dev/null
+json=$(mktemp)
+"$build/bench/text_bench" search "$index" --benchmark_repetitions=9 --benchmark_min_time=0.2 \
+    --benchmark_enable_random_interleaving=true --benchmark_format=json \
+    --benchmark_out="$json" >/dev/null 2>&1
+while IFS='|' read -r figure ours peer theirs; do
+    row "$figure" "$ours" "$peer" "$theirs" "$(python3 -c "print($theirs/$ours)")" "faster by >= 10"
+done < <(python3 - "$json" <<'PY'
+import json, sys
+scans = {"ScanUtf32Search": "UTF-32, std::search", "ScanUtf16Like": "UTF-16, LikePattern",
+         "ScanUtf8Memmem": "UTF-8, memmem"}
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+med = {b["run_name"]: b for b in runs if b.get("aggregate_name") == "median"}
+for t in range(sum(name.startswith("Index/") for name in med)):
+    ours = med[f"Index/{t}"]
+    text = next(b["label"] for b in runs if b["run_name"] == f"Index/{t}" and "label" in b)
+    peers = [b for name, b in med.items() if name.startswith("Scan") and name.endswith(f"/{t}")]
+    fastest = min(peers, key=lambda b: b["real_time"])
+    peer = scans[fastest["run_name"].split("/")[0]]
+    print(f"text search \"{text}\" ({ours['matched']:.0f} of 2000)|{ours['real_time'] * 1e-3:.6f}|"
+          f"scan {peer}|{fastest['real_time'] * 1e-3:.6f}")
+PY
+)
+rm -f "$json"
+
+# 7. The size of the index against the UTF-8 bytes of the folded texts it holds.
+read -r folded bytes < <("$build/bench/text_bench" size "$index")
+row "index of 2000 papers' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
+    "$(python3 -c "print($bytes/$folded)")" "<= 3"
+
+# 8. Indexing: the organiser's `index` over a program folder of 2,000 PDFs against pdftotext run
+# over the same PDFs, one process per PDF, as many at once as the command's threads read papers
+# (its default: one per core), the text written to /dev/null. Best of 3, the two run in turn;
+# the page cache warm for both. The PDFs are drawn again when make_papers is newer than them.
+papers=$data/papers-2000
+[ "$papers/data.mdb" -nt "$build/bench/make_papers" ] ||
+    "$build/bench/make_papers" "$papers" 2000 >/dev/null 2>&1
+jobs=${PAPERDESK_INDEX_JOBS:-$(python3 -c "import os; print(os.cpu_count())")}
+cat "$papers"/articles/*/*.pdf >/dev/null
+read -r ours theirs < <(python3 - "$tool" "$papers" "$jobs" <<'PY'
+import concurrent.futures, glob, subprocess, sys, time
+tool, folder, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+pdfs = sorted(glob.glob(f"{folder}/articles/*/*.pdf"))
+def index():
+    subprocess.run([tool, "index", folder, "--jobs", str(jobs)], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+def pdftotext():
+    def one(pdf):
+        subprocess.run(["pdftotext", pdf, "/dev/null"], check=True)
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        list(pool.map(one, pdfs))
+best = {}
+for _ in range(3):
+    for run in (index, pdftotext):
+        t = time.perf_counter()
+        run()
+        d = time.perf_counter() - t
+        best[run] = min(d, best.get(run, d))
+print(f"{best[index]:.6f} {best[pdftotext]:.6f}")
+PY
+)
+row "index FOLDER, 2000 PDFs, $jobs threads" "$ours" "pdftotext per PDF, $jobs at once" "$theirs" \
+    "$(python3 -c "print($ours/$theirs)")" "<= 1.5"
+read -r folded bytes < <("$build/bench/text_bench" size "$papers/data-text.sqlite")
+row "index of 2000 PDFs' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
+    "$(python3 -c "print($bytes/$folded)")" "<= 3"
+
+# The table: times in ms, memory and sizes in bytes.
 python3 - "${rows[@]}" <<'PY'
 import sys
 print(f"| {'figure':<44} | {'ours':>10} | {'compared with':<28} | {'theirs':>10} | {'ratio':>7} | {'budget':<15} |")
@@ -142,7 +216,7 @@ print(f"|{'-'*46}|{'-'*12}|{'-'*30}|{'-'*12}|{'-'*9}|{'-'*17}|")
 for line in sys.argv[1:]:
     figure, ours, peer, theirs, ratio, budget = line.split("|")
     ours, theirs, ratio = float(ours), float(theirs), float(ratio)
-    if "memory" in figure:
+    if "bytes" in figure:
         a, b = f"{ours:.0f}", f"{theirs:.0f}"
     else:
         a, b = f"{ours * 1000:.1f} ms", f"{theirs * 1000:.1f} ms"

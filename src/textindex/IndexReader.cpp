@@ -3,13 +3,16 @@
 #include "textindex/TextIndex.h"
 #include "textindex/TextQuery.h"
 
+#include "catalogue/BlockRunner.h"
 #include "search/LikePattern.h"
 #include "text/Utf8.h"
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -19,6 +22,16 @@ namespace textindex {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The papers whose texts a scan compares at a time: enough to keep every core busy, few enough
+// that their compressed texts take little memory.
+constexpr std::size_t kScanBatch = 256;
+
+// A stored text, as the row gives it; false when it cannot be one.
+bool unpack(std::int64_t length, std::string_view packed, std::string& utf8) {
+    return length >= 0 && static_cast<std::uint64_t>(length) <= format::kMaxTextBytes &&
+           format::decompress(packed, static_cast<std::size_t>(length), utf8);
+}
 
 // A file: URI of the path, every byte outside the unreserved set (and the separators)
 // percent-encoded, so that no character of a folder's name is read as part of the URI's syntax.
@@ -107,7 +120,6 @@ struct IndexReader::State {
     std::optional<SqliteStatement> textById;
     std::int64_t builtAt = 0;
     // Reused from paper to paper.
-    mutable std::string packed;
     mutable std::string utf8;
 
     [[noreturn]] void damaged(const std::string& what) const {
@@ -117,6 +129,8 @@ struct IndexReader::State {
     void checkSchema();
     TextMatch match(const SqliteStatement& row) const;
     std::u16string text(const SqliteStatement& row, int lengthColumn) const;
+    void checkTextColumns(const SqliteStatement& row, int lengthColumn) const;
+    std::vector<TextMatch> scan(SqliteStatement& rows, const std::u16string& pattern) const;
 };
 
 void IndexReader::State::checkSchema() {
@@ -178,14 +192,82 @@ TextMatch IndexReader::State::match(const SqliteStatement& row) const {
     return TextMatch{static_cast<std::int32_t>(id), text::fromUtf8(key)};
 }
 
+void IndexReader::State::checkTextColumns(const SqliteStatement& row, int lengthColumn) const {
+    if (!row.holds(lengthColumn, SQLITE_INTEGER) || !row.holds(lengthColumn + 1, SQLITE_BLOB)) {
+        damaged("a paper's text cannot be read");
+    }
+}
+
 std::u16string IndexReader::State::text(const SqliteStatement& row, int lengthColumn) const {
-    const std::int64_t length = row.integer(lengthColumn);
-    if (!row.holds(lengthColumn, SQLITE_INTEGER) || !row.holds(lengthColumn + 1, SQLITE_BLOB) ||
-        length < 0 || static_cast<std::uint64_t>(length) > format::kMaxTextBytes ||
-        !format::decompress(row.blob(lengthColumn + 1), static_cast<std::size_t>(length), utf8)) {
+    checkTextColumns(row, lengthColumn);
+    if (!unpack(row.integer(lengthColumn), row.blob(lengthColumn + 1), utf8)) {
         damaged("a paper's text cannot be read");
     }
     return text::fromUtf8(utf8);
+}
+
+// The rows (id, key, length, text) whose texts match the pattern. Decompressing the texts is
+// most of the time a scan takes: they are compared side by side on several cores, each worker
+// with a pattern of its own (a LikePattern is for one thread at a time).
+std::vector<TextMatch> IndexReader::State::scan(SqliteStatement& rows,
+                                                const std::u16string& pattern) const {
+    struct Candidate {
+        TextMatch match;
+        std::int64_t length = 0;
+        std::string packed;
+        bool matched = false;
+        bool damaged = false;
+    };
+    struct Worker {
+        std::unique_ptr<search::LikePattern> pattern;
+        std::string utf8;
+        std::exception_ptr failure;
+    };
+    std::vector<Worker> workers;
+    std::vector<Candidate> batch;
+    std::vector<TextMatch> matches;
+    const auto compare = [&] {
+        const unsigned count = catalogue::workerCount(batch.size());
+        if (workers.size() < count) {
+            workers.resize(count);
+        }
+        catalogue::runBlocks(batch.size(), count, [&](std::size_t i, unsigned w) {
+            Worker& worker = workers[w];
+            Candidate& c = batch[i];
+            try {
+                if (!worker.pattern) {
+                    worker.pattern = std::make_unique<search::LikePattern>(pattern);
+                }
+                c.damaged = !unpack(c.length, c.packed, worker.utf8);
+                c.matched = !c.damaged && worker.pattern->matches(text::fromUtf8(worker.utf8));
+            } catch (...) { // out of memory
+                worker.failure = std::current_exception();
+            }
+        });
+        for (Worker& worker : workers) {
+            if (worker.failure) {
+                std::rethrow_exception(worker.failure);
+            }
+        }
+        for (Candidate& c : batch) {
+            if (c.damaged) {
+                damaged("the text of paper " + std::to_string(c.match.id) + " cannot be read");
+            }
+            if (c.matched) {
+                matches.push_back(std::move(c.match));
+            }
+        }
+        batch.clear();
+    };
+    while (rows.step()) {
+        checkTextColumns(rows, 2);
+        batch.push_back({match(rows), rows.integer(2), std::string(rows.blob(3))});
+        if (batch.size() == kScanBatch) {
+            compare();
+        }
+    }
+    compare();
+    return matches;
 }
 
 IndexReader::IndexReader(const std::filesystem::path& path) : m_state(std::make_unique<State>()) {
@@ -228,18 +310,12 @@ std::vector<TextMatch> IndexReader::search(std::u16string_view searchText) const
         }
         return matches;
     }
-    const search::LikePattern pattern(query.pattern);
     SqliteStatement& rows = query.phrases.empty() ? *s.allTexts : *s.phraseTexts;
     const StatementReset done(rows);
     if (!query.phrases.empty()) {
         rows.bindText(1, query.phrases);
     }
-    while (rows.step()) {
-        if (pattern.matches(s.text(rows, 2))) {
-            matches.push_back(s.match(rows));
-        }
-    }
-    return matches;
+    return s.scan(rows, query.pattern);
 }
 
 std::optional<std::u16string> IndexReader::paperText(std::int32_t id) const {

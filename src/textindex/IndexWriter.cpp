@@ -52,7 +52,9 @@ void removeFiles(const fs::path& database) {
 
 struct IndexWriter::State {
     fs::path target;
+    // The index as it is built, and its compacted copy, which becomes the target.
     fs::path temporary;
+    fs::path compacted;
     std::optional<SqliteDatabase> db;
     std::optional<SqliteStatement> insertPaper;
     std::optional<SqliteStatement> insertText;
@@ -68,12 +70,20 @@ struct IndexWriter::State {
         if (!committed) {
             removeFiles(temporary);
         }
+        if (!committed && !compacted.empty()) {
+            removeFiles(compacted);
+        }
     }
 };
 
 IndexWriter::IndexWriter(std::filesystem::path path) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
-    s.target = std::move(path);
+    // Absolute: a relative name starting with "file:" would be read as a URI.
+    std::error_code ec;
+    s.target = fs::absolute(path, ec);
+    if (ec) {
+        s.target = std::move(path);
+    }
     s.temporary = temporaryBeside(s.target);
     s.db.emplace(utf8Path(s.temporary), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                  "cannot write the text index " + utf8Path(s.target));
@@ -163,10 +173,19 @@ void IndexWriter::commit() {
     db.execute("COMMIT");
     s.insertPaper.reset();
     s.insertText.reset();
-    db.execute("VACUUM");
+    // Without the pages the merge left free. VACUUM INTO writes the copy once, where VACUUM
+    // would write it to a temporary file and then back through a journal.
+    s.compacted = temporaryBeside(s.target);
+    {
+        const std::string name = utf8Path(s.compacted);
+        SqliteStatement vacuum(db, "VACUUM INTO ?1");
+        vacuum.bindText(1, name);
+        vacuum.step();
+    }
     s.db.reset();
+    removeFiles(s.temporary);
     std::error_code ec;
-    fs::rename(s.temporary, s.target, ec);
+    fs::rename(s.compacted, s.target, ec);
     if (ec) {
         throw IndexError("cannot put the text index in place as " + utf8Path(s.target) + ": " +
                          ec.message());

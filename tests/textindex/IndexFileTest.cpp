@@ -45,6 +45,8 @@ TEST(TextIndexFile, RoundTrip) {
     testsupport::TemporaryFolder folder;
     const fs::path path = textindex::indexPath(folder.path());
     EXPECT_EQ(path, folder.path() / "data-text.sqlite");
+    // A program folder ends in its separator, as the browser gives it.
+    EXPECT_EQ(textindex::indexPath(folder.path() / ""), path);
     const std::int64_t before = now();
     // Added out of id order; white space runs of every kind become one space.
     writeIndex(path, {
