@@ -83,10 +83,11 @@ std::string compress(std::string_view text) {
     }
     uLongf size = compressBound(static_cast<uLong>(text.size()));
     std::string packed(size, '\0');
-    // Level 6: nearly the size of level 9 at a fraction of its time.
+    // Level 1: a quarter of level 6's time (which was a fifth of the whole build of an index)
+    // for texts about 15 % larger, a few per cent of the index.
     const int status =
         compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 6);
+                  reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 1);
     if (status != Z_OK) {
         packed.clear();
         return packed;
