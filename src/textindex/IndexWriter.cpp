@@ -52,15 +52,11 @@ void removeFiles(const fs::path& database) {
 
 struct IndexWriter::State {
     fs::path target;
-    // The index as it is built, and its compacted copy, which becomes the target.
+    // The index as it is built, which becomes the target.
     fs::path temporary;
-    fs::path compacted;
     std::optional<SqliteDatabase> db;
     std::optional<SqliteStatement> insertPaper;
     std::optional<SqliteStatement> insertText;
-    // Reused from paper to paper.
-    std::string utf8;
-    std::string folded;
     bool committed = false;
 
     ~State() {
@@ -69,9 +65,6 @@ struct IndexWriter::State {
         db.reset();
         if (!committed) {
             removeFiles(temporary);
-        }
-        if (!committed && !compacted.empty()) {
-            removeFiles(compacted);
         }
     }
 };
@@ -107,33 +100,47 @@ IndexWriter::IndexWriter(std::filesystem::path path) : m_state(std::make_unique<
 
 IndexWriter::~IndexWriter() = default;
 
+PreparedText IndexWriter::prepare(std::u16string_view text) {
+    const std::u16string stored = format::storedForm(text);
+    std::string utf8;
+    text::appendUtf8(utf8, stored);
+    if (utf8.size() > format::kMaxTextBytes) {
+        throw IndexError("a paper's text is too long for the text index (" +
+                         std::to_string(utf8.size()) + " bytes)");
+    }
+    PreparedText prepared;
+    prepared.m_length = utf8.size();
+    prepared.m_packed = format::compress(utf8);
+    if (prepared.m_packed.empty() && !utf8.empty()) {
+        throw IndexError("cannot compress a paper's text for the text index");
+    }
+    if (!stored.empty()) {
+        format::foldedForm(stored, prepared.m_folded);
+    }
+    return prepared;
+}
+
 void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text) {
+    add(id, paperKey, prepare(text));
+}
+
+void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, const PreparedText& text) {
     State& s = *m_state;
     if (!s.db) {
         throw IndexError("the text index " + utf8Path(s.target) + " is already complete");
     }
     const std::string key = text::toUtf8(paperKey);
-    const std::u16string stored = format::storedForm(text);
-    s.utf8.clear();
-    text::appendUtf8(s.utf8, stored);
     const std::string idText = std::to_string(id);
     if (key.size() > format::kMaxKeyBytes) {
         s.db->fail("the key of paper " + idText + " is too long");
-    }
-    if (s.utf8.size() > format::kMaxTextBytes) {
-        s.db->fail("the text of paper " + idText + " is too long");
-    }
-    const std::string packed = format::compress(s.utf8);
-    if (packed.empty() && !s.utf8.empty()) {
-        s.db->fail("cannot compress the text of paper " + idText);
     }
     SqliteStatement& paper = *s.insertPaper;
     {
         const StatementReset done(paper);
         paper.bind(1, id);
         paper.bindText(2, key);
-        paper.bind(3, static_cast<std::int64_t>(s.utf8.size()));
-        paper.bindBlob(4, packed);
+        paper.bind(3, static_cast<std::int64_t>(text.m_length));
+        paper.bindBlob(4, text.m_packed);
         try {
             paper.step();
         } catch (const IndexError&) {
@@ -143,14 +150,13 @@ void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, std::u16str
             throw;
         }
     }
-    if (stored.empty()) {
+    if (text.m_folded.empty()) {
         return;
     }
-    format::foldedForm(stored, s.folded);
     SqliteStatement& fts = *s.insertText;
     const StatementReset done(fts);
     fts.bind(1, id);
-    fts.bindText(2, s.folded);
+    fts.bindText(2, text.m_folded);
     fts.step();
 }
 
@@ -176,19 +182,11 @@ void IndexWriter::commit() {
     db.execute("COMMIT");
     s.insertPaper.reset();
     s.insertText.reset();
-    // Without the pages the merge left free. VACUUM INTO writes the copy once, where VACUUM
-    // would write it to a temporary file and then back through a journal.
-    s.compacted = temporaryBeside(s.target);
-    {
-        const std::string name = utf8Path(s.compacted);
-        SqliteStatement vacuum(db, "VACUUM INTO ?1");
-        vacuum.bindText(1, name);
-        vacuum.step();
-    }
+    // The merge leaves about one page in a hundred free: not worth a VACUUM, which would write
+    // the whole index once more (a tenth of the build's time).
     s.db.reset();
-    removeFiles(s.temporary);
     std::error_code ec;
-    fs::rename(s.compacted, s.target, ec);
+    fs::rename(s.temporary, s.target, ec);
     if (ec) {
         throw IndexError("cannot put the text index in place as " + utf8Path(s.target) + ": " +
                          ec.message());

@@ -32,6 +32,20 @@ struct IndexedPaper {
     std::u16string paperKey; // the row's paper key as stored ("oral\...", without ".pdf")
 };
 
+// A paper's text made ready for an index: the part of adding it that needs no index (white
+// space, folding, compression), so that several threads can prepare texts while one adds them.
+class PreparedText {
+public:
+    // Whether the paper holds no text.
+    bool empty() const { return m_length == 0; }
+
+private:
+    friend class IndexWriter;
+    std::string m_packed; // the stored form's UTF-8, compressed
+    std::size_t m_length = 0;
+    std::string m_folded; // what the full-text index holds
+};
+
 // Writes a new index. Nothing reaches `path` until commit(): the index is built in a temporary
 // file beside it and renamed over it at the end, so that a failed or interrupted build leaves
 // the previous index as it was.
@@ -46,6 +60,10 @@ public:
     // line breaks included, count as one space, since a line's end in a PDF is layout, not
     // text. An empty text records a paper that holds no text. Ids are unique.
     void add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text);
+    // The same in two steps: prepare() may run on any thread, for the texts of several papers at
+    // once; add() takes what it made. Throws IndexError for a text too long for an index.
+    static PreparedText prepare(std::u16string_view text);
+    void add(std::int32_t id, std::u16string_view paperKey, const PreparedText& text);
     // Finishes the index and puts it in place.
     void commit();
 

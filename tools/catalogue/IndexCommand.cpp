@@ -41,8 +41,8 @@ const char* const kIndexHelp =
     "replacing the previous index only once the new one is complete, and not at all when no\n"
     "paper could be read. Reports on stderr, with the row's id and paper key, each paper that\n"
     "is missing or cannot be read (damaged or encrypted), which the index leaves out, and each\n"
-    "paper that holds no text (scanned pages), which it records without text. --jobs N reads N\n"
-    "papers at a time (the default: one per processor).\n"
+    "paper that holds no text (scanned pages), which it records without text. --jobs N runs N\n"
+    "threads: one writes the index, the others read papers (the default: one per processor).\n"
     "Exit status 0 when every paper was indexed, 1 when some could not be, 2 for a build that\n"
     "cannot extract text.\n";
 
@@ -54,8 +54,16 @@ struct Job {
     std::filesystem::path file;
 };
 
+// A paper read and made ready for the index, or why it is not.
+struct ReadPaper {
+    PaperText::Status status = PaperText::Status::Read;
+    textindex::PreparedText text;
+    std::string problem; // set when the text cannot go into an index
+};
+
 // Reads the papers on worker threads, a bounded window ahead of the one thread that writes
-// them into the index in catalogue order.
+// them into the index in catalogue order. The workers also fold and compress each text, which
+// would otherwise keep the writing thread busy for as long as the reading takes.
 class Extraction {
 public:
     Extraction(const std::vector<Job>& jobs, unsigned threads)
@@ -80,10 +88,10 @@ public:
     Extraction& operator=(const Extraction&) = delete;
 
     // The text of job i, taken in order: 0, 1, 2, ...
-    PaperText take(std::size_t i) {
+    ReadPaper take(std::size_t i) {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [&] { return m_results[i].has_value(); });
-        PaperText text = std::move(*m_results[i]);
+        ReadPaper text = std::move(*m_results[i]);
         m_results[i].reset();
         m_taken = i + 1;
         lock.unlock();
@@ -105,11 +113,17 @@ private:
                 }
                 i = m_next++;
             }
-            PaperText text;
+            ReadPaper text;
             try {
-                text = extractPaperText(m_jobs[i].file);
+                const PaperText paper = extractPaperText(m_jobs[i].file);
+                text.status = paper.status;
+                if (paper.status == PaperText::Status::Read) {
+                    text.text = textindex::IndexWriter::prepare(paper.text);
+                }
+            } catch (const textindex::IndexError& e) {
+                text.problem = e.what();
             } catch (const std::exception&) {
-                text = {PaperText::Status::Unreadable, {}};
+                text.status = PaperText::Status::Unreadable;
             }
             {
                 const std::lock_guard lock(m_mutex);
@@ -120,7 +134,7 @@ private:
     }
 
     const std::vector<Job>& m_jobs;
-    std::vector<std::optional<PaperText>> m_results;
+    std::vector<std::optional<ReadPaper>> m_results;
     const std::size_t m_window;
     std::mutex m_mutex;
     std::condition_variable m_ready;
@@ -274,13 +288,18 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     try {
         textindex::IndexWriter writer(textindex::indexPath(folderPath));
         Progress progress(err, jobs.size());
-        Extraction extraction(jobs, *threads);
+        // One of the threads is this one, which writes: more readers than the cores left would
+        // slow the writing, which takes most of the time.
+        Extraction extraction(jobs, std::max(1u, *threads - 1));
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             const Job& job = jobs[i];
             progress.update(i, shownBelow(job.file, folderPath));
-            const PaperText paper = extraction.take(i);
+            const ReadPaper paper = extraction.take(i);
             const std::string where = rowLabel(job.row) + ": " + shownBelow(job.file, folderPath);
-            if (paper.status == PaperText::Status::Read) {
+            if (!paper.problem.empty()) {
+                progress.clear();
+                report(where + ": " + paper.problem + "; it was not indexed");
+            } else if (paper.status == PaperText::Status::Read) {
                 writer.add(job.row.id, job.row.key, paper.text);
                 ++indexed;
                 if (paper.text.empty()) {
