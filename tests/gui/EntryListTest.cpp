@@ -675,7 +675,9 @@ void EntryListTest::matchedRunsAreMarkedUnderTheirGlyphs() {
                                             .arg(run.left())
                                             .arg(run.right())));
         }
-        QVERIFY2(plainGlyphs > 0 && glyphs * 10 >= plainGlyphs * 9,
+        // Edge pixels blend with the mark rather than the ground, the more so the smaller the
+        // face draws (Wine's has fewer glyph pixels); a mark drawn over the glyphs leaves none.
+        QVERIFY2(plainGlyphs > 0 && glyphs * 4 >= plainGlyphs * 3,
                  qPrintable(QStringLiteral("%1 of %2 glyph pixels").arg(glyphs).arg(plainGlyphs)));
     }
     // Nothing else of the entry changes.
