@@ -40,15 +40,16 @@ done
 duplicates=$(echo "$names" | sort | uniq -d)
 [ -z "$duplicates" ] || fail "Depends names twice: $duplicates"
 
-# The files: the installed tree under /usr, owned by root, executables 0755, data 0644.
+# The files: the installed tree under /usr, owned by root, programs (in bin and libexec) 0755,
+# data 0644.
 dpkg-deb -c "$deb" >"$scratch/contents.txt"
 awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$scratch/contents.txt" |
     LC_ALL=C sort >"$scratch/files.txt"
 expect_files "the package" "$scratch/files.txt"
 awk '$6 !~ /^\.\/usr\// && $6 != "./" { print "outside /usr: " $6 }
      $2 != "root/root" { print "not owned by root: " $6 }
-     $1 ~ /^-/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x" { print "not 0755: " $6 }
-     $1 ~ /^-/ && $6 !~ /\/bin\// && $1 != "-rw-r--r--" { print "not 0644: " $6 }' \
+     $1 ~ /^-/ && $6 ~ /\/(bin|libexec)\// && $1 != "-rwxr-xr-x" { print "not 0755: " $6 }
+     $1 ~ /^-/ && $6 !~ /\/(bin|libexec)\// && $1 != "-rw-r--r--" { print "not 0644: " $6 }' \
     "$scratch/contents.txt" >"$scratch/bad.txt"
 [ ! -s "$scratch/bad.txt" ] || { cat "$scratch/bad.txt" >&2; fail "the package's files are wrong"; }
 
