@@ -433,7 +433,10 @@ bool LikePattern::precedesAt(const char32_t* head, std::size_t headLength, const
 }
 
 bool LikePattern::matchesFolded(std::u16string_view text) const {
-    const std::u32string_view t(m_text.data(), detail::foldInto(text, m_text));
+    // Folded first: folding may move the buffer, and the order in which a call's arguments are
+    // evaluated is the compiler's.
+    const std::size_t folded = detail::foldInto(text, m_text);
+    const std::u32string_view t(m_text.data(), folded);
     const std::size_t n = t.size();
     if (!m_hasAnyRun) {
         return n == m_segments.front().length && matchesAt(m_segments.front(), t.data());
