@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the catalogue fuzzer with clang and runs it for N seconds (default 60).
+# Builds the catalogue fuzzer and the text index fuzzer with clang and runs the first for N
+# seconds (default 60), then the second for half as long.
 #   fuzz/run.sh [SECONDS [FORKS]]
 # With FORKS (a number above 1) libFuzzer runs that many worker processes side by side and
 # goes on past findings (a campaign); without, one process that stops at the first finding
@@ -21,10 +22,13 @@ corpus="$here/corpus-run"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPAPERDESK_FUZZ=ON \
     -DPAPERDESK_GUI=OFF -DPAPERDESK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target catalogue_fuzzer catalogue_fuzz_seeds -j8
+cmake --build "$build" --target catalogue_fuzzer catalogue_fuzz_seeds index_fuzzer \
+    index_fuzz_seeds -j8
 
-mkdir -p "$corpus/findings"
+index_corpus="$here/corpus-index"
+mkdir -p "$corpus/findings" "$index_corpus/findings"
 "$build/fuzz/catalogue_fuzz_seeds" "$corpus"
+"$build/fuzz/index_fuzz_seeds" "$index_corpus"
 if [ -f "$shared/tools/minjet4.py" ]; then
     for rows in 1 3 5 7; do
         [ -f "$corpus/seed-minjet4-$rows.mdb" ] ||
@@ -46,6 +50,13 @@ fi
 # Inputs are cut to 64 KiB: enough for the header, the catalogue and a few tables. An input
 # taking 10 s is a hang; 2 GB of memory, or one allocation of 512 MB, is a finding too.
 # shellcheck disable=SC2086
-exec "$build/fuzz/catalogue_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+"$build/fuzz/catalogue_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$corpus/findings/" \
     -print_final_stats=1 $campaign "$corpus" $samples
+
+# The text index: its seeds are a few pages of SQLite each (256 KiB holds them whole).
+index_seconds=$((seconds / 2 > 10 ? seconds / 2 : 10))
+# shellcheck disable=SC2086
+exec "$build/fuzz/index_fuzzer" -max_total_time="$index_seconds" -max_len=262144 -timeout=10 \
+    -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$index_corpus/findings/" \
+    -print_final_stats=1 $campaign "$index_corpus"
