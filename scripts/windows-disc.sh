@@ -3,10 +3,10 @@
 #   scripts/windows-disc.sh [FOLDER]            (default build/windows-disc)
 #   scripts/windows-disc.sh --exe EXE FOLDER    the same around an already built paperdesk.exe
 # FOLDER then holds paperdesk.exe (one file: Qt, its platform plug-in and the compiler's run time
-# are linked in), the licence of the list's face, data.mdb of the demo conference and a PDF
-# for each paper under articles\oral and articles\poster. Qt and SQLite for Windows are built
-# once per machine (scripts/qt-windows.sh, scripts/sqlite-windows.sh); the demo catalogue and
-# the pictures are made by the Linux build (build/release).
+# are linked in), the licence of the list's face, data.mdb of the demo conference, a PDF for
+# each paper under articles\oral and articles\poster, and the index of their text. Qt and SQLite for Windows are built
+# once per machine (scripts/qt-windows.sh, scripts/sqlite-windows.sh); the demo catalogue, the
+# index and the pictures are made by the Linux build (build/release), whose tool reads PDFs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,7 +25,8 @@ paperdesk_install "${PAPERDESK_BUILD_PACKAGES[@]}" "${PAPERDESK_WINDOWS_PACKAGES
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$linux_build" -j "$jobs" --target paperdesk-demo paperdesk-render-pictures >/dev/null
+cmake --build "$linux_build" -j "$jobs" \
+    --target paperdesk-demo paperdesk-render-pictures paperdesk-catalogue >/dev/null
 
 if [ -z "$exe" ]; then
     qt=$(scripts/qt-windows.sh | tail -1)
@@ -46,6 +47,7 @@ fi
 rm -rf "$out"
 mkdir -p "$out"
 QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-demo" "$out" >/dev/null
+"$linux_build/bin/paperdesk-catalogue" index "$out" >/dev/null
 x86_64-w64-mingw32-strip -o "$out/paperdesk.exe" "$exe"
 cp "$root/src/style/fonts/OFL.txt" "$out/NotoSansArabicUI-OFL.txt"
 echo "Windows program folder: $out"
