@@ -1,6 +1,7 @@
 #include "search/LikePattern.h"
 
 #include "search/FoldTable.h"
+#include "search/PatternParts.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,7 @@ namespace search {
 
 namespace {
 
-// Not a code point, so no folded text character equals it.
-constexpr char32_t kAnyOne = 0xFFFFFFFF;
+using detail::kAnyOne;
 constexpr std::size_t kNotFound = std::u32string_view::npos;
 
 // Marks of a code unit for a "%literal%" pattern.
@@ -184,36 +184,13 @@ const char16_t* skipBlocks(const Lanes*, std::size_t, std::size_t, const char16_
 } // namespace
 
 LikePattern::LikePattern(std::u16string_view pattern) {
-    // The wildcards are read from the pattern as typed; only the literal runs are folded.
-    std::u32string folded;
-    Segment current;
-    std::size_t literalStart = 0;
-    const auto foldLiteral = [&](std::size_t end) {
-        const std::size_t n =
-            detail::foldInto(pattern.substr(literalStart, end - literalStart), folded);
-        m_units.append(folded, 0, n);
-    };
-    const auto closeSegment = [this, &current] {
-        current.length = m_units.size() - current.begin;
-        m_segments.push_back(current);
-        current = Segment{m_units.size(), 0, false, 0};
-    };
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != u'%' && pattern[i] != u'_') {
-            continue;
-        }
-        foldLiteral(i);
-        literalStart = i + 1;
-        if (pattern[i] == u'_') {
-            m_units.push_back(kAnyOne);
-            current.hasAnyOne = true;
-        } else {
-            m_hasAnyRun = true;
-            closeSegment();
-        }
+    detail::PatternParts parts = detail::splitPattern(pattern);
+    m_units = std::move(parts.units);
+    m_hasAnyRun = parts.runs.size() > 1;
+    m_segments.reserve(parts.runs.size());
+    for (const detail::PatternRun& run : parts.runs) {
+        m_segments.push_back(Segment{run.begin, run.length, run.hasAnyOne, 0});
     }
-    foldLiteral(pattern.size());
-    closeSegment();
 
     m_failure.assign(m_units.size(), 0);
     // Only inner segments are searched for; the first and the last are compared in place.
@@ -304,17 +281,7 @@ void LikePattern::prepareSearch(Segment& segment) {
     if (segment.hasAnyOne) {
         return;
     }
-    std::size_t* fail = m_failure.data() + segment.begin;
-    std::size_t k = 0;
-    for (std::size_t i = 1; i < m; ++i) {
-        while (k > 0 && p[i] != p[k]) {
-            k = fail[k - 1];
-        }
-        if (p[i] == p[k]) {
-            ++k;
-        }
-        fail[i] = k;
-    }
+    detail::failureLinks(p, m, m_failure.data() + segment.begin);
 }
 
 bool LikePattern::matches(std::u16string_view text) const {

@@ -2,6 +2,7 @@
 
 #include "search/Fold.h"
 #include "search/FoldTable.h"
+#include "search/PatternParts.h"
 #include "text/Graphemes.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@ namespace search {
 
 namespace {
 
-// Not a code point, so no folded text character equals it.
-constexpr char32_t kAnyOne = 0xFFFFFFFF;
+using detail::kAnyOne;
 constexpr std::size_t kNotFound = std::u32string_view::npos;
 
 // The folded text, and for each of its characters the code units of the code point it came
@@ -47,33 +47,15 @@ TrackedText foldTracked(std::u16string_view text) {
 class Pieces {
 public:
     explicit Pieces(std::u16string_view searchText) {
-        std::size_t start = 0;
-        std::size_t literal = 0;
-        const auto foldLiteral = [&](std::size_t end) {
-            m_units += fold(searchText.substr(literal, end - literal));
-        };
-        const auto closePiece = [&] {
-            if (m_units.size() > start) {
-                m_pieces.push_back({start, m_units.size() - start});
-            }
-            start = m_units.size();
-        };
-        for (std::size_t i = 0; i < searchText.size(); ++i) {
-            if (searchText[i] != u'%' && searchText[i] != u'_') {
-                continue;
-            }
-            foldLiteral(i);
-            literal = i + 1;
-            if (searchText[i] == u'_') {
-                m_units.push_back(kAnyOne);
-            } else {
-                closePiece();
+        detail::PatternParts parts = detail::splitPattern(searchText);
+        m_units = std::move(parts.units);
+        for (const detail::PatternRun& run : parts.runs) {
+            if (run.length > 0) {
+                m_pieces.push_back({run.begin, run.length, run.hasAnyOne});
             }
         }
-        foldLiteral(searchText.size());
-        closePiece();
         m_failure.assign(m_units.size(), 0);
-        for (Piece& piece : m_pieces) {
+        for (const Piece& piece : m_pieces) {
             prepare(piece);
         }
     }
@@ -123,22 +105,10 @@ private:
         bool hasAnyOne = false;
     };
 
-    void prepare(Piece& piece) {
-        const char32_t* p = m_units.data() + piece.begin;
-        piece.hasAnyOne = std::find(p, p + piece.length, kAnyOne) != p + piece.length;
-        if (piece.hasAnyOne) {
-            return;
-        }
-        std::size_t* fail = m_failure.data() + piece.begin;
-        std::size_t k = 0;
-        for (std::size_t i = 1; i < piece.length; ++i) {
-            while (k > 0 && p[i] != p[k]) {
-                k = fail[k - 1];
-            }
-            if (p[i] == p[k]) {
-                ++k;
-            }
-            fail[i] = k;
+    void prepare(const Piece& piece) {
+        if (!piece.hasAnyOne) {
+            detail::failureLinks(m_units.data() + piece.begin, piece.length,
+                                 m_failure.data() + piece.begin);
         }
     }
 
