@@ -323,11 +323,9 @@ MainWindow::matchPaperText(const QString& text) {
 }
 
 QString MainWindow::passageOf(const catalogue::ArticleEntry& entry, const QString& text) {
-    const auto found = std::lower_bound(
-        m_paperTextMatches.begin(), m_paperTextMatches.end(), entry.id(),
-        [](const catalogue::PaperTextMatch& match, std::int32_t id) { return match.id < id; });
-    if (found == m_paperTextMatches.end() || found->id != entry.id() ||
-        found->paperKey != entry.paperKey()) {
+    const catalogue::PaperTextMatch* match =
+        catalogue::findPaperTextMatch(m_paperTextMatches, entry.id());
+    if (match == nullptr || match->paperKey != entry.paperKey()) {
         return {};
     }
     const QString passage = m_paperText->passage(entry.id(), textView(text));

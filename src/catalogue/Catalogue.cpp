@@ -223,6 +223,14 @@ bool fieldMatches(const search::LikePattern& pattern, const jet::Table& table,
 
 } // namespace
 
+const PaperTextMatch* findPaperTextMatch(const std::vector<PaperTextMatch>& matches,
+                                         std::int32_t id) {
+    const auto found = std::lower_bound(
+        matches.begin(), matches.end(), id,
+        [](const PaperTextMatch& match, std::int32_t value) { return match.id < value; });
+    return found != matches.end() && found->id == id ? &*found : nullptr;
+}
+
 Catalogue::Catalogue(std::string programFolder) : m_programFolder(std::move(programFolder)) {}
 
 Catalogue::~Catalogue() = default;
@@ -445,16 +453,13 @@ bool paperTextMatches(const std::vector<PaperTextMatch>& matches, const ArticleR
         return false;
     }
     try {
-        const std::int32_t id = row.asInteger(ArticleColumn::Id);
-        const auto found = std::lower_bound(
-            matches.begin(), matches.end(), id,
-            [](const PaperTextMatch& match, std::int32_t value) { return match.id < value; });
-        if (found == matches.end() || found->id != id) {
+        const PaperTextMatch* match = findPaperTextMatch(matches, row.asInteger(ArticleColumn::Id));
+        if (match == nullptr) {
             return false;
         }
         const std::u16string_view folder =
             row.asBoolean(ArticleColumn::Exdata) ? texts::kOralFolder : texts::kPosterFolder;
-        const std::u16string_view key = found->paperKey;
+        const std::u16string_view key = match->paperKey;
         return key.starts_with(folder) &&
                key.substr(folder.size()) == row.textReading(ArticleColumn::Filename);
     } catch (const Error&) {

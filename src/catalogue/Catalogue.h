@@ -38,6 +38,11 @@ struct PaperTextMatch {
     std::u16string paperKey;
 };
 
+// The match of `matches` (ascending by id) with this id, or nullptr. It names the row's paper
+// only when its paper key is the row's too.
+const PaperTextMatch* findPaperTextMatch(const std::vector<PaperTextMatch>& matches,
+                                         std::int32_t id);
+
 // Which fields a search looks in.
 struct SearchFields {
     bool title = true;
