@@ -59,18 +59,17 @@ inside() {
     xdotool key Return
     sleep 0.5
     # Then in the papers' text too (its box at (443, 60), 96 x 40), and back to the titles alone.
-    xdotool mousemove --window "$window" 490 80 click 1
-    xdotool mousemove --window "$window" 813 80 click 1
-    xdotool key ctrl+a
-    xdotool type --delay 20 'second body'
-    xdotool key Return
+    search_with_paper_text_toggled() {
+        xdotool mousemove --window "$window" 490 80 click 1
+        xdotool mousemove --window "$window" 813 80 click 1
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$1"
+        xdotool key Return
+        sleep 0.5
+    }
+    search_with_paper_text_toggled 'second body'
+    search_with_paper_text_toggled 'paper'
     sleep 0.5
-    xdotool mousemove --window "$window" 490 80 click 1
-    xdotool mousemove --window "$window" 813 80 click 1
-    xdotool key ctrl+a
-    xdotool type --delay 20 'paper'
-    xdotool key Return
-    sleep 1
     # Open the first paper by a double click on its entry's texts (the list starts at y 100).
     xdotool mousemove --window "$window" 500 127 click --repeat 2 --delay 80 1
     wait_for_file "$work/opened" 100 || { kill "$pid"; fail "the paper was not handed to xdg-open"; }
