@@ -35,7 +35,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
