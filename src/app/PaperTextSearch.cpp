@@ -62,7 +62,7 @@ PaperTextSearch::PaperTextSearch(const QString& programFolder) {
     try {
         m_reader = std::make_unique<textindex::IndexReader>(path);
     } catch (const std::exception&) {
-        fail(fromFsPath(path.filename()));
+        fail();
     }
 }
 
@@ -72,9 +72,9 @@ QString PaperTextSearch::takeProblem() {
     return std::exchange(m_problem, QString());
 }
 
-void PaperTextSearch::fail(const QString& file) {
+void PaperTextSearch::fail() {
     m_reader.reset();
-    m_problem = kIndexProblem.arg(file);
+    m_problem = kIndexProblem.arg(QString::fromLatin1(textindex::kFileName));
 }
 
 std::optional<std::vector<catalogue::PaperTextMatch>>
@@ -91,7 +91,7 @@ PaperTextSearch::search(std::u16string_view text) {
         }
         return matches;
     } catch (const std::exception&) {
-        fail(QString::fromLatin1(textindex::kFileName));
+        fail();
         return std::nullopt;
     }
 }
@@ -104,7 +104,7 @@ QString PaperTextSearch::passage(std::int32_t id, std::u16string_view text) {
     try {
         paperText = m_reader->paperText(id);
     } catch (const std::exception&) {
-        fail(QString::fromLatin1(textindex::kFileName));
+        fail();
         return {};
     }
     if (!paperText) {

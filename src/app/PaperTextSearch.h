@@ -44,7 +44,8 @@ public:
     QString passage(std::int32_t id, std::u16string_view text);
 
 private:
-    void fail(const QString& file);
+    // Closes the index, with its problem to report.
+    void fail();
 
     std::unique_ptr<textindex::IndexReader> m_reader;
     QString m_problem;
