@@ -139,7 +139,7 @@ row "repaint 1000x500, 100000 entries" "$many" "100 entries" "$few" \
 # scans of the same folded texts in memory, for each search text (Google Benchmark, medians of
 # 9 interleaved repetitions). The index of the papers' texts is written again when text_bench
 # (and with it the index library) is newer than it.
-index=$data/text-2000/data-text.sqlite
+index=$data/text-2000/data-text.idx
 mkdir -p "$(dirname "$index")"
 [ "$index" -nt "$build/bench/text_bench" ] || "$build/bench/text_bench" write "$index" >/dev/null
 json=$(mktemp)
@@ -204,7 +204,7 @@ PY
 )
 row "index FOLDER, 2000 PDFs, $jobs threads" "$ours" "pdftotext per PDF, $jobs at once" "$theirs" \
     "$(python3 -c "print($ours/$theirs)")" "<= 1.5"
-read -r folded bytes < <("$build/bench/text_bench" size "$papers/data-text.sqlite")
+read -r folded bytes < <("$build/bench/text_bench" size "$papers/data-text.idx")
 row "index of 2000 PDFs' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
     "$(python3 -c "print($bytes/$folded)")" "<= 3"
 

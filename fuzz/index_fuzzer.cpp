@@ -1,5 +1,5 @@
 // Does with any bytes what the browser and the tool's check do with a text index: opens them as
-// data-text.sqlite, lists its papers, searches it (a phrase, a wildcard pattern, one and two
+// data-text.idx, lists its papers, searches it (a phrase, a wildcard pattern, one and two
 // characters) and reads the text of a few papers. textindex::IndexError is the expected outcome
 // of damage; anything else (a crash, another exception, a hang, a leak) is a finding.
 
@@ -20,7 +20,7 @@ const std::filesystem::path& inputFile() {
     static const std::filesystem::path path = [] {
         const char* base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
         return std::filesystem::path(base) /
-               ("paperdesk-index-fuzz-" + std::to_string(::getpid()) + ".sqlite");
+               ("paperdesk-index-fuzz-" + std::to_string(::getpid()) + ".idx");
     }();
     return path;
 }

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[1];
     try {
-        textindex::IndexWriter(folder / "seed-index-empty.sqlite").commit();
-        textindex::IndexWriter papers(folder / "seed-index-papers.sqlite");
+        textindex::IndexWriter(folder / "seed-index-empty.idx").commit();
+        textindex::IndexWriter papers(folder / "seed-index-papers.idx");
         papers.add(1, u"oral\\a", u"Federated learning on medical images.\nA second line.");
         papers.add(2, u"poster\\b", u"یادگیری فدرال برای تصاویر پزشکی، در زندگی روزانه");
         papers.add(7, u"poster\\c", u"");

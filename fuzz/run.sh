@@ -54,7 +54,7 @@ fi
     -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$corpus/findings/" \
     -print_final_stats=1 $campaign "$corpus" $samples
 
-# The text index: its seeds are a few pages of SQLite each (256 KiB holds them whole).
+# The text index: its seeds are a few KiB each (256 KiB leaves room to grow them).
 index_seconds=$((seconds / 2 > 10 ? seconds / 2 : 10))
 # shellcheck disable=SC2086
 exec "$build/fuzz/index_fuzzer" -max_total_time="$index_seconds" -max_len=262144 -timeout=10 \

@@ -61,20 +61,10 @@ std::u16string storedForm(std::u16string_view text) {
     return out;
 }
 
-std::size_t foldedForm(std::u16string_view text, std::string& out) {
-    // One buffer per thread for the folded code points: a paper's text is folded whole.
-    thread_local std::u32string folded;
-    const std::size_t n = search::detail::foldInto(text, folded);
-    out.clear();
-    out.reserve(text.size() * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = folded[i];
-        if (c == 0 || text::isSurrogate(c)) {
-            c = text::kReplacementCharacter;
-        }
-        text::appendUtf8(out, c);
-    }
-    return n;
+std::u32string foldedForm(std::u16string_view text) {
+    std::u32string folded;
+    folded.resize(search::detail::foldInto(text, folded));
+    return folded;
 }
 
 std::string compress(std::string_view text) {

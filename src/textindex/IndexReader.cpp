@@ -1,5 +1,5 @@
+#include "textindex/IndexFile.h"
 #include "textindex/IndexFormat.h"
-#include "textindex/Sqlite.h"
 #include "textindex/TextIndex.h"
 #include "textindex/TextQuery.h"
 
@@ -7,15 +7,12 @@
 #include "search/LikePattern.h"
 #include "text/Utf8.h"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <exception>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
-#include <system_error>
+#include <span>
 
 namespace textindex {
 
@@ -27,193 +24,375 @@ namespace fs = std::filesystem;
 // that their compressed texts take little memory.
 constexpr std::size_t kScanBatch = 256;
 
-// A stored text, as the row gives it; false when it cannot be one.
-bool unpack(std::int64_t length, std::string_view packed, std::string& utf8) {
-    return length >= 0 && static_cast<std::uint64_t>(length) <= format::kMaxTextBytes &&
-           format::decompress(packed, static_cast<std::size_t>(length), utf8);
-}
+struct PaperRecord {
+    std::int32_t id = 0;
+    std::u16string key;
+    std::uint64_t textOffset = 0;
+    std::uint32_t packedSize = 0;
+    std::uint32_t textSize = 0;
+};
 
-// A file: URI of the path, every byte outside the unreserved set (and the separators)
-// percent-encoded, so that no character of a folder's name is read as part of the URI's syntax.
-std::string fileUri(const fs::path& path) {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
-    if (ec) {
-        absolute = path;
+// Where a section lies in the file.
+struct Section {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+
+    bool holds(std::uint64_t at, std::uint64_t length) const {
+        return at <= size && length <= size - at;
     }
-    const std::u8string generic = absolute.generic_u8string();
-    std::string uri = "file://";
-    // A Windows path starts with its drive ("C:/..."): the URI's path starts with '/'.
-    if (generic.empty() || generic.front() != u8'/') {
-        uri.push_back('/');
+};
+
+// One trigram's postings in a search: the papers of its directory one after another, and for the
+// paper it stands at, its places one after another.
+class TrigramCursor {
+public:
+    TrigramCursor(std::span<const std::uint8_t> postings, std::uint32_t directorySize,
+                  std::uint32_t offsetInRun)
+        : m_directory(postings.data()), m_directoryEnd(postings.data() + directorySize),
+          m_places(postings.data() + directorySize), m_placesSize(postings.size() - directorySize),
+          m_offsetInRun(offsetInRun) {}
+
+    // The next paper of the directory; false at its end. Throws through `damaged` for bytes that
+    // cannot be a directory.
+    template <typename Damaged> bool nextPaper(std::uint32_t paperCount, Damaged damaged) {
+        if (m_directory == m_directoryEnd) {
+            return false;
+        }
+        std::uint32_t gap = 0;
+        std::uint32_t size = 0;
+        if (!format::readVarint(m_directory, m_directoryEnd, gap) ||
+            !format::readVarint(m_directory, m_directoryEnd, size)) {
+            damaged();
+        }
+        const std::uint64_t paper = static_cast<std::uint64_t>(m_previous + 1) + gap;
+        if (paper >= paperCount || size > m_placesSize - m_placesUsed) {
+            damaged();
+        }
+        m_paper = static_cast<std::uint32_t>(paper);
+        m_previous = m_paper;
+        m_place = m_places + m_placesUsed;
+        m_placeEnd = m_place + size;
+        m_placesUsed += size;
+        m_started = false;
+        return true;
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char8_t unit : generic) {
-        const auto c = static_cast<unsigned char>(unit);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-                           c == '/' || c == ':';
-        if (plain) {
-            uri.push_back(static_cast<char>(c));
+
+    std::uint32_t paper() const { return m_paper; }
+
+    // The next place of the current paper at which the run would start; false at the last.
+    template <typename Damaged> bool nextStart(Damaged damaged) {
+        do {
+            if (m_place == m_placeEnd) {
+                return false;
+            }
+            std::uint32_t delta = 0;
+            if (!format::readVarint(m_place, m_placeEnd, delta)) {
+                damaged();
+            }
+            m_value = m_started ? m_value + delta : delta;
+            m_started = true;
+            // A trigram nearer the start of its paper than it is to the run's cannot be in it.
+        } while (m_value < m_offsetInRun);
+        return true;
+    }
+
+    std::uint32_t start() const { return m_value - m_offsetInRun; }
+
+private:
+    const std::uint8_t* m_directory;
+    const std::uint8_t* m_directoryEnd;
+    const std::uint8_t* m_places;
+    std::uint64_t m_placesSize;
+    std::uint32_t m_offsetInRun;
+    std::int64_t m_previous = -1;
+    std::uint64_t m_placesUsed = 0;
+    std::uint32_t m_paper = 0;
+    const std::uint8_t* m_place = nullptr;
+    const std::uint8_t* m_placeEnd = nullptr;
+    std::uint32_t m_value = 0;
+    bool m_started = false;
+};
+
+// Leapfrogs the cursors to the first value they all stand at: `value(c)` is where cursor c
+// stands, `advance(c)` moves it on (false at its end). True when they meet; the cursors then
+// stand there. Each step either moves a cursor or raises the value looked for, so the loop ends
+// with the bytes the cursors read.
+template <typename Cursor, typename Value, typename Advance>
+bool leapfrog(std::vector<Cursor>& cursors, Value value, Advance advance) {
+    std::uint32_t target = value(cursors[0]);
+    std::size_t agreeing = 1;
+    for (std::size_t i = 1 % cursors.size(); agreeing < cursors.size();
+         i = (i + 1) % cursors.size()) {
+        Cursor& c = cursors[i];
+        while (value(c) < target) {
+            if (!advance(c)) {
+                return false;
+            }
+        }
+        if (value(c) == target) {
+            ++agreeing;
         } else {
-            uri.push_back('%');
-            uri.push_back(kHex[c >> 4]);
-            uri.push_back(kHex[c & 0xF]);
+            target = value(c);
+            agreeing = 1;
         }
     }
-    // Immutable: nothing is locked or looked for beside the file (no journal), since the disc
-    // cannot be written.
-    uri += "?immutable=1";
-    return uri;
-}
-
-// The limits of an untrusted database: nothing this index needs is anywhere near them.
-void limit(sqlite3* db) {
-    static constexpr std::pair<int, int> kLimits[] = {
-        {SQLITE_LIMIT_LENGTH, static_cast<int>(format::kMaxTextBytes + (1 << 20))},
-        {SQLITE_LIMIT_SQL_LENGTH, 100000},
-        {SQLITE_LIMIT_COLUMN, 100},
-        {SQLITE_LIMIT_EXPR_DEPTH, 100},
-        {SQLITE_LIMIT_COMPOUND_SELECT, 3},
-        {SQLITE_LIMIT_VDBE_OP, 25000},
-        {SQLITE_LIMIT_FUNCTION_ARG, 8},
-        {SQLITE_LIMIT_ATTACHED, 0},
-        {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50},
-        {SQLITE_LIMIT_VARIABLE_NUMBER, 10},
-        {SQLITE_LIMIT_TRIGGER_DEPTH, 1},
-    };
-    for (const auto& [id, value] : kLimits) {
-        sqlite3_limit(db, id, value);
-    }
-}
-
-void harden(SqliteDatabase& db) {
-    sqlite3* h = db.handle();
-    static constexpr int kOff[] = {SQLITE_DBCONFIG_TRUSTED_SCHEMA,
-                                   SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION,
-                                   SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW};
-    for (const int option : kOff) {
-        if (sqlite3_db_config(h, option, 0, nullptr) != SQLITE_OK) {
-            db.fail();
-        }
-    }
-    if (sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK) {
-        db.fail();
-    }
-    limit(h);
-    db.execute("PRAGMA mmap_size=0");
-    // Damaged pages are found when they are read, not followed.
-    db.execute("PRAGMA cell_size_check=ON");
-    // The trigram lists of a few searches stay in memory.
-    db.execute("PRAGMA cache_size=-16384");
+    return true;
 }
 
 } // namespace
 
 struct IndexReader::State {
     fs::path path;
-    std::optional<SqliteDatabase> db;
-    std::optional<SqliteStatement> phraseKeys;
-    std::optional<SqliteStatement> phraseTexts;
-    std::optional<SqliteStatement> allKeys;
-    std::optional<SqliteStatement> allTexts;
-    std::optional<SqliteStatement> textById;
+    std::unique_ptr<IndexFile> file;
     std::int64_t builtAt = 0;
-    // Reused from paper to paper.
-    mutable std::string utf8;
+    std::vector<PaperRecord> papers; // by paper number
+    std::vector<std::uint32_t> byId; // paper numbers, in ascending id order
+    bool addedInIdOrder = true;
+    Section texts;
+    Section trigrams; // size: the number of entries
+    Section postings;
+    // What reads from the file fill, where it is not mapped.
+    mutable std::vector<std::uint8_t> buffer;
 
     [[noreturn]] void damaged(const std::string& what) const {
         throw IndexError("the text index " + utf8Path(path) + " is damaged: " + what);
     }
 
-    void checkSchema();
-    TextMatch match(const SqliteStatement& row) const;
-    std::u16string text(const SqliteStatement& row, int lengthColumn) const;
-    void checkTextColumns(const SqliteStatement& row, int lengthColumn) const;
-    std::vector<TextMatch> scan(SqliteStatement& rows, const std::u16string& pattern) const;
+    void readHeader();
+    void readPapers(const Section& entries, const Section& keys);
+    void checkReads() const {
+        if (file->damaged()) {
+            damaged("a part of it could not be read, or it changed while it was read");
+        }
+    }
+
+    struct TrigramEntry {
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        std::uint32_t directorySize = 0;
+        std::uint32_t papers = 0;
+    };
+    std::optional<TrigramEntry> findTrigram(std::uint64_t trigram) const;
+    std::vector<std::uint32_t> papersHolding(const std::u32string& run) const;
+    std::vector<std::uint32_t> candidates(const TextQuery& query) const;
+
+    std::string packedText(const PaperRecord& paper) const;
+    std::string utf8Text(const PaperRecord& paper) const;
+    std::vector<TextMatch> scan(const std::vector<std::uint32_t>& candidates,
+                                const std::u16string& pattern) const;
+    std::vector<TextMatch> matches(std::vector<std::uint32_t> found) const;
 };
 
-void IndexReader::State::checkSchema() {
-    SqliteDatabase& d = *db;
-    const std::int64_t application = d.queryInteger("PRAGMA application_id");
-    if (application != format::kApplicationId) {
+void IndexReader::State::readHeader() {
+    std::uint8_t header[format::kHeaderSize];
+    if (file->size() < format::kHeaderSize) {
         throw IndexError(utf8Path(path) + " is not a text index of PaperDesk");
     }
-    const std::int64_t version = d.queryInteger("PRAGMA user_version");
+    const auto bytes = file->read(0, format::kHeaderSize, buffer);
+    std::copy(bytes.begin(), bytes.end(), header);
+    checkReads();
+    namespace h = format::header;
+    if (!std::equal(std::begin(format::kMagic), std::end(format::kMagic),
+                    reinterpret_cast<const char*>(header + h::kMagicAt))) {
+        throw IndexError(utf8Path(path) + " is not a text index of PaperDesk");
+    }
+    const auto version = format::load<std::uint32_t>(header + h::kVersionAt);
     if (version != format::kVersion) {
         throw IndexError("the text index " + utf8Path(path) + " is of format " +
                          std::to_string(version) + ", not " + std::to_string(format::kVersion));
     }
-    // Exactly our tables: ours as we made them, and the ones FTS5 made for fts.
-    std::set<std::string> expected(std::begin(format::kFtsShadowTables),
-                                   std::end(format::kFtsShadowTables));
-    const std::pair<const char*, const char*> ours[] = {
-        {"meta", format::kMetaTable}, {"papers", format::kPapersTable}, {"fts", format::kFtsTable}};
-    for (const auto& table : ours) {
-        expected.insert(table.first);
-    }
-    SqliteStatement schema(d, "SELECT type, name, sql FROM sqlite_schema");
-    std::set<std::string> found;
-    while (schema.step()) {
-        const std::string name(schema.text(1));
-        if (schema.text(0) != "table" || !expected.contains(name) || !found.insert(name).second) {
-            damaged("it holds " + std::string(schema.text(0)) + " " + name);
+    builtAt = format::load<std::int64_t>(header + h::kBuiltAtAt);
+    const std::uint64_t fileSize = file->size();
+    const auto section = [&](std::size_t at, std::uint64_t size) {
+        const Section s{format::load<std::uint64_t>(header + at), size};
+        if (s.offset < format::kHeaderSize || !Section{0, fileSize}.holds(s.offset, s.size)) {
+            damaged("a part of it lies outside the file");
         }
-        for (const auto& table : ours) {
-            if (name == table.first && schema.text(2) != table.second) {
-                damaged("the table " + name + " is not as written");
+        return s;
+    };
+    const auto sized = [&](std::size_t at) {
+        return section(at, format::load<std::uint64_t>(header + at + 8));
+    };
+    // Counts of fixed entries: bounded by the file before they are multiplied.
+    const auto counted = [&](std::size_t at, std::uint64_t count, std::size_t entrySize) {
+        if (count > fileSize / entrySize) {
+            damaged("it counts more entries than it can hold");
+        }
+        return section(at, count * entrySize);
+    };
+    texts = sized(h::kTextsAt);
+    const Section keys = sized(h::kKeysAt);
+    postings = sized(h::kPostingsAt);
+    const std::uint32_t paperCount = format::load<std::uint32_t>(header + h::kPaperCountAt);
+    const Section entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
+    const std::uint64_t trigramCount = format::load<std::uint64_t>(header + h::kTrigramsAt + 8);
+    trigrams = counted(h::kTrigramsAt, trigramCount, format::kTrigramEntrySize);
+    trigrams.size = trigramCount;
+    readPapers(entries, keys);
+}
+
+void IndexReader::State::readPapers(const Section& entries, const Section& keys) {
+    std::vector<std::uint8_t> keyBuffer;
+    const auto keyBytes = file->read(keys.offset, static_cast<std::size_t>(keys.size), keyBuffer);
+    const auto bytes = file->read(entries.offset, static_cast<std::size_t>(entries.size), buffer);
+    const std::size_t count = bytes.size() / format::kPaperEntrySize;
+    papers.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = bytes.data() + i * format::kPaperEntrySize;
+        PaperRecord& p = papers[i];
+        p.id = format::load<std::int32_t>(e);
+        const auto keySize = format::load<std::uint32_t>(e + 4);
+        const auto keyOffset = format::load<std::uint64_t>(e + 8);
+        p.textOffset = format::load<std::uint64_t>(e + 16);
+        p.packedSize = format::load<std::uint32_t>(e + 24);
+        p.textSize = format::load<std::uint32_t>(e + 28);
+        if (keySize > format::kMaxKeyBytes || !Section{0, keys.size}.holds(keyOffset, keySize) ||
+            !texts.holds(p.textOffset, p.packedSize) || p.textSize > format::kMaxTextBytes ||
+            (p.textSize == 0) != (p.packedSize == 0)) {
+            damaged("paper " + std::to_string(p.id) + " is out of bounds");
+        }
+        p.key = text::fromUtf8(
+            std::string_view(reinterpret_cast<const char*>(keyBytes.data() + keyOffset), keySize));
+    }
+    byId.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        byId[i] = static_cast<std::uint32_t>(i);
+    }
+    std::stable_sort(byId.begin(), byId.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return papers[a].id < papers[b].id;
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        addedInIdOrder = addedInIdOrder && byId[i] == i;
+        if (i > 0 && papers[byId[i]].id == papers[byId[i - 1]].id) {
+            damaged("paper " + std::to_string(papers[byId[i]].id) + " is in it twice");
+        }
+    }
+    checkReads();
+}
+
+std::optional<IndexReader::State::TrigramEntry>
+IndexReader::State::findTrigram(std::uint64_t trigram) const {
+    std::uint64_t low = 0;
+    std::uint64_t high = trigrams.size;
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        const std::uint8_t* e = file->read(trigrams.offset + middle * format::kTrigramEntrySize,
+                                           format::kTrigramEntrySize, buffer)
+                                    .data();
+        const auto found = format::load<std::uint64_t>(e);
+        if (found < trigram) {
+            low = middle + 1;
+        } else if (found > trigram) {
+            high = middle;
+        } else {
+            TrigramEntry entry{
+                format::load<std::uint64_t>(e + 8), format::load<std::uint64_t>(e + 16),
+                format::load<std::uint32_t>(e + 24), format::load<std::uint32_t>(e + 28)};
+            if (!postings.holds(entry.offset, entry.size) || entry.directorySize > entry.size ||
+                entry.size > std::numeric_limits<std::size_t>::max() ||
+                entry.papers > papers.size()) {
+                damaged("a trigram's postings lie outside it");
             }
+            return entry;
         }
     }
-    if (found != expected) {
-        damaged("tables are missing");
-    }
-    SqliteStatement meta(d, "SELECT format, built_at FROM meta");
-    if (!meta.step() || !meta.holds(0, SQLITE_INTEGER) || !meta.holds(1, SQLITE_INTEGER) ||
-        meta.integer(0) != format::kVersion) {
-        damaged("no description of the index");
-    }
-    builtAt = meta.integer(1);
-    if (meta.step()) {
-        damaged("two descriptions of the index");
-    }
+    return std::nullopt;
 }
 
-TextMatch IndexReader::State::match(const SqliteStatement& row) const {
-    if (!row.holds(0, SQLITE_INTEGER) || !row.holds(1, SQLITE_TEXT)) {
-        damaged("a paper without id or key");
+// The papers whose folded text holds the run, ascending. The trigrams at every third place of
+// the run, and its last, cover each of its characters: a paper holds the run exactly where they
+// all stand at their places in it.
+std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32string& run) const {
+    std::vector<std::uint32_t> found;
+    std::vector<std::uint32_t> offsets;
+    for (std::size_t o = 0; o + 3 <= run.size(); o += 3) {
+        offsets.push_back(static_cast<std::uint32_t>(o));
     }
-    const std::int64_t id = row.integer(0);
-    const std::string_view key = row.text(1);
-    if (id < std::numeric_limits<std::int32_t>::min() ||
-        id > std::numeric_limits<std::int32_t>::max() || key.size() > format::kMaxKeyBytes) {
-        damaged("paper " + std::to_string(id) + " is out of bounds");
+    if (offsets.back() != run.size() - 3) {
+        offsets.push_back(static_cast<std::uint32_t>(run.size() - 3));
     }
-    return TextMatch{static_cast<std::int32_t>(id), text::fromUtf8(key)};
+    struct List {
+        TrigramEntry entry;
+        std::uint32_t offset = 0;
+        std::vector<std::uint8_t> buffer;
+    };
+    std::vector<List> lists;
+    for (const std::uint32_t o : offsets) {
+        const auto entry = findTrigram(format::trigram(run[o], run[o + 1], run[o + 2]));
+        if (!entry) {
+            return found;
+        }
+        lists.push_back({*entry, o, {}});
+    }
+    // The rarest trigram leads: the others are only read where it stands.
+    std::sort(lists.begin(), lists.end(),
+              [](const List& a, const List& b) { return a.entry.papers < b.entry.papers; });
+    std::vector<TrigramCursor> cursors;
+    cursors.reserve(lists.size());
+    for (List& l : lists) {
+        const auto bytes = file->read(postings.offset + l.entry.offset,
+                                      static_cast<std::size_t>(l.entry.size), l.buffer);
+        cursors.emplace_back(bytes, l.entry.directorySize, l.offset);
+    }
+    const auto paperCount = static_cast<std::uint32_t>(papers.size());
+    const auto broken = [this] { damaged("a trigram's postings cannot be read"); };
+    const auto nextPaper = [&](TrigramCursor& c) { return c.nextPaper(paperCount, broken); };
+    const auto paperOf = [](const TrigramCursor& c) { return c.paper(); };
+    const auto nextStart = [&](TrigramCursor& c) { return c.nextStart(broken); };
+    const auto startOf = [](const TrigramCursor& c) { return c.start(); };
+    for (TrigramCursor& c : cursors) {
+        if (!nextPaper(c)) {
+            return found;
+        }
+    }
+    while (leapfrog(cursors, paperOf, nextPaper)) {
+        bool placed = true;
+        for (TrigramCursor& c : cursors) {
+            placed = placed && nextStart(c);
+        }
+        if (placed && leapfrog(cursors, startOf, nextStart)) {
+            found.push_back(cursors[0].paper());
+        }
+        if (!nextPaper(cursors[0])) {
+            break;
+        }
+    }
+    return found;
 }
 
-void IndexReader::State::checkTextColumns(const SqliteStatement& row, int lengthColumn) const {
-    if (!row.holds(lengthColumn, SQLITE_INTEGER) || !row.holds(lengthColumn + 1, SQLITE_BLOB)) {
-        damaged("a paper's text cannot be read");
+// The papers that may match the query, ascending: those that hold every run.
+std::vector<std::uint32_t> IndexReader::State::candidates(const TextQuery& query) const {
+    std::vector<std::uint32_t> found = papersHolding(query.runs.front());
+    for (std::size_t r = 1; r < query.runs.size() && !found.empty(); ++r) {
+        const std::vector<std::uint32_t> more = papersHolding(query.runs[r]);
+        std::vector<std::uint32_t> both;
+        std::set_intersection(found.begin(), found.end(), more.begin(), more.end(),
+                              std::back_inserter(both));
+        found = std::move(both);
     }
+    return found;
 }
 
-std::u16string IndexReader::State::text(const SqliteStatement& row, int lengthColumn) const {
-    checkTextColumns(row, lengthColumn);
-    if (!unpack(row.integer(lengthColumn), row.blob(lengthColumn + 1), utf8)) {
-        damaged("a paper's text cannot be read");
-    }
-    return text::fromUtf8(utf8);
+std::string IndexReader::State::packedText(const PaperRecord& paper) const {
+    const auto bytes = file->read(texts.offset + paper.textOffset, paper.packedSize, buffer);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The rows (id, key, length, text) whose texts match the pattern. Decompressing the texts is
-// most of the time a scan takes: they are compared side by side on several cores, each worker
-// with a pattern of its own (a LikePattern is for one thread at a time).
-std::vector<TextMatch> IndexReader::State::scan(SqliteStatement& rows,
+std::string IndexReader::State::utf8Text(const PaperRecord& paper) const {
+    std::string utf8;
+    if (!format::decompress(packedText(paper), paper.textSize, utf8)) {
+        damaged("the text of paper " + std::to_string(paper.id) + " cannot be read");
+    }
+    return utf8;
+}
+
+// The candidates whose texts match the pattern. Decompressing the texts is most of the time a
+// scan takes: they are compared side by side on several cores, each worker with a pattern of
+// its own (a LikePattern is for one thread at a time).
+std::vector<TextMatch> IndexReader::State::scan(const std::vector<std::uint32_t>& candidates,
                                                 const std::u16string& pattern) const {
     struct Candidate {
-        TextMatch match;
-        std::int64_t length = 0;
+        std::uint32_t paper = 0;
         std::string packed;
         bool matched = false;
         bool damaged = false;
@@ -225,7 +404,7 @@ std::vector<TextMatch> IndexReader::State::scan(SqliteStatement& rows,
     };
     std::vector<Worker> workers;
     std::vector<Candidate> batch;
-    std::vector<TextMatch> matches;
+    std::vector<std::uint32_t> found;
     const auto compare = [&] {
         const unsigned count = catalogue::workerCount(batch.size());
         if (workers.size() < count) {
@@ -238,7 +417,7 @@ std::vector<TextMatch> IndexReader::State::scan(SqliteStatement& rows,
                 if (!worker.pattern) {
                     worker.pattern = std::make_unique<search::LikePattern>(pattern);
                 }
-                c.damaged = !unpack(c.length, c.packed, worker.utf8);
+                c.damaged = !format::decompress(c.packed, papers[c.paper].textSize, worker.utf8);
                 c.matched = !c.damaged && worker.pattern->matches(text::fromUtf8(worker.utf8));
             } catch (...) { // out of memory
                 worker.failure = std::current_exception();
@@ -249,101 +428,89 @@ std::vector<TextMatch> IndexReader::State::scan(SqliteStatement& rows,
                 std::rethrow_exception(worker.failure);
             }
         }
-        for (Candidate& c : batch) {
+        for (const Candidate& c : batch) {
             if (c.damaged) {
-                damaged("the text of paper " + std::to_string(c.match.id) + " cannot be read");
+                damaged("the text of paper " + std::to_string(papers[c.paper].id) +
+                        " cannot be read");
             }
             if (c.matched) {
-                matches.push_back(std::move(c.match));
+                found.push_back(c.paper);
             }
         }
         batch.clear();
     };
-    while (rows.step()) {
-        checkTextColumns(rows, 2);
-        batch.push_back({match(rows), rows.integer(2), std::string(rows.blob(3))});
+    for (const std::uint32_t paper : candidates) {
+        batch.push_back({paper, packedText(papers[paper])});
         if (batch.size() == kScanBatch) {
             compare();
         }
     }
     compare();
-    return matches;
+    return matches(std::move(found));
+}
+
+// The papers as matches, in ascending id order.
+std::vector<TextMatch> IndexReader::State::matches(std::vector<std::uint32_t> found) const {
+    if (!addedInIdOrder) {
+        std::sort(found.begin(), found.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return papers[a].id < papers[b].id; });
+    }
+    std::vector<TextMatch> result;
+    result.reserve(found.size());
+    for (const std::uint32_t paper : found) {
+        result.push_back(TextMatch{papers[paper].id, papers[paper].key});
+    }
+    return result;
 }
 
 IndexReader::IndexReader(const std::filesystem::path& path) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.path = path;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        throw IndexError("the text index " + utf8Path(path) + " does not exist");
-    }
-    s.db.emplace(fileUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                 "the text index " + utf8Path(path) + " cannot be read");
-    harden(*s.db);
-    s.checkSchema();
-    SqliteDatabase& db = *s.db;
-    static constexpr char kPhraseJoin[] =
-        " FROM fts JOIN papers ON papers.id = fts.rowid WHERE fts MATCH ?1 ORDER BY fts.rowid";
-    s.phraseKeys.emplace(db, std::string("SELECT papers.id, papers.key") + kPhraseJoin);
-    s.phraseTexts.emplace(db, std::string("SELECT papers.id, papers.key, papers.length, "
-                                          "papers.text") +
-                                  kPhraseJoin);
-    s.allKeys.emplace(db, "SELECT id, key, length FROM papers ORDER BY id");
-    s.allTexts.emplace(db, "SELECT id, key, length, text FROM papers ORDER BY id");
-    s.textById.emplace(db, "SELECT length, text FROM papers WHERE id = ?1");
+    s.file = std::make_unique<IndexFile>(path);
+    s.readHeader();
 }
 
 IndexReader::~IndexReader() = default;
 
 std::vector<TextMatch> IndexReader::search(std::u16string_view searchText) const {
-    State& s = *m_state;
+    const State& s = *m_state;
     const TextQuery query = makeTextQuery(searchText);
-    std::vector<TextMatch> matches;
-    if (query.matchesAll || (query.exact && !query.phrases.empty())) {
-        SqliteStatement& rows = query.matchesAll ? *s.allKeys : *s.phraseKeys;
-        const StatementReset done(rows);
-        if (!query.matchesAll) {
-            rows.bindText(1, query.phrases);
-        }
-        while (rows.step()) {
-            matches.push_back(s.match(rows));
-        }
-        return matches;
+    std::vector<TextMatch> result;
+    if (query.matchesAll) {
+        result = s.matches(s.byId);
+    } else if (query.runs.empty()) {
+        result = s.scan(s.byId, query.pattern);
+    } else if (query.exact) {
+        result = s.matches(s.candidates(query));
+    } else {
+        result = s.scan(s.candidates(query), query.pattern);
     }
-    SqliteStatement& rows = query.phrases.empty() ? *s.allTexts : *s.phraseTexts;
-    const StatementReset done(rows);
-    if (!query.phrases.empty()) {
-        rows.bindText(1, query.phrases);
-    }
-    return s.scan(rows, query.pattern);
+    s.checkReads();
+    return result;
 }
 
 std::optional<std::u16string> IndexReader::paperText(std::int32_t id) const {
-    State& s = *m_state;
-    SqliteStatement& row = *s.textById;
-    const StatementReset done(row);
-    row.bind(1, id);
+    const State& s = *m_state;
+    const auto at = std::lower_bound(
+        s.byId.begin(), s.byId.end(), id,
+        [&s](std::uint32_t paper, std::int32_t wanted) { return s.papers[paper].id < wanted; });
     std::optional<std::u16string> text;
-    if (row.step()) {
-        text = s.text(row, 0);
+    if (at != s.byId.end() && s.papers[*at].id == id) {
+        text = text::fromUtf8(s.utf8Text(s.papers[*at]));
+        s.checkReads();
     }
     return text;
 }
 
 std::vector<IndexReader::PaperState> IndexReader::papers() const {
-    State& s = *m_state;
-    SqliteStatement& rows = *s.allKeys;
-    const StatementReset done(rows);
-    std::vector<PaperState> papers;
-    while (rows.step()) {
-        TextMatch m = s.match(rows);
-        if (!rows.holds(2, SQLITE_INTEGER) || rows.integer(2) < 0) {
-            s.damaged("paper " + std::to_string(m.id) + " has no length");
-        }
-        papers.push_back(
-            PaperState{IndexedPaper{m.id, std::move(m.paperKey)}, rows.integer(2) > 0});
+    const State& s = *m_state;
+    std::vector<PaperState> result;
+    result.reserve(s.byId.size());
+    for (const std::uint32_t paper : s.byId) {
+        const PaperRecord& p = s.papers[paper];
+        result.push_back(PaperState{IndexedPaper{p.id, p.key}, p.textSize > 0});
     }
-    return papers;
+    return result;
 }
 
 std::int64_t IndexReader::builtAt() const {

@@ -1,15 +1,17 @@
+#include "textindex/IndexFile.h"
 #include "textindex/IndexFormat.h"
-#include "textindex/Sqlite.h"
 #include "textindex/TextIndex.h"
 
 #include "text/Utf8.h"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <chrono>
-#include <optional>
+#include <cstdio>
+#include <limits>
 #include <random>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace textindex {
 
@@ -40,13 +42,30 @@ fs::path temporaryBeside(const fs::path& target) {
     throw IndexError("cannot find a free temporary name beside " + utf8Path(target));
 }
 
-void removeFiles(const fs::path& database) {
-    std::error_code ec;
-    fs::remove(database, ec);
-    fs::path journal = database;
-    journal += "-journal";
-    fs::remove(journal, ec);
+std::FILE* openForWriting(const fs::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.wstring().c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
 }
+
+// One trigram's postings as they grow, paper by paper.
+struct Postings {
+    std::string directory;
+    std::string places;
+    std::uint32_t papers = 0;
+    std::int64_t lastPaper = -1;
+};
+
+struct PaperEntry {
+    std::int32_t id = 0;
+    std::uint64_t keyOffset = 0;
+    std::uint32_t keySize = 0;
+    std::uint64_t textOffset = 0;
+    std::uint32_t packedSize = 0;
+    std::uint32_t textSize = 0;
+};
 
 } // namespace
 
@@ -54,48 +73,62 @@ struct IndexWriter::State {
     fs::path target;
     // The index as it is built, which becomes the target.
     fs::path temporary;
-    std::optional<SqliteDatabase> db;
-    std::optional<SqliteStatement> insertPaper;
-    std::optional<SqliteStatement> insertText;
+    std::FILE* file = nullptr;
+    std::uint64_t written = 0;
+    std::vector<PaperEntry> papers;
+    std::string keys;
+    std::unordered_set<std::int32_t> ids;
+    std::unordered_map<std::uint64_t, Postings> postings;
+    bool failed = false;
     bool committed = false;
 
     ~State() {
-        insertPaper.reset();
-        insertText.reset();
-        db.reset();
+        if (file != nullptr) {
+            std::fclose(file);
+        }
         if (!committed) {
-            removeFiles(temporary);
+            std::error_code ec;
+            fs::remove(temporary, ec);
         }
     }
+
+    // A paper the index cannot take: the index stays as it was.
+    [[noreturn]] void refuse(const std::string& what) const {
+        throw IndexError("cannot write the text index " + utf8Path(target) + ": " + what);
+    }
+    // The file may now hold part of something: nothing more can be added.
+    [[noreturn]] void fail(const std::string& what) {
+        failed = true;
+        refuse(what);
+    }
+
+    void write(const void* bytes, std::size_t size) {
+        if (size != 0 && std::fwrite(bytes, 1, size, file) != size) {
+            fail("the disk refused the data");
+        }
+        written += size;
+    }
+    void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+
+    void writeTail();
 };
 
 IndexWriter::IndexWriter(std::filesystem::path path) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
-    // Absolute: a relative name starting with "file:" would be read as a URI.
     std::error_code ec;
     s.target = fs::absolute(path, ec);
     if (ec) {
         s.target = std::move(path);
     }
     s.temporary = temporaryBeside(s.target);
-    s.db.emplace(utf8Path(s.temporary), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                 "cannot write the text index " + utf8Path(s.target));
-    SqliteDatabase& db = *s.db;
-    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    // DELETE: the browser opens the index on read-only media, where a WAL file could not be.
-    db.execute("PRAGMA journal_mode=DELETE");
-    db.execute(("PRAGMA application_id=" + std::to_string(format::kApplicationId)).c_str());
-    db.execute(("PRAGMA user_version=" + std::to_string(format::kVersion)).c_str());
-    db.execute("PRAGMA cache_size=-65536");
-    db.execute("BEGIN");
-    db.execute(format::kMetaTable);
-    db.execute(format::kPapersTable);
-    db.execute(format::kFtsTable);
-    // FTS5 writes its pending trigrams out as a segment whenever they pass this size, and merges
-    // the segments later: 64 MiB rather than 1 MiB makes a build a fifth faster.
-    db.execute("INSERT INTO fts(fts, rank) VALUES('hashsize', 67108864)");
-    s.insertPaper.emplace(db, "INSERT INTO papers(id, key, length, text) VALUES(?1, ?2, ?3, ?4)");
-    s.insertText.emplace(db, "INSERT INTO fts(rowid, t) VALUES(?1, ?2)");
+    s.file = openForWriting(s.temporary);
+    if (s.file == nullptr) {
+        throw IndexError("cannot write the text index " + utf8Path(s.target) + ": " +
+                         std::generic_category().message(errno));
+    }
+    // The header is written last, when the sections' places are known.
+    const std::uint8_t header[format::kHeaderSize] = {};
+    s.write(header, sizeof header);
 }
 
 IndexWriter::~IndexWriter() = default;
@@ -114,8 +147,28 @@ PreparedText IndexWriter::prepare(std::u16string_view text) {
     if (prepared.m_packed.empty() && !utf8.empty()) {
         throw IndexError("cannot compress a paper's text for the text index");
     }
-    if (!stored.empty()) {
-        format::foldedForm(stored, prepared.m_folded);
+    const std::u32string folded = format::foldedForm(stored);
+    if (folded.size() < 3) {
+        return prepared;
+    }
+    // Every trigram with its place, sorted: each trigram's places are then one run, ascending.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> places(folded.size() - 2);
+    for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
+        places[i] = {format::trigram(folded[i], folded[i + 1], folded[i + 2]),
+                     static_cast<std::uint32_t>(i)};
+    }
+    std::sort(places.begin(), places.end());
+    for (std::size_t i = 0; i < places.size();) {
+        PreparedText::Trigram t;
+        t.trigram = places[i].first;
+        t.begin = prepared.m_places.size();
+        std::uint32_t previous = 0;
+        for (; i < places.size() && places[i].first == t.trigram; ++i) {
+            format::appendVarint(prepared.m_places, places[i].second - previous);
+            previous = places[i].second;
+        }
+        t.size = prepared.m_places.size() - t.begin;
+        prepared.m_trigrams.push_back(t);
     }
     return prepared;
 }
@@ -126,38 +179,105 @@ void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, std::u16str
 
 void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, const PreparedText& text) {
     State& s = *m_state;
-    if (!s.db) {
+    if (s.file == nullptr || s.failed) {
         throw IndexError("the text index " + utf8Path(s.target) + " is already complete");
     }
     const std::string key = text::toUtf8(paperKey);
     const std::string idText = std::to_string(id);
     if (key.size() > format::kMaxKeyBytes) {
-        s.db->fail("the key of paper " + idText + " is too long");
+        s.refuse("the key of paper " + idText + " is too long");
     }
-    SqliteStatement& paper = *s.insertPaper;
-    {
-        const StatementReset done(paper);
-        paper.bind(1, id);
-        paper.bindText(2, key);
-        paper.bind(3, static_cast<std::int64_t>(text.m_length));
-        paper.bindBlob(4, text.m_packed);
-        try {
-            paper.step();
-        } catch (const IndexError&) {
-            if (sqlite3_extended_errcode(s.db->handle()) == SQLITE_CONSTRAINT_PRIMARYKEY) {
-                s.db->fail("paper " + idText + " is added twice");
-            }
-            throw;
+    if (s.papers.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+        s.refuse("too many papers");
+    }
+    if (!s.ids.insert(id).second) {
+        s.refuse("paper " + idText + " is added twice");
+    }
+    const auto paper = static_cast<std::uint32_t>(s.papers.size());
+    PaperEntry entry;
+    entry.id = id;
+    entry.keyOffset = s.keys.size();
+    entry.keySize = static_cast<std::uint32_t>(key.size());
+    entry.textOffset = s.written - format::kHeaderSize;
+    entry.packedSize = static_cast<std::uint32_t>(text.m_packed.size());
+    entry.textSize = static_cast<std::uint32_t>(text.m_length);
+    s.write(text.m_packed);
+    s.keys += key;
+    s.papers.push_back(entry);
+    for (const PreparedText::Trigram& t : text.m_trigrams) {
+        Postings& p = s.postings[t.trigram];
+        format::appendVarint(p.directory, static_cast<std::uint32_t>(paper - p.lastPaper - 1));
+        format::appendVarint(p.directory, static_cast<std::uint32_t>(t.size));
+        p.places.append(text.m_places, t.begin, t.size);
+        p.lastPaper = paper;
+        ++p.papers;
+    }
+}
+
+void IndexWriter::State::writeTail() {
+    std::uint8_t header[format::kHeaderSize] = {};
+    namespace h = format::header;
+    std::copy(std::begin(format::kMagic), std::end(format::kMagic), header + h::kMagicAt);
+    format::store<std::uint32_t>(header + h::kVersionAt, format::kVersion);
+    format::store<std::uint32_t>(header + h::kPaperCountAt,
+                                 static_cast<std::uint32_t>(papers.size()));
+    format::store<std::int64_t>(header + h::kBuiltAtAt,
+                                std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+    format::store<std::uint64_t>(header + h::kTextsAt, format::kHeaderSize);
+    format::store<std::uint64_t>(header + h::kTextsAt + 8, written - format::kHeaderSize);
+
+    format::store<std::uint64_t>(header + h::kPapersAt, written);
+    for (const PaperEntry& p : papers) {
+        std::uint8_t entry[format::kPaperEntrySize];
+        format::store<std::int32_t>(entry, p.id);
+        format::store<std::uint32_t>(entry + 4, p.keySize);
+        format::store<std::uint64_t>(entry + 8, p.keyOffset);
+        format::store<std::uint64_t>(entry + 16, p.textOffset);
+        format::store<std::uint32_t>(entry + 24, p.packedSize);
+        format::store<std::uint32_t>(entry + 28, p.textSize);
+        write(entry, sizeof entry);
+    }
+    format::store<std::uint64_t>(header + h::kKeysAt, written);
+    format::store<std::uint64_t>(header + h::kKeysAt + 8, keys.size());
+    write(keys);
+
+    std::vector<std::uint64_t> trigrams;
+    trigrams.reserve(postings.size());
+    for (const auto& [trigram, p] : postings) {
+        trigrams.push_back(trigram);
+    }
+    std::sort(trigrams.begin(), trigrams.end());
+    format::store<std::uint64_t>(header + h::kTrigramsAt, written);
+    format::store<std::uint64_t>(header + h::kTrigramsAt + 8, trigrams.size());
+    std::uint64_t offset = 0;
+    for (const std::uint64_t trigram : trigrams) {
+        const Postings& p = postings.at(trigram);
+        if (p.directory.size() > std::numeric_limits<std::uint32_t>::max()) {
+            fail("a trigram is in too many papers");
         }
+        std::uint8_t entry[format::kTrigramEntrySize];
+        format::store<std::uint64_t>(entry, trigram);
+        format::store<std::uint64_t>(entry + 8, offset);
+        format::store<std::uint64_t>(entry + 16, p.directory.size() + p.places.size());
+        format::store<std::uint32_t>(entry + 24, static_cast<std::uint32_t>(p.directory.size()));
+        format::store<std::uint32_t>(entry + 28, p.papers);
+        write(entry, sizeof entry);
+        offset += p.directory.size() + p.places.size();
     }
-    if (text.m_folded.empty()) {
-        return;
+    format::store<std::uint64_t>(header + h::kPostingsAt, written);
+    format::store<std::uint64_t>(header + h::kPostingsAt + 8, offset);
+    for (const std::uint64_t trigram : trigrams) {
+        auto found = postings.find(trigram);
+        write(found->second.directory);
+        write(found->second.places);
+        postings.erase(found);
     }
-    SqliteStatement& fts = *s.insertText;
-    const StatementReset done(fts);
-    fts.bind(1, id);
-    fts.bindText(2, text.m_folded);
-    fts.step();
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        fail("cannot go back to its start");
+    }
+    write(header, sizeof header);
 }
 
 void IndexWriter::commit() {
@@ -165,26 +285,15 @@ void IndexWriter::commit() {
     if (s.committed) {
         return;
     }
-    if (!s.db) {
+    if (s.file == nullptr || s.failed) {
         throw IndexError("the text index " + utf8Path(s.target) + " could not be completed");
     }
-    SqliteDatabase& db = *s.db;
-    {
-        SqliteStatement meta(db, "INSERT INTO meta(format, built_at) VALUES(?1, ?2)");
-        meta.bind(1, format::kVersion);
-        meta.bind(2, std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count());
-        meta.step();
+    s.writeTail();
+    const bool closed = std::fclose(s.file) == 0;
+    s.file = nullptr;
+    if (!closed) {
+        s.fail("the disk refused the data");
     }
-    // One segment of the full-text index: a search reads each term's list in one piece.
-    db.execute("INSERT INTO fts(fts) VALUES('optimize')");
-    db.execute("COMMIT");
-    s.insertPaper.reset();
-    s.insertText.reset();
-    // The merge leaves about one page in a hundred free: not worth a VACUUM, which would write
-    // the whole index once more (a tenth of the build's time).
-    s.db.reset();
     std::error_code ec;
     fs::rename(s.temporary, s.target, ec);
     if (ec) {

@@ -13,7 +13,7 @@ namespace textindex {
 
 // The index of the papers' text, beside the catalogue in the program folder. The organiser's
 // tool writes it; the browser only reads it.
-inline constexpr char kFileName[] = "data-text.sqlite";
+inline constexpr char kFileName[] = "data-text.idx";
 
 // The index file of a program folder (which ends in a path separator, or not).
 std::filesystem::path indexPath(const std::filesystem::path& programFolder);
@@ -41,9 +41,16 @@ public:
 
 private:
     friend class IndexWriter;
+    // One trigram of the folded text and its places, m_places[begin, begin + size).
+    struct Trigram {
+        std::uint64_t trigram = 0;
+        std::size_t begin = 0;
+        std::size_t size = 0;
+    };
     std::string m_packed; // the stored form's UTF-8, compressed
     std::size_t m_length = 0;
-    std::string m_folded; // what the full-text index holds
+    std::vector<Trigram> m_trigrams; // ascending
+    std::string m_places;            // the places of all of them, as the index holds them
 };
 
 // Writes a new index. Nothing reaches `path` until commit(): the index is built in a temporary

@@ -12,9 +12,8 @@ namespace textindex {
 
 namespace {
 
-// Past this many, more phrases add little to what the candidates' comparison does anyway.
-constexpr std::size_t kMaxPhrases = 8;
-constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+// Past this many, more runs add little to what the candidates' comparison does anyway.
+constexpr std::size_t kMaxRuns = 8;
 
 bool isWildcard(char16_t c) {
     return c == u'%' || c == u'_';
@@ -31,11 +30,7 @@ TextQuery makeTextQuery(std::u16string_view searchText) {
     const std::u16string_view text =
         std::u16string_view(query.pattern).substr(1, query.pattern.size() - 2);
 
-    struct Run {
-        std::string folded;
-        std::size_t length = 0;
-    };
-    std::vector<Run> runs;
+    std::vector<std::u32string> runs;
     bool anyOne = false;
     bool wildcards = false;
     bool literalLeft = false;
@@ -48,39 +43,23 @@ TextQuery makeTextQuery(std::u16string_view searchText) {
             wildcards = true;
             anyOne = anyOne || text[i] == u'_';
         }
-        Run run;
-        run.length = format::foldedForm(text.substr(start, i - start), run.folded);
-        literalLeft = literalLeft || run.length > 0;
-        if (run.length >= 3) {
+        std::u32string run = format::foldedForm(text.substr(start, i - start));
+        literalLeft = literalLeft || !run.empty();
+        if (run.size() >= 3) {
             runs.push_back(std::move(run));
         }
         start = i + 1;
     }
     query.matchesAll = !anyOne && !literalLeft;
-    if (runs.empty()) {
-        return query;
-    }
     // The longest runs find the fewest candidates.
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const Run& a, const Run& b) { return a.length > b.length; });
-    if (runs.size() > kMaxPhrases) {
-        runs.resize(kMaxPhrases);
+    std::stable_sort(
+        runs.begin(), runs.end(),
+        [](const std::u32string& a, const std::u32string& b) { return a.size() > b.size(); });
+    if (runs.size() > kMaxRuns) {
+        runs.resize(kMaxRuns);
     }
-    for (const Run& run : runs) {
-        if (!query.phrases.empty()) {
-            query.phrases += " AND ";
-        }
-        query.phrases.push_back('"');
-        for (char c : run.folded) {
-            query.phrases.push_back(c);
-            if (c == '"') {
-                query.phrases.push_back('"');
-            }
-        }
-        query.phrases.push_back('"');
-    }
-    // U+FFFD in the index also stands for U+0000, which the folded search text cannot hold.
-    query.exact = !wildcards && runs.front().folded.find(kReplacementUtf8) == std::string::npos;
+    query.exact = !wildcards && !runs.empty();
+    query.runs = std::move(runs);
     return query;
 }
 

@@ -6,8 +6,7 @@
 # once with a read-only one (as an unprivileged user when run as root, since root writes
 # anywhere). The paper is "opened" by an xdg-open of the test's own that notes what it got.
 # The home folder given to the program is checked to stay empty as well. The folder has an index
-# of the papers' text, and one search goes through it (SQLite reads it without a journal, a lock
-# or a temporary file beside it).
+# of the papers' text, and one search goes through it.
 # Usage: NothingWritten.sh PAPERDESK PAPERDESK-CATALOGUE X11-CLOSE-WINDOW PAPERDESK-MAKE-PDF
 set -u
 
@@ -121,7 +120,7 @@ CSV
     "$catalogue_tool" build "$work/articles.csv" -o "$program/data.mdb" >/dev/null ||
         fail "could not build the catalogue"
     "$catalogue_tool" index "$program" >/dev/null || fail "could not index the papers"
-    [ -f "$program/data-text.sqlite" ] || fail "no text index"
+    [ -f "$program/data-text.idx" ] || fail "no text index"
     cat >"$work/bin/xdg-open" <<SCRIPT
 #!/bin/sh
 printf '%s' "\$1" >"$work/opened.part" && mv "$work/opened.part" "$work/opened"

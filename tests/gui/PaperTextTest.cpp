@@ -239,7 +239,7 @@ void PaperTextTest::anUnreadableIndexIsReportedOnce() {
     app::MainWindow form(QString::fromStdString(folder.path()));
     form.showCentred();
     QTRY_COMPARE(boxes->plain.size(), 1);
-    QVERIFY(boxes->plain.front().contains(QStringLiteral("data-text.sqlite")));
+    QVERIFY(boxes->plain.front().contains(QStringLiteral("data-text.idx")));
     auto* box = form.findChild<app::FieldCheckBox*>(QStringLiteral("CheckBox_PaperText"));
     QVERIFY(box != nullptr && !box->isVisible());
     auto* field = form.findChild<app::SearchField*>(QStringLiteral("ClearingEdit1"));

@@ -1,10 +1,11 @@
 #include "IndexFixture.h"
 #include "TemporaryFolder.h"
 
+#include "textindex/IndexFormat.h"
+
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -14,8 +15,7 @@ namespace fs = std::filesystem;
 using textindex::IndexError;
 using textindex::IndexReader;
 
-// A few papers of words in both scripts, long enough that the texts and the trigram lists
-// fill several pages.
+// A few papers of words in both scripts, long enough that every part of the file has some size.
 std::vector<textindex::test::Paper> papers() {
     static const std::u16string_view kWords[] = {u"federated", u"learning", u"یادگیری",
                                                  u"تصویر",     u"medical",  u"پزشکی",
@@ -34,17 +34,33 @@ std::vector<textindex::test::Paper> papers() {
     return result;
 }
 
+constexpr std::size_t kVersionAt = textindex::format::header::kVersionAt;
+constexpr std::size_t kPaperCountAt = textindex::format::header::kPaperCountAt;
+constexpr std::size_t kTextsAt = textindex::format::header::kTextsAt;
+constexpr std::size_t kPapersAt = textindex::format::header::kPapersAt;
+constexpr std::size_t kKeysAt = textindex::format::header::kKeysAt;
+constexpr std::size_t kTrigramsAt = textindex::format::header::kTrigramsAt;
+constexpr std::size_t kPostingsAt = textindex::format::header::kPostingsAt;
+
+template <typename T> T field(const std::string& bytes, std::size_t at) {
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+template <typename T> std::string withField(std::string bytes, std::size_t at, T value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+}
+
 class TextIndexDamage : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_good = m_folder.path() / "good.sqlite";
+        m_good = m_folder.path() / "good.idx";
         textindex::test::writeIndex(m_good, papers());
         m_path = textindex::indexPath(m_folder.path());
-    }
-
-    std::string goodBytes() const {
         std::ifstream in(m_good, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        m_bytes = std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     void write(const std::string& bytes) const {
@@ -60,24 +76,33 @@ protected:
             for (const auto& p : reader.papers()) {
                 reader.paperText(p.paper.id);
             }
-            for (std::u16string_view text :
-                 {u"federated learning", u"یادگیری", u"عم", u"k", u"net%عمیق", u"le_rning"}) {
+            for (std::u16string_view text : {u"federated learning", u"یادگیری", u"عم", u"k",
+                                             u"net%عمیق", u"le_rning", u"ing ییک"}) {
                 reader.search(text);
             }
-            reader.paperText(2);
             return false;
         } catch (const IndexError&) {
             return true;
         }
     }
 
+    std::string message() const {
+        try {
+            const IndexReader reader(m_path);
+        } catch (const IndexError& e) {
+            return e.what();
+        }
+        return {};
+    }
+
     testsupport::TemporaryFolder m_folder;
     fs::path m_good;
     fs::path m_path;
+    std::string m_bytes;
 };
 
 TEST_F(TextIndexDamage, GoodIndexIsRead) {
-    write(goodBytes());
+    write(m_bytes);
     EXPECT_FALSE(refused());
 }
 
@@ -92,108 +117,110 @@ TEST_F(TextIndexDamage, NoIndexOrNotAnIndex) {
     for (char& c : noise) {
         c = static_cast<char>(random());
     }
-    const std::string good = goodBytes();
     const std::string cases[] = {
-        "",                              // an empty file is an empty database to SQLite
-        noise,                           // random bytes
-        good.substr(0, 16) + noise,      // a database header, then noise
-        good.substr(0, good.size() / 2), // cut short
-        good.substr(0, 4096 + 100),      // cut inside its second page
+        "", noise, m_bytes.substr(0, 8) + noise, // our mark, then noise
+        m_bytes.substr(0, 95),                   // the header cut short
     };
     for (const std::string& bytes : cases) {
         SCOPED_TRACE("file of " + std::to_string(bytes.size()) + " bytes");
         write(bytes);
         EXPECT_TRUE(refused());
     }
+    write(noise);
+    EXPECT_NE(message().find("is not a text index of PaperDesk"), std::string::npos);
+    write(withField<std::uint32_t>(m_bytes, kVersionAt, 1));
+    EXPECT_NE(message().find("is of format 1, not 2"), std::string::npos) << message();
 }
 
-// Edits of a good index that SQLite itself finds sound: only our checks find them.
-TEST_F(TextIndexDamage, ForeignOrEditedDatabases) {
-    const char* const edits[] = {
-        "PRAGMA application_id=0",
-        "PRAGMA application_id=1",
-        "PRAGMA user_version=2",
-        "DROP TABLE meta",
-        "DELETE FROM meta",
-        "INSERT INTO meta SELECT * FROM meta",
-        "UPDATE meta SET format = 2",
-        "UPDATE meta SET built_at = 'yesterday'",
-        "CREATE TABLE extra(x)",
-        "CREATE VIEW v AS SELECT 1",
-        "CREATE TRIGGER t AFTER INSERT ON meta BEGIN SELECT 1; END",
-        "CREATE INDEX i ON papers(key)",
-        "ALTER TABLE papers ADD COLUMN extra",
-        "UPDATE papers SET text = x'0102' WHERE id = 2",
-        "UPDATE papers SET text = substr(text, 1, length(text) - 1) WHERE id = 2",
-        "UPDATE papers SET length = length + 1 WHERE id = 2",
-        "UPDATE papers SET length = 1000000000000 WHERE id = 2",
-        "UPDATE papers SET length = -1 WHERE id = 2",
-        "UPDATE papers SET key = x'41' WHERE id = 2",
-        "UPDATE papers SET key = printf('%.*c', 5000, 'k') WHERE id = 2",
-        "UPDATE papers SET id = 5000000000 WHERE id = 2",
-        "DELETE FROM fts_config",
-        "UPDATE fts_data SET block = randomblob(length(block))",
-        "UPDATE fts_data SET block = substr(block, 1, 9) WHERE id > 10",
-        "DROP TABLE fts",
-    };
-    for (const char* edit : edits) {
-        SCOPED_TRACE(edit);
-        // Not overwrite_existing, which MinGW's library refuses.
-        fs::remove(m_path);
-        fs::copy_file(m_good, m_path);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(m_path.string().c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, edit, nullptr, nullptr, &error), SQLITE_OK)
-            << (error != nullptr ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+// Cut short anywhere, the file's parts no longer fit in it.
+TEST_F(TextIndexDamage, CutShort) {
+    for (std::size_t size = 96; size < m_bytes.size(); size += m_bytes.size() / 61) {
+        SCOPED_TRACE("cut to " + std::to_string(size) + " of " + std::to_string(m_bytes.size()));
+        write(m_bytes.substr(0, size));
         EXPECT_TRUE(refused());
     }
 }
 
-TEST_F(TextIndexDamage, FileOfAnotherProgram) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(m_path.string().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE papers(id INTEGER PRIMARY KEY, key TEXT)", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    EXPECT_TRUE(refused());
+TEST_F(TextIndexDamage, FieldsThatCannotBe) {
+    const auto size = static_cast<std::uint64_t>(m_bytes.size());
+    const std::uint64_t huge = ~std::uint64_t{0};
+    const std::uint32_t entries = field<std::uint32_t>(m_bytes, kPaperCountAt);
+    const std::uint64_t papersAt = field<std::uint64_t>(m_bytes, kPapersAt);
+    // The first paper's entry: id, key size, key offset, text offset, compressed and text sizes.
+    const std::size_t paper = static_cast<std::size_t>(papersAt);
+    const std::uint64_t textSize = field<std::uint32_t>(m_bytes, paper + 28);
+    ASSERT_GT(entries, 1u);
+    ASSERT_GT(textSize, 0u);
+    const std::string cases[] = {
+        withField<std::uint32_t>(m_bytes, kPaperCountAt, entries * 1000),
+        withField<std::uint32_t>(m_bytes, kPaperCountAt, ~0u),
+        withField<std::uint64_t>(m_bytes, kTextsAt, size),
+        withField<std::uint64_t>(m_bytes, kTextsAt + 8, huge),
+        withField<std::uint64_t>(m_bytes, kPapersAt, huge - 10),
+        withField<std::uint64_t>(m_bytes, kKeysAt, 0),
+        withField<std::uint64_t>(m_bytes, kKeysAt + 8, size),
+        withField<std::uint64_t>(m_bytes, kTrigramsAt, size - 16),
+        withField<std::uint64_t>(m_bytes, kTrigramsAt + 8, huge / 16),
+        withField<std::uint64_t>(m_bytes, kPostingsAt + 8, size),
+        withField<std::uint32_t>(m_bytes, paper + 4, 5000),          // key too long
+        withField<std::uint64_t>(m_bytes, paper + 8, huge),          // key outside
+        withField<std::uint64_t>(m_bytes, paper + 16, huge - 1),     // text outside
+        withField<std::uint32_t>(m_bytes, paper + 24, 0),            // text without bytes
+        withField<std::uint32_t>(m_bytes, paper + 28, 0),            // bytes without text
+        withField<std::uint32_t>(m_bytes, paper + 28, textSize + 1), // another size
+        withField<std::uint32_t>(m_bytes, paper + 28, 1u << 30),     // past any paper
+        withField<std::int32_t>(m_bytes, paper + 32, field<std::int32_t>(m_bytes, paper)), // twice
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        write(cases[i]);
+        EXPECT_TRUE(refused());
+    }
 }
 
-// Each page in turn overwritten with garbage: never a crash or a hang, and the pages every
-// index needs (the header, the schema, the description) give IndexError.
-TEST_F(TextIndexDamage, PagesOverwrittenWithGarbage) {
-    const std::string good = goodBytes();
-    constexpr std::size_t kPage = 4096;
-    ASSERT_EQ(good.size() % kPage, 0u);
-    const std::size_t pages = good.size() / kPage;
-    ASSERT_GE(pages, 8u);
+// Every trigram's postings overwritten with garbage, one trigram at a time in a sample of them,
+// and each block of the file in turn: never a crash or a hang; the searches that read a broken
+// directory say so.
+TEST_F(TextIndexDamage, GarbageAnywhere) {
     std::mt19937 random(3);
-    std::size_t refusals = 0;
-    for (std::size_t page = 0; page < pages; ++page) {
-        SCOPED_TRACE("page " + std::to_string(page + 1) + " of " + std::to_string(pages));
-        std::string bytes = good;
-        for (std::size_t i = page * kPage; i < (page + 1) * kPage; ++i) {
+    constexpr std::size_t kBlock = 256;
+    for (std::size_t at = 0; at < m_bytes.size(); at += kBlock) {
+        SCOPED_TRACE("block at " + std::to_string(at));
+        std::string bytes = m_bytes;
+        for (std::size_t i = at; i < std::min(at + kBlock, bytes.size()); ++i) {
             bytes[i] = static_cast<char>(random());
         }
         write(bytes);
         const bool wasRefused = refused();
-        refusals += wasRefused ? 1 : 0;
-        if (page == 0) {
+        if (at == 0) {
             EXPECT_TRUE(wasRefused);
         }
     }
-    // Every page after the first in one go.
-    std::string bytes = good.substr(0, kPage);
-    for (std::size_t i = kPage; i < good.size(); ++i) {
-        bytes.push_back(static_cast<char>(random()));
-    }
+    // Every postings byte 0xFF: no varint of the directories ends.
+    const auto postingsAt = static_cast<std::size_t>(field<std::uint64_t>(m_bytes, kPostingsAt));
+    std::string bytes = m_bytes;
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(postingsAt), bytes.end(), '\xFF');
     write(bytes);
     EXPECT_TRUE(refused());
-    // Most pages hold what the questions above read.
-    EXPECT_GT(refusals, pages / 2);
 }
+
+#ifndef _WIN32
+// The file cut short while the browser has it open (a stick pulled, a copy over it): the pages
+// it lost read as zeros, and the reader says the index is damaged rather than end the process.
+TEST_F(TextIndexDamage, FileCutShortWhileOpen) {
+    write(m_bytes);
+    const IndexReader reader(m_path);
+    fs::resize_file(m_path, 4096);
+    try {
+        for (const auto& p : reader.papers()) {
+            reader.paperText(p.paper.id);
+        }
+        reader.search(u"federated learning");
+        ADD_FAILURE() << "a cut index was read as sound";
+    } catch (const IndexError& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+    }
+}
+#endif
 
 } // namespace

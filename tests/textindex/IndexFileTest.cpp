@@ -44,7 +44,7 @@ std::vector<fs::path> names(const fs::path& folder) {
 TEST(TextIndexFile, RoundTrip) {
     testsupport::TemporaryFolder folder;
     const fs::path path = textindex::indexPath(folder.path());
-    EXPECT_EQ(path, folder.path() / "data-text.sqlite");
+    EXPECT_EQ(path, folder.path() / "data-text.idx");
     // A program folder ends in its separator, as the browser gives it.
     EXPECT_EQ(textindex::indexPath(folder.path() / ""), path);
     const std::int64_t before = now();
@@ -89,8 +89,8 @@ TEST(TextIndexFile, CommitReplacesAnIndexAndAnUnfinishedOneLeavesIt) {
         failed.add(4, u"oral\\twice", u"a");
         EXPECT_THROW(failed.add(4, u"oral\\twice", u"b"), IndexError);
     }
-    // No temporary file or journal is left beside it.
-    EXPECT_EQ(names(folder.path()), std::vector<fs::path>{"data-text.sqlite"});
+    // No temporary file is left beside it.
+    EXPECT_EQ(names(folder.path()), std::vector<fs::path>{"data-text.idx"});
     const IndexReader reader(path);
     const auto papers = reader.papers();
     ASSERT_EQ(papers.size(), 1u);
@@ -100,11 +100,11 @@ TEST(TextIndexFile, CommitReplacesAnIndexAndAnUnfinishedOneLeavesIt) {
 
 TEST(TextIndexFile, WriterIntoAMissingFolderFails) {
     testsupport::TemporaryFolder folder;
-    EXPECT_THROW(IndexWriter{folder.path() / "no such folder" / "data-text.sqlite"}, IndexError);
+    EXPECT_THROW(IndexWriter{folder.path() / "no such folder" / "data-text.idx"}, IndexError);
 }
 
 // The disc is read-only: the reader must create, lock or change nothing beside the index,
-// whatever characters its folder's name holds (a URI names the file to SQLite).
+// whatever characters its folder's name holds.
 TEST(TextIndexFile, ReaderWritesNothingInAnAwkwardlyNamedFolder) {
     testsupport::TemporaryFolder folder;
 #ifdef _WIN32
@@ -115,9 +115,6 @@ TEST(TextIndexFile, ReaderWritesNothingInAnAwkwardlyNamedFolder) {
     fs::create_directories(disc);
     const fs::path path = textindex::indexPath(disc);
     writeIndex(path, {{1, u"oral\\a", u"federated learning"}, {2, u"oral\\b", u"x"}});
-    // A journal left beside it (copied onto the disc with it, say) is not read: SQLite would take
-    // it for an interrupted write to roll back, which a read-only disc cannot.
-    std::ofstream(disc / "data-text.sqlite-journal", std::ios::binary) << std::string(1000, 'j');
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(disc, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -130,7 +131,8 @@ TEST_F(TextIndexSearch, WildcardsAndShortTexts) {
     });
 }
 
-// The search text is data: the characters of FTS5's query syntax are matched as they are.
+// The search text is data: the characters a query language would read as syntax are matched as
+// they are.
 TEST_F(TextIndexSearch, QuerySyntaxTakenLiterally) {
     expectAll({
         {u"\"hi\"", {4}},
@@ -152,7 +154,7 @@ TEST_F(TextIndexSearch, QuerySyntaxTakenLiterally) {
     });
 }
 
-// U+0000 and U+FFFD are one character in the full-text index; a lone surrogate is U+FFFD.
+// U+0000 and U+FFFD are characters like any other; a lone surrogate is U+FFFD.
 TEST_F(TextIndexSearch, NulAndReplacementCharacters) {
     expectAll({
         {u"a\0b"sv, {7}},
@@ -191,6 +193,40 @@ TEST(TextIndexSearchPieces, EveryPieceAgreesWithAScan) {
                 ASSERT_EQ(idsOf(reader.search(searched)), expected);
             }
         }
+    }
+}
+
+// Texts of three letters and a space, where every trigram stands in many places and most
+// places of a run's trigrams do not line up: the index finds exactly what a scan finds, for
+// runs that repeat themselves ("abab") and runs longer than two trigrams.
+TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    std::mt19937 random(11);
+    const auto randomText = [&](std::size_t length) {
+        std::u16string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text.push_back(u"ab c"[random() % 4]);
+        }
+        return text;
+    };
+    std::vector<textindex::test::Paper> papers;
+    for (std::int32_t id = 1; id <= 40; ++id) {
+        papers.push_back({id, u"oral\\p", randomText(20 + random() % 300)});
+    }
+    textindex::test::writeIndex(path, papers);
+    const IndexReader reader(path);
+    for (int i = 0; i < 400; ++i) {
+        const std::u16string searched = randomText(3 + random() % 9);
+        SCOPED_TRACE("search '" + search::test::shown(searched) + "'");
+        const search::LikePattern pattern(u"%" + searched + u"%");
+        Ids expected;
+        for (const auto& p : papers) {
+            if (pattern.matches(*reader.paperText(p.id))) {
+                expected.push_back(p.id);
+            }
+        }
+        ASSERT_EQ(idsOf(reader.search(searched)), expected);
     }
 }
 

@@ -175,7 +175,7 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
     setModified(english, std::chrono::hours(1));
     const Result stale = run({"check", m_folder.path()});
     EXPECT_EQ(stale.code, 1);
-    EXPECT_NE(stale.out.find("the text index data-text.sqlite is older than "
+    EXPECT_NE(stale.out.find("the text index data-text.idx is older than "
                              "articles/poster/en.pdf; build it again with paperdesk-catalogue "
                              "index\n"),
               std::string::npos)
@@ -195,17 +195,17 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
               "articles/oral/scan.pdf: no row names this paper\n"
               "row 1 (id 1): the text index holds id 1 for the paper key \"oral\\fa\", not "
               "\"poster\\en\"\n"
-              "row 4 (id 7): the paper is not in the text index data-text.sqlite\n"
+              "row 4 (id 7): the paper is not in the text index data-text.idx\n"
               "the text index holds id 4 (paper key \"oral\\scan\"), which no row has\n"
               "4 rows checked, 5 problems\n");
 }
 
 TEST_F(IndexedFolder, AnIndexThatCannotBeReadIsOneProblemAndAFailedBuildKeepsIt) {
     keepReadablePapers(m_folder);
-    m_folder.writeFile("data-text.sqlite", "not an index, and not SQLite either");
+    m_folder.writeFile("data-text.idx", "not an index");
     const Result damaged = run({"check", m_folder.path()});
     EXPECT_EQ(damaged.code, 1);
-    const std::string line = "the text index data-text.sqlite cannot be read: ";
+    const std::string line = "the text index data-text.idx cannot be read: ";
     EXPECT_EQ(damaged.out.substr(0, line.size()), line) << damaged.out;
     EXPECT_EQ(damaged.out.substr(damaged.out.find('\n') + 1), "4 rows checked, 1 problem\n");
 

@@ -30,7 +30,7 @@ const char* const kCheckHelp =
     "and the columns id, title, aut, pages, exdata and filename. Reports every row that would\n"
     "fail to read, duplicate ids, rows whose paper (articles/oral/... or articles/poster/...,\n"
     "with .pdf) is missing, and PDF files under FOLDER/articles that no row names.\n"
-    "When the folder has a text index (FOLDER/data-text.sqlite, made by paperdesk-catalogue\n"
+    "When the folder has a text index (FOLDER/data-text.idx, made by paperdesk-catalogue\n"
     "index), also reports an index that cannot be read, rows whose paper it lacks or holds\n"
     "under another paper key, ids it holds that no row has, and an index older than data.mdb\n"
     "or a paper; papers it holds without text (scanned pages) are warnings.\n"

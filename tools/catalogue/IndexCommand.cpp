@@ -37,7 +37,7 @@ const char* const kIndexHelp =
     "usage: paperdesk-catalogue index FOLDER [--jobs N]\n"
     "\n"
     "Builds the index of the papers' text that PaperDesk searches: reads FOLDER/data.mdb as\n"
-    "check does, takes the text of each row's paper and writes FOLDER/data-text.sqlite,\n"
+    "check does, takes the text of each row's paper and writes FOLDER/data-text.idx,\n"
     "replacing the previous index only once the new one is complete, and not at all when no\n"
     "paper could be read. Reports on stderr, with the row's id and paper key, each paper that\n"
     "is missing or cannot be read (damaged or encrypted), which the index leaves out, and each\n"
