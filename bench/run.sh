@@ -3,7 +3,7 @@
 # the peer or baseline it is compared with, and the ratio against its budget.
 #   bench/run.sh            (PAPERDESK_JOBS: build jobs)
 # Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3,
-# libsqlite3-dev, libpoppler-cpp-dev, poppler-utils (pdftotext).
+# libpoppler-cpp-dev, poppler-utils (pdftotext).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench

@@ -20,8 +20,7 @@ paperdesk_install() {
     "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The per-machine cache of what is built once from Debian's sources (Qt and SQLite for
-# Windows): PAPERDESK_QT_CACHE, default /var/cache/paperdesk as root, else ~/.cache/paperdesk.
+# The per-machine cache of what is built once from Debian's sources (Qt for Windows): PAPERDESK_QT_CACHE, default /var/cache/paperdesk as root, else ~/.cache/paperdesk.
 paperdesk_cache_folder() {
     if [ -n "${PAPERDESK_QT_CACHE:-}" ]; then
         echo "$PAPERDESK_QT_CACHE"
@@ -76,11 +75,11 @@ paperdesk_install_npm() {
 }
 
 # What building and running the program needs; Qt's translations give its own texts (the
-# boxes' buttons, the save dialog) in the user's language. SQLite and zlib hold the index of
-# the papers' text.
+# boxes' buttons, the save dialog) in the user's language. zlib compresses the texts that the
+# index of the papers' text keeps.
 PAPERDESK_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config python3 unicode-data nlohmann-json3-dev
-    libsqlite3-dev zlib1g-dev
+    zlib1g-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev libvulkan-dev
     fonts-noto-ui-core fonts-noto-core libxcb1-dev qt6-translations-l10n
 )
@@ -97,12 +96,11 @@ PAPERDESK_TEST_PACKAGES=(
     dbus at-spi2-core python3-pyatspi poppler-utils
 )
 # What the Windows build and its tests under Wine add: the cross compiler, Wine, the sources Qt
-# and SQLite for Windows are built from (apt-get source needs dpkg-dev; SQLite's amalgamation is
-# made with tclsh and the machine's own compiler), zlib for Windows, GoogleTest's sources, and
+# for Windows is built from (apt-get source needs dpkg-dev), zlib for Windows, GoogleTest's sources, and
 # the virtual X server, xdotool and xclip for the end-to-end run.
 PAPERDESK_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev perl
-    tcl build-essential libz-mingw-w64-dev
+    build-essential libz-mingw-w64-dev
     googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
     xvfb xauth xdotool xclip x11-utils imagemagick qt6-translations-l10n
 )

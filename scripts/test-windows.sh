@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole program built for Windows with mingw-w64 and tested under Wine (./test windows):
 #   1. installs the cross compiler and Wine with apt-get;
-#   2. builds Qt and SQLite for Windows once per machine (scripts/qt-windows.sh and
-#      scripts/sqlite-windows.sh, cached) and, in the Linux build (build/release), the tools
+#   2. builds Qt for Windows once per machine (scripts/qt-windows.sh, cached) and, in the
+#      Linux build (build/release), the tools
 #      that run on this machine: the catalogue tool, the demo generator and the picture
 #      renderer, whose PNGs stand in for Qt Svg;
 #   3. builds GoogleTest from Debian's sources (/usr/src/googletest) for Windows, and stages it
@@ -34,7 +34,6 @@ export WINEPREFIX=$build/wineprefix
 export DISPLAY=
 
 qt=$(scripts/qt-windows.sh | tail -1)
-sqlite=$(scripts/sqlite-windows.sh | tail -1)
 # Qt's offscreen platform on Windows draws with the faces of its own font folder, which the
 # tests under Wine need: Noto Sans, Debian's default face, as on Linux.
 mkdir -p "$qt/lib/fonts"
@@ -66,7 +65,7 @@ paperdesk_stage_json "$deps"
 echo "== paperdesk.exe, the core, the tests and paperdesk-catalogue.exe for Windows (build/windows)"
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_FIND_ROOT_PATH="$deps;$qt;$sqlite" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
+    -DCMAKE_FIND_ROOT_PATH="$deps;$qt" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
     -DPAPERDESK_RENDERED_PICTURES="$pictures" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" -DPAPERDESK_GUI=ON >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -4,8 +4,8 @@
 #   scripts/windows-disc.sh --exe EXE FOLDER    the same around an already built paperdesk.exe
 # FOLDER then holds paperdesk.exe (one file: Qt, its platform plug-in and the compiler's run time
 # are linked in), the licence of the list's face, data.mdb of the demo conference, a PDF for
-# each paper under articles\oral and articles\poster, and the index of their text. Qt and SQLite for Windows are built
-# once per machine (scripts/qt-windows.sh, scripts/sqlite-windows.sh); the demo catalogue, the
+# each paper under articles\oral and articles\poster, and the index of their text. Qt for
+# Windows is built once per machine (scripts/qt-windows.sh); the demo catalogue, the
 # index and the pictures are made by the Linux build (build/release), whose tool reads PDFs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,14 +30,13 @@ cmake --build "$linux_build" -j "$jobs" \
 
 if [ -z "$exe" ]; then
     qt=$(scripts/qt-windows.sh | tail -1)
-    sqlite=$(scripts/sqlite-windows.sh | tail -1)
     build=$root/build/windows-disc-build
     pictures=$build/pictures
     rm -rf "$pictures"
     QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-render-pictures" "$pictures"
     paperdesk_stage_json "$build/deps"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$build/deps;$qt;$sqlite" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$build/deps;$qt" \
         -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DPAPERDESK_RENDERED_PICTURES="$pictures" -DPAPERDESK_TESTS=OFF \
         >/dev/null
     cmake --build "$build" -j "$jobs" --target paperdesk >/dev/null
