@@ -149,7 +149,8 @@ struct IndexReader::State {
     std::vector<std::uint32_t> byId; // paper numbers, in ascending id order
     bool addedInIdOrder = true;
     Section texts;
-    Section trigrams; // size: the number of entries
+    Section trigrams;
+    std::uint64_t trigramCount = 0;
     Section postings;
     // What reads from the file fill, where it is not mapped.
     mutable std::vector<std::uint8_t> buffer;
@@ -225,9 +226,8 @@ void IndexReader::State::readHeader() {
     postings = sized(h::kPostingsAt);
     const std::uint32_t paperCount = format::load<std::uint32_t>(header + h::kPaperCountAt);
     const Section entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
-    const std::uint64_t trigramCount = format::load<std::uint64_t>(header + h::kTrigramsAt + 8);
+    trigramCount = format::load<std::uint64_t>(header + h::kTrigramsAt + 8);
     trigrams = counted(h::kTrigramsAt, trigramCount, format::kTrigramEntrySize);
-    trigrams.size = trigramCount;
     readPapers(entries, keys);
 }
 
@@ -273,7 +273,7 @@ void IndexReader::State::readPapers(const Section& entries, const Section& keys)
 std::optional<IndexReader::State::TrigramEntry>
 IndexReader::State::findTrigram(std::uint64_t trigram) const {
     std::uint64_t low = 0;
-    std::uint64_t high = trigrams.size;
+    std::uint64_t high = trigramCount;
     while (low < high) {
         const std::uint64_t middle = low + (high - low) / 2;
         const std::uint8_t* e = file->read(trigrams.offset + middle * format::kTrigramEntrySize,

@@ -62,8 +62,9 @@ struct ReadPaper {
 };
 
 // Reads the papers on worker threads, a bounded window ahead of the one thread that writes
-// them into the index in catalogue order. The workers also fold and compress each text, which
-// would otherwise keep the writing thread busy for as long as the reading takes.
+// them into the index in catalogue order. The workers also fold, compress and cut each text into
+// its trigrams, which would otherwise keep the writing thread busy for as long as the reading
+// takes.
 class Extraction {
 public:
     Extraction(const std::vector<Job>& jobs, unsigned threads)
