@@ -33,18 +33,11 @@ private:
 };
 
 #ifdef _WIN32
-std::string windowsErrorText(DWORD code) {
-    const std::string message = text::windowsErrorMessage(code);
-    return message.empty() ? "Windows error " + std::to_string(code) : message;
-}
-#endif
-
-#ifdef _WIN32
 
 std::vector<std::uint8_t> readWhole(HANDLE file, const std::string& path) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) {
-        throw Error("cannot read " + path + ": " + windowsErrorText(GetLastError()));
+        throw Error("cannot read " + path + ": " + text::windowsErrorText(GetLastError()));
     }
     if (static_cast<unsigned long long>(size.QuadPart) > std::numeric_limits<std::size_t>::max()) {
         throw Error("cannot read " + path + ": the file is too large");
@@ -55,7 +48,7 @@ std::vector<std::uint8_t> readWhole(HANDLE file, const std::string& path) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         DWORD got = 0;
         if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
-            throw Error("cannot read " + path + ": " + windowsErrorText(GetLastError()));
+            throw Error("cannot read " + path + ": " + text::windowsErrorText(GetLastError()));
         }
         if (got == 0) {
             break; // cut short since its size was taken
@@ -146,7 +139,7 @@ std::shared_ptr<const PageSource> fileSource(const std::string& path) {
         CreateFileW(text::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw Error("cannot open " + path + ": " + windowsErrorText(GetLastError()));
+        throw Error("cannot open " + path + ": " + text::windowsErrorText(GetLastError()));
     }
     try {
         if (!isDiskFile(file)) {

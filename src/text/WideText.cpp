@@ -42,6 +42,11 @@ std::string windowsErrorMessage(unsigned long code) {
     return utf8;
 }
 
+std::string windowsErrorText(unsigned long code) {
+    const std::string message = windowsErrorMessage(code);
+    return message.empty() ? "Windows error " + std::to_string(code) : message;
+}
+
 } // namespace text
 
 #endif

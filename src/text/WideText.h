@@ -14,6 +14,8 @@ std::string fromWide(std::wstring_view wide);
 // The system's own text for an error code, as UTF-8 without the trailing full stop and line
 // end; empty when the system has none.
 std::string windowsErrorMessage(unsigned long code);
+// The same, or "Windows error N" when the system has none: for English reports.
+std::string windowsErrorText(unsigned long code);
 
 } // namespace text
 

@@ -24,15 +24,6 @@ std::string utf8Path(const std::filesystem::path& path) {
 
 #ifdef _WIN32
 
-namespace {
-
-std::string windowsError(DWORD code) {
-    const std::string message = text::windowsErrorMessage(code);
-    return message.empty() ? "Windows error " + std::to_string(code) : message;
-}
-
-} // namespace
-
 struct IndexFile::Source {
     HANDLE file = INVALID_HANDLE_VALUE;
     ~Source() {
@@ -53,7 +44,8 @@ IndexFile::IndexFile(const std::filesystem::path& path)
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             throw IndexError("the text index " + name + " does not exist");
         }
-        throw IndexError("the text index " + name + " cannot be read: " + windowsError(error));
+        throw IndexError("the text index " + name +
+                         " cannot be read: " + text::windowsErrorText(error));
     }
     LARGE_INTEGER size{};
     if (GetFileType(m_source->file) != FILE_TYPE_DISK || !GetFileSizeEx(m_source->file, &size)) {
@@ -75,7 +67,7 @@ std::span<const std::uint8_t> IndexFile::read(std::uint64_t offset, std::size_t 
         DWORD got = 0;
         if (!ReadFile(m_source->file, buffer.data() + done, want, &got, &at) || got == 0) {
             throw IndexError("the text index " + utf8Path(m_path) +
-                             " cannot be read: " + windowsError(GetLastError()));
+                             " cannot be read: " + text::windowsErrorText(GetLastError()));
         }
         done += got;
     }
