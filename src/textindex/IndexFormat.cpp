@@ -2,7 +2,6 @@
 
 #include "search/FoldTable.h"
 #include "text/Utf16.h"
-#include "text/Utf8.h"
 
 #include <zlib.h>
 

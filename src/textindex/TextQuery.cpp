@@ -2,8 +2,6 @@
 
 #include "textindex/IndexFormat.h"
 
-#include "text/Utf16.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <vector>

@@ -34,13 +34,7 @@ std::vector<textindex::test::Paper> papers() {
     return result;
 }
 
-constexpr std::size_t kVersionAt = textindex::format::header::kVersionAt;
-constexpr std::size_t kPaperCountAt = textindex::format::header::kPaperCountAt;
-constexpr std::size_t kTextsAt = textindex::format::header::kTextsAt;
-constexpr std::size_t kPapersAt = textindex::format::header::kPapersAt;
-constexpr std::size_t kKeysAt = textindex::format::header::kKeysAt;
-constexpr std::size_t kTrigramsAt = textindex::format::header::kTrigramsAt;
-constexpr std::size_t kPostingsAt = textindex::format::header::kPostingsAt;
+namespace header = textindex::format::header;
 
 template <typename T> T field(const std::string& bytes, std::size_t at) {
     T value;
@@ -128,7 +122,7 @@ TEST_F(TextIndexDamage, NoIndexOrNotAnIndex) {
     }
     write(noise);
     EXPECT_NE(message().find("is not a text index of PaperDesk"), std::string::npos);
-    write(withField<std::uint32_t>(m_bytes, kVersionAt, 1));
+    write(withField<std::uint32_t>(m_bytes, header::kVersionAt, 1));
     EXPECT_NE(message().find("is of format 1, not 2"), std::string::npos) << message();
 }
 
@@ -144,24 +138,24 @@ TEST_F(TextIndexDamage, CutShort) {
 TEST_F(TextIndexDamage, FieldsThatCannotBe) {
     const auto size = static_cast<std::uint64_t>(m_bytes.size());
     const std::uint64_t huge = ~std::uint64_t{0};
-    const std::uint32_t entries = field<std::uint32_t>(m_bytes, kPaperCountAt);
-    const std::uint64_t papersAt = field<std::uint64_t>(m_bytes, kPapersAt);
+    const std::uint32_t entries = field<std::uint32_t>(m_bytes, header::kPaperCountAt);
+    const std::uint64_t papersAt = field<std::uint64_t>(m_bytes, header::kPapersAt);
     // The first paper's entry: id, key size, key offset, text offset, compressed and text sizes.
     const std::size_t paper = static_cast<std::size_t>(papersAt);
     const std::uint64_t textSize = field<std::uint32_t>(m_bytes, paper + 28);
     ASSERT_GT(entries, 1u);
     ASSERT_GT(textSize, 0u);
     const std::string cases[] = {
-        withField<std::uint32_t>(m_bytes, kPaperCountAt, entries * 1000),
-        withField<std::uint32_t>(m_bytes, kPaperCountAt, ~0u),
-        withField<std::uint64_t>(m_bytes, kTextsAt, size),
-        withField<std::uint64_t>(m_bytes, kTextsAt + 8, huge),
-        withField<std::uint64_t>(m_bytes, kPapersAt, huge - 10),
-        withField<std::uint64_t>(m_bytes, kKeysAt, 0),
-        withField<std::uint64_t>(m_bytes, kKeysAt + 8, size),
-        withField<std::uint64_t>(m_bytes, kTrigramsAt, size - 16),
-        withField<std::uint64_t>(m_bytes, kTrigramsAt + 8, huge / 16),
-        withField<std::uint64_t>(m_bytes, kPostingsAt + 8, size),
+        withField<std::uint32_t>(m_bytes, header::kPaperCountAt, entries * 1000),
+        withField<std::uint32_t>(m_bytes, header::kPaperCountAt, ~0u),
+        withField<std::uint64_t>(m_bytes, header::kTextsAt, size),
+        withField<std::uint64_t>(m_bytes, header::kTextsAt + 8, huge),
+        withField<std::uint64_t>(m_bytes, header::kPapersAt, huge - 10),
+        withField<std::uint64_t>(m_bytes, header::kKeysAt, 0),
+        withField<std::uint64_t>(m_bytes, header::kKeysAt + 8, size),
+        withField<std::uint64_t>(m_bytes, header::kTrigramsAt, size - 16),
+        withField<std::uint64_t>(m_bytes, header::kTrigramsAt + 8, huge / 16),
+        withField<std::uint64_t>(m_bytes, header::kPostingsAt + 8, size),
         withField<std::uint32_t>(m_bytes, paper + 4, 5000),          // key too long
         withField<std::uint64_t>(m_bytes, paper + 8, huge),          // key outside
         withField<std::uint64_t>(m_bytes, paper + 16, huge - 1),     // text outside
@@ -197,7 +191,8 @@ TEST_F(TextIndexDamage, GarbageAnywhere) {
         }
     }
     // Every postings byte 0xFF: no varint of the directories ends.
-    const auto postingsAt = static_cast<std::size_t>(field<std::uint64_t>(m_bytes, kPostingsAt));
+    const auto postingsAt =
+        static_cast<std::size_t>(field<std::uint64_t>(m_bytes, header::kPostingsAt));
     std::string bytes = m_bytes;
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(postingsAt), bytes.end(), '\xFF');
     write(bytes);
