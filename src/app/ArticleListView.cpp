@@ -15,9 +15,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include <algorithm>
-#include <iterator>
-
 namespace app {
 
 ArticleListView::ArticleListView(QWidget* parent) : QTableView(parent) {
@@ -69,28 +66,34 @@ void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
     }
 }
 
-void ArticleListView::setModel(QAbstractItemModel* model) {
-    QTableView::setModel(model);
-    m_freshCursor = true;
-}
-
-void ArticleListView::reset() {
-    QTableView::reset();
-    m_freshCursor = true;
-}
-
 void ArticleListView::focusInEvent(QFocusEvent* event) {
-    // Taking the focus marks the first entry current without selecting it, so that the
-    // focus shows somewhere; that is not a move of the user's.
-    m_focusing = true;
+    // The list marks the entry that the keys act on, so nothing is marked that they would not
+    // act on: Tab into a list without a selection selects its current entry (the first, in a
+    // list just filled); the focus coming back with the window, or given by a program, marks
+    // none (Qt would mark the first), and the first Down then selects the first entry. A click
+    // selects for itself, or, on a button, nothing.
+    const bool hadCurrent = currentIndex().isValid();
     QTableView::focusInEvent(event);
-    m_focusing = false;
+    QItemSelectionModel* selection = selectionModel();
+    if (selection == nullptr || model() == nullptr || selection->hasSelection()) {
+        return;
+    }
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        QModelIndex entry = currentIndex();
+        if (!entry.isValid() && model()->rowCount(rootIndex()) > 0) {
+            entry = model()->index(0, 0, rootIndex());
+        }
+        if (entry.isValid()) {
+            selection->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+        }
+    } else if (!hadCurrent && currentIndex().isValid()) {
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
 }
 
 void ArticleListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (!m_focusing) {
-        m_freshCursor = false;
-    }
     // The table's own report numbers the entry as a cell among header cells.
     announceCurrentEntry(this, current);
     QAbstractItemView::currentChanged(current, previous);
@@ -167,15 +170,6 @@ void ArticleListView::keyPressEvent(QKeyEvent* event) {
         contextMenuEvent(&menu);
         event->accept();
         return;
-    }
-    // A move from the entry that the focus marked would step past the first entry (Down) or
-    // stay on it and select nothing (Up, Home, Page Up); from no current entry each of them
-    // goes to the first entry and selects it.
-    static constexpr int startingKeys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_PageUp};
-    if (m_freshCursor && currentIndex().isValid() &&
-        std::find(std::begin(startingKeys), std::end(startingKeys), event->key()) !=
-            std::end(startingKeys)) {
-        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
     QTableView::keyPressEvent(event);
 }

@@ -14,9 +14,8 @@ class ArticleDelegate;
 // counts towards the list's double click; the button's action runs when the press is released
 // over it. A press takes the focus before it is resolved, so an unreported edit of the search
 // field is reported, and its search done, first; a press held while the list is refilled is
-// resolved again at its place in the new list. Until an entry has been made current in a
-// filled list, the first entry is where a move starts: the first Down, Up, Home or Page Up
-// selects it, although the list, taking the focus, has already marked it current.
+// resolved again at its place in the new list. Tab into the list with no entry selected selects
+// its current entry (the first, in a list just filled); any other focus marks no entry there.
 // The keyboard reaches the selected entry's buttons: Return and Enter run its open button's
 // action, the platform's Save key its save button's; its context menu offers both.
 class ArticleListView : public QTableView {
@@ -27,9 +26,6 @@ public:
 
     void setArticleDelegate(ArticleDelegate* delegate);
     ArticleDelegate* articleDelegate() const { return m_delegate; }
-
-    void setModel(QAbstractItemModel* model) override;
-    void reset() override;
 
 Q_SIGNALS:
     // A double click that the list itself received, raised before the second press reaches the
@@ -72,9 +68,6 @@ private:
     Hit m_pressed;
     bool m_buttonHeld = false;
     QPoint m_pressPos;
-    // No entry has been made current since the list was filled, but by the focus.
-    bool m_freshCursor = true;
-    bool m_focusing = false;
 };
 
 } // namespace app

@@ -2,6 +2,8 @@
 # Opening papers as a user does, through the desktop's real launcher xdg-open, in a virtual X
 # server: a temporary XDG configuration makes a script the PDF viewer, and the script records
 # the file it was given.
+#  - Tab from the search field into the list selects the first entry: Return, then the menu
+#    key's first item, open its paper, and Ctrl+S asks where to save it;
 #  - a click on an entry's open button hands that paper's path to the viewer;
 #  - a double click on another entry's title hands that entry's paper, whose name holds a space
 #    and Persian letters, unchanged; one on empty list space below hands it again;
@@ -28,11 +30,35 @@ second_title_x=500
 second_title_y=$((100 + 52 + 10))
 third_open_button_y=$((100 + 2 * 52 + 26))
 empty_space_y=$((100 + 400))
+search_field_x=850
+search_field_y=79
 
 # Waits up to 10 seconds until file $1 has $2 lines.
 wait_for_lines() {
     tries=0
     while [ "$(cat "$1" 2>/dev/null | wc -l)" -lt "$2" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 100 ] || return 1
+        sleep 0.1
+    done
+}
+
+# Waits up to 10 seconds for a window of the program other than the main window; prints it.
+other_window() {
+    tries=0
+    while [ "$tries" -lt 100 ]; do
+        other=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -v "^$window\$" |
+            head -n 1)
+        [ -n "$other" ] && { echo "$other"; return 0; }
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+}
+
+# Waits up to 10 seconds until window $1 is no longer shown.
+gone() {
+    tries=0
+    while xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; do
         tries=$((tries + 1))
         [ "$tries" -le 100 ] || return 1
         sleep 0.1
@@ -52,27 +78,34 @@ inside() {
     x=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
     y=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
 
+    # The keyboard: the list reached by Tab from the search field.
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    xdotool mousemove --sync $((x + search_field_x)) $((y + search_field_y)) click 1
+    xdotool key --delay 100 Tab Return
+    wait_for_lines "$record" 1 || { kill "$pid"; fail "Return after Tab into the list started no viewer"; }
+    xdotool key --delay 200 Menu Down Return
+    wait_for_lines "$record" 2 || { kill "$pid"; fail "the menu key's open item started no viewer"; }
+    xdotool key ctrl+s
+    dialog=$(other_window)
+    [ -n "$dialog" ] || { kill "$pid"; fail "Ctrl+S after Tab into the list asked nothing"; }
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+    xdotool key Escape
+    gone "$dialog" || { kill "$pid"; fail "the save dialog stayed after Escape"; }
+
     xdotool mousemove --sync $((x + open_button_x)) $((y + open_button_y)) click 1
-    wait_for_lines "$record" 1 || { kill "$pid"; fail "the open button started no viewer"; }
+    wait_for_lines "$record" 3 || { kill "$pid"; fail "the open button started no viewer"; }
 
     xdotool mousemove --sync $((x + second_title_x)) $((y + second_title_y)) \
         click --repeat 2 --delay 80 1
-    wait_for_lines "$record" 2 || { kill "$pid"; fail "the double click started no viewer"; }
+    wait_for_lines "$record" 4 || { kill "$pid"; fail "the double click started no viewer"; }
 
     # Empty list space below the entries: the entry that the last double click selected.
     xdotool mousemove --sync $((x + second_title_x)) $((y + empty_space_y)) \
         click --repeat 2 --delay 80 1
-    wait_for_lines "$record" 3 || { kill "$pid"; fail "the double click on empty space started no viewer"; }
+    wait_for_lines "$record" 5 || { kill "$pid"; fail "the double click on empty space started no viewer"; }
 
     xdotool mousemove --sync $((x + open_button_x)) $((y + third_open_button_y)) click 1
-    box=""
-    tries=0
-    while [ -z "$box" ] && [ "$tries" -lt 100 ]; do
-        box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -v "^$window\$" |
-            head -n 1)
-        tries=$((tries + 1))
-        sleep 0.1
-    done
+    box=$(other_window)
     [ -n "$box" ] || { kill "$pid"; fail "the missing paper showed no message"; }
     titles=$(xprop -id "$box" _NET_WM_NAME WM_NAME)
     [ "$titles" = "$(printf '%s\n%s' '_NET_WM_NAME(UTF8_STRING) = ' 'WM_NAME(STRING) = ')" ] ||
@@ -80,7 +113,7 @@ inside() {
     xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
     xdotool key Return
     sleep 1
-    [ "$(wc -l <"$record")" -eq 3 ] || { kill "$pid"; fail "a viewer was started for the missing paper"; }
+    [ "$(wc -l <"$record")" -eq 5 ] || { kill "$pid"; fail "a viewer was started for the missing paper"; }
 
     "$close_window" "$window" || { kill "$pid"; fail "could not ask the window to close"; }
     wait "$pid"
@@ -139,6 +172,6 @@ env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKT
     XDG_CONFIG_DIRS=/etc/xdg \
     xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" --inside "$close_window" "$folder" "$record" || exit 1
 
-expected=$(printf '%s\n%s\n%s' "$first" "$second" "$second")
+expected=$(printf '%s\n%s\n%s\n%s\n%s' "$first" "$first" "$first" "$second" "$second")
 [ "$(cat "$record")" = "$expected" ] || fail "the viewer was given: $(cat "$record")"
 echo "PASS"

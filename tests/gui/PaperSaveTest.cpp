@@ -130,6 +130,7 @@ private Q_SLOTS:
     void failuresAreReportedAndDamageNothing();
     void keysAndMenuSaveAsTheButtonDoes_data();
     void keysAndMenuSaveAsTheButtonDoes();
+    void saveKeyActsOnTheEntryThatTheFocusMarks();
     void readOnlyPaperGivesReadOnlyCopy();
     void dialogStartsInTheLastFolderOfThisRun();
     void realDialogAsksNoOverwriteQuestion();
@@ -331,6 +332,17 @@ void PaperSaveTest::keysAndMenuSaveAsTheButtonDoes() {
     QCOMPARE(reports[1], reports[0]);
     QCOMPARE(reports[0].size(), missing ? 1 : 0);
     QCOMPARE(files[1], files[0]);
+}
+
+void PaperSaveTest::saveKeyActsOnTheEntryThatTheFocusMarks() {
+    Fixture f;
+    QApplication::setActiveWindow(f.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    guitest::tabIntoTheList(*f.form);
+    f.dialog->answer = std::nullopt;
+    QTest::keySequence(&f.list(), QKeySequence::Save);
+    QCOMPARE(f.dialog->requests.size(), std::size_t{1});
+    QCOMPARE(f.dialog->requests[0].fileName, QStringLiteral("First paper"));
 }
 
 void PaperSaveTest::readOnlyPaperGivesReadOnlyCopy() {

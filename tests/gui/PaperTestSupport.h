@@ -120,6 +120,13 @@ inline void actOn(app::ArticleListView& list, int row, Gesture gesture, bool sav
     }
 }
 
+// Moves the focus into the list as the keyboard does: Tab from the search field.
+inline void tabIntoTheList(app::MainWindow& form) {
+    auto* field = form.findChild<QWidget*>(QStringLiteral("ClearingEdit1"));
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
 inline QString qtPath(const std::filesystem::path& path) {
     return app::fromFsPath(path);
 }

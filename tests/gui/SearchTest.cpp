@@ -164,8 +164,8 @@ private Q_SLOTS:
     void theCountSaysWhatIsListed();
     void anErrorDuringASearchLeavesTheWindowUsable_data();
     void anErrorDuringASearchLeavesTheWindowUsable();
-    void theFirstMoveInAFilledListStartsAtTheFirstEntry_data();
-    void theFirstMoveInAFilledListStartsAtTheFirstEntry();
+    void keyboardFocusSelectsTheEntryItMarks_data();
+    void keyboardFocusSelectsTheEntryItMarks();
     void aSearchMarksWhatItMatchedInTheFieldsItSearched_data();
     void aSearchMarksWhatItMatchedInTheFieldsItSearched();
 };
@@ -626,10 +626,10 @@ void SearchTest::anErrorDuringASearchLeavesTheWindowUsable() {
     QCOMPARE(w.boxes->plain.size(), 1);
 }
 
-void SearchTest::theFirstMoveInAFilledListStartsAtTheFirstEntry_data() {
-    QTest::addColumn<Steps>("steps"); // what comes before the keys, the list focused after it
-    QTest::addColumn<QList<int>>("keys");
-    QTest::addColumn<int>("selected"); // the one row selected afterwards, and current
+void SearchTest::keyboardFocusSelectsTheEntryItMarks_data() {
+    QTest::addColumn<Steps>("steps");     // what comes before the keys, the list focused after it
+    QTest::addColumn<QList<int>>("keys"); // pressed in the list afterwards
+    QTest::addColumn<int>("selected");    // the one row selected afterwards, and current
     const Steps startUp = [](Window& w) { w.list->setFocus(Qt::ActiveWindowFocusReason); };
     const Steps alpha = [](Window& w) {
         searchAlpha(w);
@@ -647,20 +647,29 @@ void SearchTest::theFirstMoveInAFilledListStartsAtTheFirstEntry_data() {
         press(w.field, Qt::Key_Tab);
     };
     const Steps clicked = [](Window& w) { clickListRow(w, 2); };
+    const Steps tabbed = [](Window& w) {
+        w.field->setFocus(Qt::MouseFocusReason);
+        press(w.field, Qt::Key_Tab);
+    };
+    const QList<int> none;
     QTest::newRow("start-up, Down") << startUp << QList<int>{Qt::Key_Down} << 0;
     QTest::newRow("start-up, Down twice") << startUp << QList<int>{Qt::Key_Down, Qt::Key_Down} << 1;
     QTest::newRow("start-up, Up") << startUp << QList<int>{Qt::Key_Up} << 0;
     QTest::newRow("start-up, Home") << startUp << QList<int>{Qt::Key_Home} << 0;
     QTest::newRow("start-up, Page Up") << startUp << QList<int>{Qt::Key_PageUp} << 0;
     QTest::newRow("start-up, End") << startUp << QList<int>{Qt::Key_End} << 4;
-    QTest::newRow("after a search, Down") << alpha << QList<int>{Qt::Key_Down} << 0;
+    QTest::newRow("Tab from the field") << tabbed << none << 0;
+    QTest::newRow("Tab from the field, Down") << tabbed << QList<int>{Qt::Key_Down} << 1;
+    QTest::newRow("Tab from the field, End") << tabbed << QList<int>{Qt::Key_End} << 4;
+    QTest::newRow("after a search") << alpha << none << 0;
+    QTest::newRow("after a search, Down") << alpha << QList<int>{Qt::Key_Down} << 1;
     QTest::newRow("after a search of one entry, Down") << oneFound << QList<int>{Qt::Key_Down} << 0;
-    QTest::newRow("after a click and a search, Down")
-        << clickedThenAlpha << QList<int>{Qt::Key_Down} << 0;
+    QTest::newRow("after a click and a search") << clickedThenAlpha << none << 0;
+    QTest::newRow("after a click") << clicked << none << 2;
     QTest::newRow("after a click, Down") << clicked << QList<int>{Qt::Key_Down} << 3;
 }
 
-void SearchTest::theFirstMoveInAFilledListStartsAtTheFirstEntry() {
+void SearchTest::keyboardFocusSelectsTheEntryItMarks() {
     QFETCH(Steps, steps);
     QFETCH(QList<int>, keys);
     QFETCH(int, selected);
