@@ -436,14 +436,16 @@ void MainWindow::savePaper(const QModelIndex& index) {
             request.folder = QDir::homePath();
         }
     }
-    request.fileName = QString::fromStdU16String(papers::proposedFileName(entry->title()));
+    const std::u16string proposed = papers::proposedFileName(entry->title());
+    request.fileName = QString::fromStdU16String(proposed);
     request.filter = QStringLiteral("Adobe PDF Documents (*.pdf)");
     const std::optional<QString> accepted = SaveDialog::current().ask(this, request);
     if (!accepted) {
         return;
     }
+    const std::filesystem::path acceptedPath = toFsPath(*accepted);
     m_lastCopyFolder = QFileInfo(*accepted).absolutePath();
-    const std::filesystem::path target = papers::saveTarget(toFsPath(*accepted));
+    const std::filesystem::path target = papers::copyTarget(acceptedPath, proposed);
     const std::filesystem::path source = papers::locatePaper(toFsPath(m_programFolder), paperKey);
     papers::safeCopy(source, target);
 }

@@ -2,6 +2,7 @@
 
 #include "text/Graphemes.h"
 #include "text/Utf16.h"
+#include "text/Utf8.h"
 
 #include <iterator>
 #include <vector>
@@ -109,6 +110,39 @@ std::filesystem::path saveTarget(const std::filesystem::path& accepted) {
     return std::filesystem::path(std::move(name));
 }
 
+std::filesystem::path copyTarget(const std::filesystem::path& accepted,
+                                 std::u16string_view proposed) {
+#ifdef _WIN32
+    const std::wstring& native = accepted.filename().native();
+    const std::u16string name(native.begin(), native.end());
+#else
+    const std::u16string name = text::fromUtf8(accepted.filename().native());
+#endif
+    const auto endsInPdf = [](std::u16string_view text) {
+        if (text.size() < kPdfExtension) {
+            return false;
+        }
+        std::u16string_view end = text.substr(text.size() - kPdfExtension);
+        for (std::size_t i = 0; i < kPdfExtension; ++i) {
+            const char16_t c = end[i];
+            if ((c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c) != u".pdf"[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (proposed.empty() || name != proposed || endsInPdf(name)) {
+        return saveTarget(accepted);
+    }
+    auto whole = accepted.native();
+#ifdef _WIN32
+    whole += L".pdf";
+#else
+    whole += ".pdf";
+#endif
+    return std::filesystem::path(std::move(whole));
+}
+
 std::u16string proposedFileName(std::u16string_view title) {
     std::u16string name(title);
     for (char16_t& c : name) {
@@ -129,20 +163,8 @@ std::u16string proposedFileName(std::u16string_view title) {
         }
 #endif
     }
-    // Both the name in the dialog and the copy's name, its stem with ".pdf", must fit.
-    const std::size_t dot = extensionDot<char16_t>(name);
-    const std::u16string_view stem = std::u16string_view(name).substr(0, dot);
-    if (nameCost(name) <= kNameLimit && nameCost(stem) + kPdfExtension <= kNameLimit) {
-        return name;
-    }
-    std::u16string fitting(cutToFit(stem, kNameLimit - kPdfExtension));
-    if (dot != name.npos) {
-        // The dot that the extension rule replaces stays the last one.
-        fitting += u'.';
-        fitting +=
-            cutToFit(std::u16string_view(name).substr(dot + 1), kNameLimit - nameCost(fitting));
-    }
-    return fitting;
+    // Accepted as it stands, the proposal is saved with ".pdf" after it.
+    return std::u16string(cutToFit(name, kNameLimit - kPdfExtension));
 }
 
 } // namespace papers

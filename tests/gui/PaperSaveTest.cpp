@@ -508,29 +508,43 @@ void PaperSaveTest::realDialogAcceptsTheProposedNameWhole() {
 
 void PaperSaveTest::realDialogSavesUnderTheWholeTitle_data() {
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("typed"); // what the user typed instead; empty for nothing
     QTest::addColumn<QString>("saved"); // in the documents folder
-    QTest::newRow("quotes") << "طراحی سامانه \"هوشمند\" مدیریت انرژی"
-                            << "طراحی سامانه \"هوشمند\" مدیریت انرژی.pdf";
-    QTest::newRow("a lone tilde") << "~"
-                                  << "~.pdf";
-    QTest::newRow("two dots") << ".."
-                              << "..pdf";
+    const auto row = [](const char* name, const char* title, const char* typed, const char* saved) {
+        QTest::newRow(name) << QString::fromUtf8(title) << QString::fromUtf8(typed)
+                            << QString::fromUtf8(saved);
+    };
+    row("quotes", "طراحی سامانه \"هوشمند\" مدیریت انرژی", "",
+        "طراحی سامانه \"هوشمند\" مدیریت انرژی.pdf");
+    row("a lone tilde", "~", "", "~.pdf");
+    row("two dots", "..", "", "...pdf");
+    row("a version number", "Version 2.0 of the Velmora Corpus", "",
+        "Version 2.0 of the Velmora Corpus.pdf");
+    row("a full stop", "Part 2. Methods", "", "Part 2. Methods.pdf");
+    row("another after the same full stop", "Part 2. Results", "", "Part 2. Results.pdf");
+    row("ending in .pdf", "Results.pdf", "", "Results.pdf");
+    row("typed with a full stop", "Part 2. Methods", "Part 2. Results", "Part 2.pdf");
+    row("typed with another extension", "Part 2. Methods", "copy2.txt", "copy2.pdf");
+    row("typed as the title", "Version 2.0", "Version 2.0", "Version 2.0.pdf");
 }
 
 void PaperSaveTest::realDialogSavesUnderTheWholeTitle() {
     QFETCH(QString, title);
+    QFETCH(QString, typed);
     QFETCH(QString, saved);
     const fs::path documents = home().root() / "Documents";
     fs::create_directories(documents);
     Fixture f(title.toStdU16String());
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     app::SaveDialog::install(nullptr);
-    RealDialogAnswerer answer;
+    RealDialogAnswerer answer(typed.isEmpty() ? std::nullopt : std::optional(typed));
     guitest::clickAt(f.list(), 0, Spot::SaveButton);
     QCOMPARE(answer.shown, title);
     QCOMPARE(f.boxes->plain, QStringList());
     const fs::path target = documents / app::toFsPath(saved);
     QCOMPARE(guitest::contentOf(target), QByteArray(guitest::paperContent(kPaper).c_str()));
+    // Nothing else was written there.
+    QCOMPARE(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
     fs::remove(target);
 }
 

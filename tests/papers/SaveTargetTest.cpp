@@ -106,38 +106,31 @@ TEST(SaveTarget, ControlCharactersAreProposedAsSpaces) {
 }
 
 // A name may hold 255 bytes of UTF-8 on Linux and 255 UTF-16 units on Windows. The proposal
-// must fit, and so must the copy's name that the extension rule makes of it: the title's text
-// before its last dot, cut between whole characters, and ".pdf".
-TEST(SaveTarget, LongTitleIsCutSoThatProposalAndCopyFit) {
+// must fit with ".pdf" after it, the copy's name when it is accepted as it stands: the title cut
+// between whole characters.
+TEST(SaveTarget, LongTitleIsCutSoThatTheCopyOfTheProposalFits) {
     const std::u16string mim = u"مَ"; // a letter and its mark: one character of 4 bytes, 2 units
     const std::u16string smile = u"\U0001F600"; // 4 bytes, 2 units
     struct LongCase {
         const char* what;
         std::u16string title;
         std::u16string proposed;
-        std::u16string saved;
     } const cases[] = {
-        {"fits exactly", times(u"a", 251), times(u"a", 251), times(u"a", 251) + u".pdf"},
-        {"one too many", times(u"a", 252), times(u"a", 251), times(u"a", 251) + u".pdf"},
-        {"long text after the last dot", u"Part 2. " + times(u"x", 100000),
-         u"Part 2. " + times(u"x", 247), u"Part 2.pdf"},
-        {"long text before the last of several dots", times(u"a", 300) + u".b.txt",
-         times(u"a", 251) + u".txt", times(u"a", 251) + u".pdf"},
-        {"a dot at the end", times(u"a", 300) + u".", times(u"a", 251) + u".",
-         times(u"a", 251) + u".pdf"},
-        {"only dots", times(u".", 300), times(u".", 251) + u".", times(u".", 251) + u".pdf"},
+        {"fits exactly", times(u"a", 251), times(u"a", 251)},
+        {"one too many", times(u"a", 252), times(u"a", 251)},
+        {"long text after a dot", u"Part 2. " + times(u"x", 100000),
+         u"Part 2. " + times(u"x", 243)},
+        {"only dots", times(u".", 300), times(u".", 251)},
 #ifndef _WIN32
-        {"Persian letters", times(u"ب", 200), times(u"ب", 125), times(u"ب", 125) + u".pdf"},
-        {"marks stay with their letters", times(mim, 100), times(mim, 62),
-         times(mim, 62) + u".pdf"},
-        {"astral characters", times(smile, 100), times(smile, 62), times(smile, 62) + u".pdf"},
+        {"Persian letters", times(u"ب", 200), times(u"ب", 125)},
+        {"marks stay with their letters", times(mim, 100), times(mim, 62)},
+        {"astral characters", times(smile, 100), times(smile, 62)},
         {"one character too long for a name", u"a" + times(u"\u0301", 300),
-         u"a" + times(u"\u0301", 125), u"a" + times(u"\u0301", 125) + u".pdf"},
+         u"a" + times(u"\u0301", 125)},
 #else
-        {"Persian letters", times(u"ب", 300), times(u"ب", 251), times(u"ب", 251) + u".pdf"},
-        {"marks stay with their letters", times(mim, 200), times(mim, 125),
-         times(mim, 125) + u".pdf"},
-        {"astral characters", times(smile, 200), times(smile, 125), times(smile, 125) + u".pdf"},
+        {"Persian letters", times(u"ب", 300), times(u"ب", 251)},
+        {"marks stay with their letters", times(mim, 200), times(mim, 125)},
+        {"astral characters", times(smile, 200), times(smile, 125)},
 #endif
     };
     for (const LongCase& c : cases) {
@@ -145,7 +138,37 @@ TEST(SaveTarget, LongTitleIsCutSoThatProposalAndCopyFit) {
         const std::u16string proposed = papers::proposedFileName(c.title);
         EXPECT_TRUE(proposed == c.proposed) << proposed.size() << " units";
         const std::filesystem::path accepted = std::filesystem::path("Papers") / proposed;
-        EXPECT_EQ(papers::saveTarget(accepted).filename(), std::filesystem::path(c.saved));
+        EXPECT_EQ(papers::copyTarget(accepted, proposed).filename(),
+                  std::filesystem::path(proposed + u".pdf"));
+    }
+}
+
+// A proposal accepted as it stands is the title, saved whole; a typed name goes by the rule.
+TEST(SaveTarget, ProposalKeptWholeTypedNameByTheExtensionRule) {
+    struct CopyCase {
+        std::u16string_view folder;
+        std::u16string_view accepted; // the file name in that folder
+        std::u16string_view proposed;
+        std::u16string_view saved;
+    } const cases[] = {
+        {u"Papers", u"Version 2.0 of the Velmora Corpus", u"Version 2.0 of the Velmora Corpus",
+         u"Version 2.0 of the Velmora Corpus.pdf"},
+        {u"Papers", u"Part 2. Methods", u"Part 2. Methods", u"Part 2. Methods.pdf"},
+        {u"Papers", u"Part 2. Results", u"Part 2. Methods", u"Part 2.pdf"},
+        {u"Papers", u"copy2.txt", u"Version 2.0", u"copy2.pdf"},
+        {u"Papers", u"Results.pdf", u"Results.pdf", u"Results.pdf"},
+        {u"Papers", u"Results.PDF", u"Results.PDF", u"Results.pdf"},
+        {u"Papers", u"Results", u"Results", u"Results.pdf"},
+        {u"Papers", u"..", u"..", u"...pdf"},
+        {u"Papers", u"مقاله ۲.۱ نهایی", u"مقاله ۲.۱ نهایی", u"مقاله ۲.۱ نهایی.pdf"},
+        {u"My.Papers", u"Results", u"Other", u"Results.pdf"},
+        {u"Papers", u"Results", u"", u"Results.pdf"},
+    };
+    for (const CopyCase& c : cases) {
+        const std::filesystem::path folder(c.folder);
+        EXPECT_EQ(papers::copyTarget(folder / std::filesystem::path(c.accepted), c.proposed),
+                  folder / std::filesystem::path(c.saved))
+            << std::filesystem::path(c.accepted);
     }
 }
 
