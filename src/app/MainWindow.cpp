@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -444,7 +443,8 @@ void MainWindow::savePaper(const QModelIndex& index) {
         return;
     }
     const std::filesystem::path acceptedPath = toFsPath(*accepted);
-    m_lastCopyFolder = QFileInfo(*accepted).absolutePath();
+    // The folder as the path names it: a cleaned path would take a name ".." for a folder.
+    m_lastCopyFolder = fromFsPath(acceptedPath.parent_path());
     const std::filesystem::path target = papers::copyTarget(acceptedPath, proposed);
     const std::filesystem::path source = papers::locatePaper(toFsPath(m_programFolder), paperKey);
     papers::safeCopy(source, target);

@@ -382,6 +382,12 @@ void PaperSaveTest::dialogStartsInTheLastFolderOfThisRun() {
         QCOMPARE(QDir(f.dialog->requests[2].folder), QDir(guitest::qtPath(f.target("a"))));
         QCOMPARE(QDir(f.dialog->requests[3].folder), QDir(guitest::qtPath(f.target("a"))));
         QCOMPARE(f.dialog->requests[3].fileName, QStringLiteral("Second"));
+        // A name ".." is a file in that folder, not the folder above it.
+        f.save(guitest::qtPath(f.target("a/..")));
+        f.save(std::nullopt);
+        QCOMPARE(f.dialog->requests.size(), std::size_t{6});
+        QCOMPARE(QDir(f.dialog->requests[5].folder), QDir(guitest::qtPath(f.target("a"))));
+        QCOMPARE(f.targetFiles(), (QStringList{"a/..pdf", "a/Results.pdf"}));
         QCOMPARE(f.boxes->plain, QStringList());
     }
 }
