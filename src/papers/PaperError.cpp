@@ -1,6 +1,17 @@
 #include "papers/PaperError.h"
 
 #include "text/Utf8.h"
+#ifdef _WIN32
+#include "text/WideText.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
 
 namespace papers {
 
@@ -20,6 +31,83 @@ std::string withoutNul(std::string text) {
 
 std::string isolated(const std::string& text) {
     return "\u2068" + text + "\u2069"; // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE
+}
+
+namespace {
+
+// The common reasons, in the words of the sentence they end.
+constexpr const char* kReadOnlyMedium = "رسانه فقط‌خواندنی است";
+constexpr const char* kNoPermission = "اجازهٔ دسترسی داده نشده است";
+constexpr const char* kDiscFull = "جای خالی دیسک تمام شده است";
+constexpr const char* kNotFound = "چنین پرونده یا پوشه‌ای وجود ندارد";
+constexpr const char* kNameTooLong = "نام بیش از اندازه بلند است";
+constexpr const char* kInUse = "پرونده در دست برنامهٔ دیگری است یا قفل شده است";
+
+} // namespace
+
+std::string systemReason(int error) {
+    switch (error) {
+    case EROFS:
+        return kReadOnlyMedium;
+    case EACCES:
+    case EPERM:
+        return kNoPermission;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return kDiscFull;
+    case ENOENT:
+    case ENOTDIR:
+        return kNotFound;
+    case ENAMETOOLONG:
+        return kNameTooLong;
+    case EBUSY:
+    case ETXTBSY:
+        return kInUse;
+    default:
+        return isolated(std::strerror(error));
+    }
+}
+
+#ifdef _WIN32
+std::string windowsReason(unsigned long code) {
+    switch (code) {
+    case ERROR_WRITE_PROTECT:
+        return kReadOnlyMedium;
+    case ERROR_ACCESS_DENIED:
+        return kNoPermission;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return kDiscFull;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return kNotFound;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return kNameTooLong;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return kInUse;
+    default: {
+        const std::string message = text::windowsErrorMessage(code);
+        return message.empty() ? "خطای " + std::to_string(code) : isolated(message);
+    }
+    }
+}
+#endif
+
+std::string reasonOf(const std::error_code& error) {
+    if (error.category() == std::generic_category()) {
+        return systemReason(error.value());
+    }
+    if (error.category() == std::system_category()) {
+#ifdef _WIN32
+        return windowsReason(static_cast<unsigned long>(error.value()));
+#else
+        return systemReason(error.value());
+#endif
+    }
+    return isolated(error.message());
 }
 
 namespace {

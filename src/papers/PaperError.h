@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace papers {
 
@@ -31,6 +32,16 @@ std::string withoutNul(std::string text);
 // their separators run.
 std::string isolated(const std::string& text);
 std::string shownPath(const std::filesystem::path& path);
+
+// Why a file operation failed, for a message: the common reasons (a read-only medium, no
+// permission, a full disc, no such file or folder, a name too long, a file in use or locked) in
+// Persian, any other as the system's own text in an isolate. From an errno value, from an
+// error code of Windows, or from an error code of either kind.
+std::string systemReason(int error);
+#ifdef _WIN32
+std::string windowsReason(unsigned long code);
+#endif
+std::string reasonOf(const std::error_code& error);
 
 // The failures that opening and copying a paper share.
 [[noreturn]] void failMissingPaper(const std::filesystem::path& paper);

@@ -257,9 +257,8 @@ void requirePaperFile(const std::filesystem::path& paper) {
         failMissingPaper(paper);
     }
     if (error) {
-        throw PaperError("پروندهٔ مقاله " + shownPath(paper) +
-                             " در دسترس نیست: " + isolated(error.message()) + ".",
-                         paper);
+        throw PaperError(
+            "پروندهٔ مقاله " + shownPath(paper) + " در دسترس نیست: " + reasonOf(error) + ".", paper);
     }
     if (!std::filesystem::is_regular_file(status)) {
         failPaperNotAFile(paper);

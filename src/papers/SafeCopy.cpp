@@ -36,7 +36,7 @@ std::filesystem::path temporaryName(const std::filesystem::path& folder) {
 }
 
 [[noreturn]] void failUnreadable(const std::filesystem::path& source, const std::string& why) {
-    fail("پروندهٔ مقاله " + shownPath(source) + " خوانده نشد: " + isolated(why) + ".", source);
+    fail("پروندهٔ مقاله " + shownPath(source) + " خوانده نشد: " + why + ".", source);
 }
 
 [[noreturn]] void failNotAFile(const std::filesystem::path& source) {
@@ -44,8 +44,8 @@ std::filesystem::path temporaryName(const std::filesystem::path& folder) {
 }
 
 [[noreturn]] void failFolder(const std::filesystem::path& target, const std::string& why) {
-    fail("رونوشت در پوشهٔ " + shownPath(folderOf(target)) +
-             " ذخیره نمی‌شود: " + isolated(why) + ".",
+    fail("رونوشت در پوشهٔ " + shownPath(folderOf(target)) + " ذخیره نمی‌شود: " + why +
+             ".",
          target);
 }
 
@@ -59,16 +59,15 @@ std::filesystem::path temporaryName(const std::filesystem::path& folder) {
 }
 
 [[noreturn]] void failUnwritable(const std::filesystem::path& target, const std::string& why) {
-    fail("رونوشت " + shownPath(target) + " نوشته نشد: " + isolated(why) + ".", target);
+    fail("رونوشت " + shownPath(target) + " نوشته نشد: " + why + ".", target);
 }
 
 [[noreturn]] void failRename(const std::filesystem::path& target, const std::string& why) {
-    fail("رونوشت " + shownPath(target) + " ذخیره نشد: " + isolated(why) + ".", target);
+    fail("رونوشت " + shownPath(target) + " ذخیره نشد: " + why + ".", target);
 }
 
 [[noreturn]] void failPermissions(const std::filesystem::path& target, const std::string& why) {
-    fail("دسترسی‌های رونوشت " + shownPath(target) + " داده نشد: " + isolated(why) +
-             ".",
+    fail("دسترسی‌های رونوشت " + shownPath(target) + " داده نشد: " + why + ".",
          target);
 }
 

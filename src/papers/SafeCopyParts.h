@@ -16,6 +16,7 @@ std::filesystem::path folderOf(const std::filesystem::path& target);
 // A name that no other copy in the same folder is likely to pick.
 std::filesystem::path temporaryName(const std::filesystem::path& folder);
 
+// Each `why` is a reason as systemReason() and windowsReason() give it.
 [[noreturn]] void fail(const std::string& message, const std::filesystem::path& file);
 [[noreturn]] void failMissing(const std::filesystem::path& source);
 [[noreturn]] void failUnreadable(const std::filesystem::path& source, const std::string& why);

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -21,7 +20,7 @@ namespace papers::detail {
 namespace {
 
 std::string reason(int error) {
-    return std::strerror(error);
+    return systemReason(error);
 }
 
 class Descriptor {
@@ -101,7 +100,7 @@ std::filesystem::path linkedFile(const std::filesystem::path& target) {
         std::error_code error;
         const std::filesystem::path named = std::filesystem::read_symlink(file, error);
         if (error) {
-            failFolder(file, error.message());
+            failFolder(file, reasonOf(error));
         }
         file = named.is_absolute() ? named : folderOf(file) / named;
     }

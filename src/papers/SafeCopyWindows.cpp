@@ -4,7 +4,6 @@
 #include "SafeCopyParts.h"
 #include "papers/PaperError.h"
 #include "papers/RealPath.h"
-#include "text/WideText.h"
 
 #include <array>
 #include <optional>
@@ -20,8 +19,7 @@ namespace papers::detail {
 namespace {
 
 std::string windowsMessage(DWORD code) {
-    const std::string message = text::windowsErrorMessage(code);
-    return message.empty() ? "خطای " + std::to_string(code) : message;
+    return windowsReason(code);
 }
 
 class Handle {

@@ -55,13 +55,19 @@ fs::path utf8Path(std::string_view name) {
     return fs::path(std::u8string(name.begin(), name.end()));
 }
 
-// Runs the copy, expecting a PaperError whose Persian message names `named`.
-void expectCopyFails(const fs::path& source, const fs::path& target, const fs::path& named) {
+// Runs the copy, expecting a PaperError whose Persian message names `named`, and gives
+// `reason` when one is given.
+void expectCopyFails(const fs::path& source, const fs::path& target, const fs::path& named,
+                     const std::string& reason = {}) {
     try {
         papers::safeCopy(source, target);
         ADD_FAILURE() << "copy to " << target << " reported success";
     } catch (const papers::PaperError& error) {
         EXPECT_TRUE(testsupport::isPersianMessageNaming(error.what(), named));
+        if (!reason.empty()) {
+            EXPECT_NE(std::string(error.what()).find(": " + reason + "."), std::string::npos)
+                << error.what();
+        }
     }
 }
 
@@ -353,7 +359,7 @@ TEST_F(SafeCopy, UnreadablePaperGetsNoCopy) {
     writeFile(m_targets / "existing.pdf", "earlier copy");
     fs::permissions(m_source, fs::perms::owner_write);
     for (const char* name : {"new.pdf", "existing.pdf"}) {
-        expectCopyFails(m_source, m_targets / name, m_source);
+        expectCopyFails(m_source, m_targets / name, m_source, papers::systemReason(EACCES));
         EXPECT_EQ(namesIn(m_targets), std::set<std::string>{"existing.pdf"});
         EXPECT_EQ(readFile(m_targets / "existing.pdf"), "earlier copy");
     }
@@ -370,7 +376,8 @@ TEST_F(SafeCopy, UnwritableTargetFolderGetsNoFile) {
     } else if (!mount.mounted() || !mount.makeReadOnly()) {
         GTEST_SKIP() << "permission bits do not bind this user and no read-only mount is allowed";
     }
-    expectCopyFails(m_source, folder / "new.pdf", folder);
+    expectCopyFails(m_source, folder / "new.pdf", folder,
+                    papers::systemReason(permissionsBind(m_scratch.path()) ? EACCES : EROFS));
     // Named as the folder that cannot be written, or as a file that is read-only there.
     EXPECT_THROW(
         try {
@@ -443,7 +450,7 @@ TEST_F(SafeCopy, FolderWithoutRoomForATemporaryFileGetsTheCopyWrittenIntoTheFile
     EXPECT_TRUE(readFile(existing) == m_content);
     EXPECT_EQ(fs::status(existing).permissions(), static_cast<fs::perms>(0640));
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"existing.pdf"});
-    expectCopyFails(m_source, folder / "new.pdf", folder);
+    expectCopyFails(m_source, folder / "new.pdf", folder, papers::systemReason(EACCES));
 
     // Written in place, a copy that stops part-way is still reported.
     EXPECT_TRUE(copyFailsPartWay(m_source, existing));
@@ -504,7 +511,7 @@ TEST_F(SafeCopy, FullDiskLeavesNoPartialFileAndKeepsTheTarget) {
     }
     writeFile(small / "existing.pdf", "earlier copy");
     for (const char* name : {"new.pdf", "existing.pdf"}) {
-        expectCopyFails(m_source, small / name, small / name);
+        expectCopyFails(m_source, small / name, small / name, papers::systemReason(ENOSPC));
         EXPECT_EQ(namesIn(small), std::set<std::string>{"existing.pdf"});
         EXPECT_EQ(readFile(small / "existing.pdf"), "earlier copy");
     }
