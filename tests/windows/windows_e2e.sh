@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # paperdesk.exe as a Windows user meets it, under Wine in a virtual X server:
-#  - the executable holds the program icon as a resource (what Explorer shows);
+#  - the executable's resources: the program icon, the version information and the application
+#    manifest (tests/windows/check_resources.py);
 #  - the program folder on a Wine drive, in a folder named with Persian letters and spaces;
 #  - the window's caption and its 1000 x 600 client area; the entries drawn (the title colour
 #    at the title lines);
@@ -33,11 +34,13 @@ ok() { echo "ok: $*"; }
 source "$root/scripts/wine.sh"
 export WINEPREFIX=$work/wineprefix
 
-# Explorer shows the program icon from the executable's own resources.
-if x86_64-w64-mingw32-windres -i "$exe" -O rc 2>/dev/null | grep -q 'RT_GROUP_ICON'; then
-    ok "the executable holds the program icon"
+# Explorer shows the program icon and the version details from the executable's own
+# resources; its manifest asks for common controls 6 and per-monitor DPI awareness.
+version=$(sed -n 's/^project(PaperDesk VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+if problems=$(python3 "$here/check_resources.py" "$exe" "$version"); then
+    ok "the executable's icon, version $version and manifest"
 else
-    fail "the executable holds no icon resource"
+    fail "the executable's resources: $(echo $problems)"
 fi
 
 rm -rf "$work/drive" "$work/out" "$work/shots"
