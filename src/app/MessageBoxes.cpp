@@ -92,6 +92,21 @@ void runBox(QMessageBox& box, QWidget* over) {
     box.exec();
 }
 
+// The window a box belongs to: the active one, or, while none is, the program's shown main
+// window. Under Wine a first click can be handled before the window system has reported the
+// window active; a box without an owner then went behind the window once that report came.
+QWidget* boxOwner() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 MessageBoxes& MessageBoxes::current() {
@@ -117,7 +132,7 @@ std::unique_ptr<QMessageBox> plainBox(const QString& text) {
 
 void PlatformMessageBoxes::showPlain(const QString& text) {
     const std::unique_ptr<QMessageBox> box = plainBox(text);
-    runBox(*box, QApplication::activeWindow());
+    runBox(*box, boxOwner());
 }
 
 void PlatformMessageBoxes::showStartupError(const QString& text) {

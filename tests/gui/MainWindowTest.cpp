@@ -113,6 +113,7 @@ private Q_SLOTS:
     void handlerErrorReachesThePlainBox();
     void boxesKeepThePlatformLook_data();
     void boxesKeepThePlatformLook();
+    void plainBoxBelongsToTheWindowAlsoBeforeItIsActive();
 };
 
 void MainWindowTest::captionAndClientSize() {
@@ -500,6 +501,31 @@ void MainWindowTest::boxesKeepThePlatformLook() {
     QCOMPARE(buttons, 1);
     QVERIFY(parentless);
     QVERIFY(!styled);
+}
+
+void MainWindowTest::plainBoxBelongsToTheWindowAlsoBeforeItIsActive() {
+    // A click handled before the window system has made the window active: the box is still
+    // the window's, above it, and centred over it.
+    const auto folder = threeArticles();
+    MainWindow form(folderOf(*folder));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(nullptr);
+    QVERIFY(QApplication::activeWindow() == nullptr);
+    const QWindow* owner = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        owner = box->windowHandle()->transientParent();
+        centre = box->geometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    app::PlatformMessageBoxes().showPlain("text");
+    QCOMPARE(owner, form.windowHandle());
+    QVERIFY((centre - form.frameGeometry().center()).manhattanLength() <= 2);
 }
 
 int main(int argc, char* argv[]) {
