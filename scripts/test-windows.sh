@@ -201,10 +201,14 @@ echo "== paperdesk.exe end to end under Wine, in a virtual X server"
 # Its own prefix and server: the tests' prefix above runs without a display.
 wineserver -k 2>/dev/null || true
 e2e_failed=0
+# The script's own status, not the filter's (after "|| true" PIPESTATUS would be true's).
+set +e
 WINEPREFIX= tests/windows/windows_e2e.sh "$build/bin/paperdesk.exe" \
     "$build/tests/windows/open_recorder.exe" "$linux_build" "$build/e2e" 2>&1 |
-    grep -v "^XGetInputFocus returned" || true
-[ "${PIPESTATUS[0]}" -eq 0 ] || e2e_failed=1
+    grep -v "^XGetInputFocus returned"
+e2e_status=${PIPESTATUS[0]}
+set -e
+[ "$e2e_status" -eq 0 ] || e2e_failed=1
 
 if [ "$tests_failed" -ne 0 ]; then
     echo "Tests failed under Wine (above)" >&2

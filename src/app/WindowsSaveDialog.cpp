@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 
+#include "papers/SaveTarget.h"
+
 #include <QDir>
 #include <QWidget>
 
@@ -54,6 +56,48 @@ private:
     HRESULT m_result;
 };
 
+// Keeps the text of the dialog's name field as it is when the user accepts it: what the
+// dialog returns may have the file type's extension added to it.
+class NameFieldReader : public IFileDialogEvents {
+public:
+    std::wstring typed;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == IID_IFileDialogEvents) {
+            *object = static_cast<IFileDialogEvents*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // It lives on the stack, longer than the dialog holds it.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog* dialog) override {
+        PWSTR name = nullptr;
+        if (SUCCEEDED(dialog->GetFileName(&name)) && name != nullptr) {
+            typed = name;
+            CoTaskMemFree(name);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE OnFolderChange(IFileDialog*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnSelectionChange(IFileDialog*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnShareViolation(IFileDialog*, IShellItem*,
+                                               FDE_SHAREVIOLATION_RESPONSE*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*,
+                                          FDE_OVERWRITE_RESPONSE*) override {
+        return E_NOTIMPL;
+    }
+};
+
 } // namespace
 
 WindowsFileType windowsFileType(const QString& filter) {
@@ -96,7 +140,14 @@ std::optional<QString> WindowsSaveDialog::ask(QWidget* over, const SaveRequest& 
     if (over != nullptr && over->window()->windowHandle() != nullptr) {
         owner = reinterpret_cast<HWND>(over->window()->winId());
     }
-    if (FAILED(dialog->Show(owner))) {
+    NameFieldReader reader;
+    DWORD cookie = 0;
+    const bool reading = SUCCEEDED(dialog->Advise(&reader, &cookie));
+    const HRESULT shown = dialog->Show(owner);
+    if (reading) {
+        dialog->Unadvise(cookie);
+    }
+    if (FAILED(shown)) {
         return std::nullopt; // cancelled
     }
     ComRef<IShellItem> result;
@@ -107,9 +158,15 @@ std::optional<QString> WindowsSaveDialog::ask(QWidget* over, const SaveRequest& 
     if (FAILED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) {
         return std::nullopt;
     }
-    const QString accepted = QString::fromWCharArray(path);
+    const std::wstring returned(path);
     CoTaskMemFree(path);
-    return accepted.isEmpty() ? std::nullopt : std::optional<QString>(accepted);
+    if (returned.empty()) {
+        return std::nullopt;
+    }
+    const std::u16string accepted =
+        papers::acceptedSaveName(std::u16string(returned.begin(), returned.end()),
+                                 std::u16string(reader.typed.begin(), reader.typed.end()));
+    return QString::fromStdU16String(accepted);
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "papers/SaveTarget.h"
 
+#include "papers/PaperError.h"
 #include "text/Graphemes.h"
 #include "text/Utf16.h"
 #include "text/Utf8.h"
@@ -113,7 +114,7 @@ std::filesystem::path saveTarget(const std::filesystem::path& accepted) {
 std::filesystem::path copyTarget(const std::filesystem::path& accepted,
                                  std::u16string_view proposed) {
 #ifdef _WIN32
-    const std::wstring& native = accepted.filename().native();
+    const std::wstring native = accepted.filename().native();
     const std::u16string name(native.begin(), native.end());
 #else
     const std::u16string name = text::fromUtf8(accepted.filename().native());
@@ -141,6 +142,33 @@ std::filesystem::path copyTarget(const std::filesystem::path& accepted,
     whole += ".pdf";
 #endif
     return std::filesystem::path(std::move(whole));
+}
+
+std::u16string acceptedSaveName(std::u16string_view returned, std::u16string_view typed) {
+    for (const std::u16string_view text : {returned, typed}) {
+        for (const char16_t c : text) {
+            if (isControl(c) ||
+                std::u16string_view(u"\"*?<>|").find(c) != std::u16string_view::npos) {
+                const std::string shown = text::toUtf8(typed);
+                throw PaperError(
+                    "هیچ پرونده‌ای در ویندوز نام «" +
+                        isolated(withoutNul(shown)) +
+                        "» را نمی‌تواند داشته باشد؛ رونوشت ذخیره "
+                        "نشد.",
+                    std::filesystem::path(std::u8string(shown.begin(), shown.end())));
+            }
+        }
+    }
+    // The name as typed, without the folders that may stand before it.
+    const std::size_t separator = typed.find_last_of(u"\\/:");
+    const std::u16string_view name = separator == typed.npos ? typed : typed.substr(separator + 1);
+    const std::u16string added = std::u16string(name) + u".pdf";
+    if (!name.empty() && returned.size() > added.size() && returned.ends_with(added) &&
+        std::u16string_view(u"\\/:").find(returned[returned.size() - added.size() - 1]) !=
+            std::u16string_view::npos) {
+        returned.remove_suffix(kPdfExtension);
+    }
+    return std::u16string(returned);
 }
 
 std::u16string proposedFileName(std::u16string_view title) {

@@ -20,6 +20,16 @@ std::filesystem::path saveTarget(const std::filesystem::path& accepted);
 std::filesystem::path copyTarget(const std::filesystem::path& accepted,
                                  std::u16string_view proposed);
 
+// The path that the user accepted in the system's save dialog of Windows, from the path the
+// dialog returned and the text its name field held when it was accepted. The dialog appends
+// the file type's extension to a name that does not end in it (Wine's even without a default
+// extension), so that a typed "copy2.txt" comes back as "copy2.txt.pdf": an extension so added
+// is taken off again, for the extension rule to see the name as the user left it. A name
+// holding a character that no Windows file name can hold (" * ? < > | or a control character)
+// is refused with a PaperError: the dialog reads quotes as a list of names, and saved a copy
+// under another name in another folder.
+std::u16string acceptedSaveName(std::u16string_view returned, std::u16string_view typed);
+
 // The file name proposed in the save dialog for a paper: its full title unchanged, except that
 // on Linux, where no file name can hold '/', a '/' is proposed as '-' (on Windows each of
 // \ / : * ? < > | as '-' and '"' as '\''), and that each control

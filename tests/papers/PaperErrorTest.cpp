@@ -30,7 +30,9 @@ TEST(PaperError, CommonReasonsInPersianOthersAsTheSystemsText) {
         {false, EACCES, noPermission},
         {false, EPERM, noPermission},
         {false, ENOSPC, discFull},
+#ifdef EDQUOT
         {false, EDQUOT, discFull},
+#endif
         {false, ENOENT, notFound},
         {false, ENOTDIR, notFound},
         {false, ENAMETOOLONG, tooLong},

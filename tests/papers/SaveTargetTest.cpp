@@ -1,4 +1,5 @@
 #include "papers/SaveTarget.h"
+#include "papers/PaperError.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,51 @@ TEST(SaveTarget, ProposalKeptWholeTypedNameByTheExtensionRule) {
         EXPECT_EQ(papers::copyTarget(folder / std::filesystem::path(c.accepted), c.proposed),
                   folder / std::filesystem::path(c.saved))
             << std::filesystem::path(c.accepted);
+    }
+}
+
+// What the system's dialog of Windows returned and what its name field held: the extension
+// that the dialog added to a typed name is taken off again, so that the rule sees the name as
+// typed; a name that no Windows file can hold is refused.
+TEST(SaveTarget, TypedNameSeenThroughTheSystemDialog) {
+    struct DialogCase {
+        std::u16string_view returned;
+        std::u16string_view typed;
+        std::u16string_view accepted; // empty: refused
+        std::u16string_view saved;    // with the proposal "Part 2. Methods"
+    } const cases[] = {
+        {u"Z:\\out\\copy2.txt.pdf", u"copy2.txt", u"Z:\\out\\copy2.txt", u"Z:\\out\\copy2.pdf"},
+        {u"Z:\\out\\copy2.txt", u"copy2.txt", u"Z:\\out\\copy2.txt", u"Z:\\out\\copy2.pdf"},
+        {u"Z:\\out\\copy2.txt.pdf", u"Z:\\out\\copy2.txt", u"Z:\\out\\copy2.txt",
+         u"Z:\\out\\copy2.pdf"},
+        {u"Z:\\out\\Results.pdf", u"Results", u"Z:\\out\\Results", u"Z:\\out\\Results.pdf"},
+        {u"Z:\\out\\Results.pdf", u"Results.pdf", u"Z:\\out\\Results.pdf", u"Z:\\out\\Results.pdf"},
+        {u"Z:\\out\\Results.PDF.pdf", u"Results.PDF", u"Z:\\out\\Results.PDF",
+         u"Z:\\out\\Results.pdf"},
+        {u"Z:\\out\\Part 2. Methods.pdf", u"Part 2. Methods", u"Z:\\out\\Part 2. Methods",
+         u"Z:\\out\\Part 2. Methods.pdf"},
+        {u"Z:\\out\\Part 2. Results.pdf", u"Part 2. Results", u"Z:\\out\\Part 2. Results",
+         u"Z:\\out\\Part 2.pdf"},
+        {u"Z:\\out\\xcopy2.txt.pdf", u"copy2.txt", u"Z:\\out\\xcopy2.txt.pdf",
+         u"Z:\\out\\xcopy2.txt.pdf"},
+        {u"Z:\\other\\e.pdf", u"Z:\\out\\a\"b\"e", u"", u""},
+        {u"Z:\\out\\a.pdf", u"\"a\"", u"", u""},
+        {u"Z:\\out\\a-b.pdf", u"a|b", u"", u""},
+        {u"Z:\\out\\ab.pdf", u"a\tb", u"", u""},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        if (c.accepted.empty()) {
+            EXPECT_THROW(papers::acceptedSaveName(c.returned, c.typed), papers::PaperError);
+            continue;
+        }
+        const std::u16string accepted = papers::acceptedSaveName(c.returned, c.typed);
+        EXPECT_TRUE(accepted == c.accepted);
+#ifdef _WIN32
+        const std::filesystem::path path(std::wstring(accepted.begin(), accepted.end()));
+        EXPECT_EQ(papers::copyTarget(path, u"Part 2. Methods"),
+                  std::filesystem::path(std::wstring(c.saved.begin(), c.saved.end())));
+#endif
     }
 }
 

@@ -9,7 +9,11 @@
 #    narrow the list to the papers whose titles hold it;
 #  - the open button reaches ShellExecuteW with the paper's path: the prefix's ".pdf" type runs
 #    open_recorder.exe, which writes down its command line;
-#  - a copy saved through the system's save dialog is byte for byte the paper;
+#  - the first click, on the open button of an entry whose paper is missing, and a click on the
+#    only checked box show their message boxes above the window;
+#  - a copy saved through the system's save dialog is byte for byte the paper; a typed
+#    "copy2.txt" is saved as copy2.pdf, a name holding a quote is refused with a message, and
+#    the title "Version 2.0 of the Velmora Corpus" accepted as proposed is saved whole;
 #  - a folder without data.mdb gives the "Application Error" box and exit code 1;
 #  - the program folder is unchanged afterwards.
 # Usage: windows_e2e.sh PAPERDESK.EXE OPEN_RECORDER.EXE LINUX_BUILD WORK
@@ -114,6 +118,15 @@ print(("oral" if first["exdata"] else "poster") + "\\" + first["filename"].repla
 ' "$work/rows.jsonl" "$word")
 expected_rows=$(echo "$expected" | sed -n 1p)
 first_paper=$(echo "$expected" | sed -n 2p)
+# The paper of the first entry listed goes missing (the disc as a user may have copied it).
+missing=$(python3 -c '
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+first = min(rows, key=lambda r: r["id"])
+print(("oral" if first["exdata"] else "poster") + "/" + first["filename"] + ".pdf")
+' "$work/rows.jsonl")
+rm "$folder/articles/$missing"
+snapshot "$folder" >"$work/before.txt"
 
 # The program, started by its Windows path as Explorer would.
 (cd "$work" && exec "$wine_loader" "Q:\\$folder_name\\paperdesk.exe" >/dev/null 2>&1) &
@@ -131,6 +144,46 @@ size=$(xwininfo -id "$window" | awk '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF
 import -window "$window" "$work/shots/start.png"
 rows=$(titled_rows "$work/shots/start.png")
 [ "$rows" -ge 9 ] && ok "entries drawn ($rows title lines)" || fail "$rows title lines drawn"
+
+# Windows shown now, top first, as the X server stacks them.
+shown_windows() {
+    local id
+    for id in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+        if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
+            printf '%d\n' "$id"
+        fi
+    done
+}
+# Clicks at the window's X Y and waits for a message box above it; closes it with Return.
+box_after_click() { # X Y WHAT
+    local before after box i
+    before=$(shown_windows)
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    for i in $(seq 50); do
+        after=$(shown_windows)
+        box=$(comm -13 <(echo "$before" | sort) <(echo "$after" | sort) | head -n 1)
+        [ -n "$box" ] && break
+        sleep 0.2
+    done
+    if [ -z "$box" ]; then
+        fail "$3 showed no box"
+        return
+    fi
+    sleep 0.5
+    # Above the window: before it in the list, top first.
+    if [ "$(shown_windows | grep -n -x -e "$box" -e "$window" | head -n 1 | cut -d: -f2)" = "$box" ]; then
+        ok "$3 showed its box above the window"
+    else
+        fail "$3 showed its box behind the window"
+    fi
+    import -window root "$work/shots/box-$2.png"
+    xdotool key --window "$box" Return 2>/dev/null || true
+    for i in $(seq 50); do shown_windows | grep -q -x "$box" || break; sleep 0.2; done
+}
+# The first click: the open button of the first entry, whose paper is missing.
+box_after_click 81 127 "the open button of a missing paper"
+# The only checked box, the title box, unchecked by a click.
+box_after_click 650 80 "a click on the only checked box"
 
 # The search: the word through the clipboard, then Return.
 printf '%s' "$word" | xclip -selection clipboard
@@ -155,33 +208,87 @@ else
     fail "the viewer got '$(cat "$record" 2>/dev/null)', expected $want"
 fi
 
-# The save button: the system's dialog, the target typed in, Return.
-target=$work/out/copy.pdf
-xdotool mousemove --window "$window" 28 127 click 1
-dialog=$(wait_for_window '^Save' 30)
-if [ -z "$dialog" ]; then
-    fail "no save dialog appeared"
-else
+# The save button of the first entry, its name typed into the system's dialog (nothing: the
+# proposal kept), Return.
+save_as() { # NAME
+    local dialog
+    xdotool mousemove --window "$window" 28 127 click 1
+    dialog=$(wait_for_window '^Save' 30)
+    if [ -z "$dialog" ]; then
+        fail "no save dialog appeared"
+        return 1
+    fi
     sleep 1
-    import -window "$dialog" "$work/shots/dialog.png"
-    # The name field (left of the type box, at the dialog's foot) clicked, and the target
-    # pasted over the proposed name: Wine's dialog loses keys typed with xdotool.
-    set -- $(xwininfo -id "$dialog" | awk '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print w, h}')
-    printf '%s' "Z:${target//\//\\}" | xclip -selection clipboard
-    xdotool mousemove --window "$dialog" $(($1 - 280)) $(($2 - 46)) click 1
-    sleep 0.3
-    xdotool key End 2>/dev/null
-    xdotool key --repeat 300 --delay 2 BackSpace 2>/dev/null
-    xdotool key ctrl+v 2>/dev/null
-    sleep 0.5
-    import -window root "$work/shots/typed.png"
+    if [ -n "$1" ]; then
+        # The name field (left of the type box, at the dialog's foot) clicked, and the name
+        # pasted over the proposed one: Wine's dialog loses keys typed with xdotool.
+        set -- "$1" $(xwininfo -id "$dialog" | awk '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print w, h}')
+        printf '%s' "$1" | xclip -selection clipboard
+        xdotool mousemove --window "$dialog" $(($2 - 280)) $(($3 - 46)) click 1
+        sleep 0.3
+        xdotool key End 2>/dev/null
+        xdotool key --repeat 300 --delay 2 BackSpace 2>/dev/null
+        xdotool key ctrl+v 2>/dev/null
+        sleep 0.5
+    fi
     xdotool key Return 2>/dev/null
-    for _ in $(seq 50); do [ -f "$target" ] && break; sleep 0.2; done
+}
+# Waits for file $1; true when it is the paper $2 byte for byte.
+saved_as() {
+    for _ in $(seq 50); do [ -f "$1" ] && break; sleep 0.2; done
     sleep 0.5
-    if cmp -s "$target" "$folder/articles/${first_paper//\\//}"; then
-        ok "the saved copy is the paper"
+    cmp -s "$1" "$2"
+}
+out_windows="Z:${work//\//\\}\\out"
+paper="$folder/articles/${first_paper//\\//}"
+target=$work/out/copy.pdf
+if save_as "Z:${target//\//\\}"; then
+    import -window root "$work/shots/typed.png"
+    saved_as "$target" "$paper" && ok "the saved copy is the paper" || fail "no identical copy at $target"
+fi
+# A typed name of another type: the extension rule, not the dialog's .pdf after it. The
+# dialog starts in the folder of the last copy.
+if save_as "copy2.txt"; then
+    if saved_as "$work/out/copy2.pdf" "$paper" && [ ! -e "$work/out/copy2.txt.pdf" ]; then
+        ok "a typed copy2.txt is saved as copy2.pdf"
     else
-        fail "no identical copy at $target"
+        fail "a typed copy2.txt gave: $(ls "$work/out" | tr '\n' ' ')"
+    fi
+fi
+# A name holding a quote, which no Windows file can hold: a message, and nothing written.
+listing=$(find "$work" -name '*.pdf' -newer "$target" | sort)
+before_box=$(shown_windows)
+if save_as "$out_windows\\quoted \"name\" e"; then
+    box=""
+    for _ in $(seq 50); do
+        box=$(comm -13 <(echo "$before_box" | sort) <(shown_windows | sort) | head -n 1)
+        [ -n "$box" ] && ! xdotool getwindowname "$box" 2>/dev/null | grep -q '^Save' && break
+        box=""
+        sleep 0.2
+    done
+    sleep 1
+    if [ -n "$box" ] && [ "$(find "$work" -name '*.pdf' -newer "$target" | sort)" = "$listing" ]; then
+        ok "a name holding a quote is refused with a message"
+    else
+        fail "a name holding a quote: box '$box', new files: $(find "$work" -name '*.pdf' -newer "$target")"
+    fi
+    import -window root "$work/shots/quoted.png"
+    [ -z "$box" ] || xdotool key --window "$box" Return 2>/dev/null || true
+    sleep 0.5
+fi
+
+# A title with a full stop, accepted as proposed: saved whole.
+printf '%s' 'Version 2.0' | xclip -selection clipboard
+xdotool mousemove --window "$window" 850 79 click 1
+sleep 0.5
+xdotool key --window "$window" ctrl+a ctrl+v Return 2>/dev/null || true
+sleep 2
+if save_as ""; then
+    version_paper="$folder/articles/oral/corpus-v2.0.pdf"
+    if saved_as "$work/out/Version 2.0 of the Velmora Corpus.pdf" "$version_paper"; then
+        ok "the proposed title with a full stop is saved whole"
+    else
+        fail "the proposed title with a full stop gave: $(ls "$work/out" | tr '\n' ' ')"
     fi
 fi
 
