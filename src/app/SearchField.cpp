@@ -7,11 +7,35 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QValidator>
 
 namespace app {
 
+namespace {
+
+// Line breaks, tabs and the other control characters of a pasted or dropped text become one
+// space each, which is how the field shows them and how the search compares them.
+class ControlsAsSpaces : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        for (QChar& c : input) {
+            const QChar::Category category = c.category();
+            if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+                category == QChar::Separator_Paragraph) {
+                c = u' ';
+            }
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
+
 SearchField::SearchField(QWidget* parent)
     : QLineEdit(parent), m_clearButton(style::ClearButton::attachTo(this)) {
+    setValidator(new ControlsAsSpaces(this));
     connect(m_clearButton, &style::ClearButton::clicked, this, &SearchField::clearByButton);
     // Every change the user makes (keys, cut, paste, undo, drop) emits textEdited just before
     // textChanged; a textChanged without it is the program's.

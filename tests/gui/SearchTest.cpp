@@ -16,6 +16,7 @@
 #include "style/Palette.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void creatingTheWindowRunsNoSearch();
     void searchesRunWhenTheFieldReportsAChange_data();
     void searchesRunWhenTheFieldReportsAChange();
+    void aPastedLineBreakIsASpace();
     void leavingForAWhileReportsNothing_data();
     void leavingForAWhileReportsNothing();
     void aSearchListsSearchResultsAndSelectsNothing();
@@ -347,6 +349,19 @@ void SearchTest::searchesRunWhenTheFieldReportsAChange() {
     QCOMPARE(w.searches(), searches);
     QCOMPARE(w.field->hasFocus(), focusInField);
     QVERIFY(w.boxes->plain.isEmpty());
+}
+
+// As a copy from a PDF viewer gives it: the field shows the line break and the tab as spaces,
+// and searches them so.
+void SearchTest::aPastedLineBreakIsASpace() {
+    Window w;
+    QVERIFY(w.ready());
+    QGuiApplication::clipboard()->setText(QStringLiteral("Alpha\nnet\t"));
+    press(w.field, Qt::Key_V, Qt::ControlModifier);
+    press(w.field, Qt::Key_Backspace);
+    QCOMPARE(w.field->text(), QStringLiteral("Alpha net"));
+    press(w.field, Qt::Key_Return);
+    QCOMPARE(w.searches(), QStringList{QStringLiteral("3")});
 }
 
 // Another window or the field's context menu takes the focus for a while: the field reports
