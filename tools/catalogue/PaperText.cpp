@@ -242,7 +242,7 @@ void prepareTextExtraction() {
     });
 }
 
-PaperText extractPaperText(const std::filesystem::path& pdf) {
+PaperText extractPaperText(const std::filesystem::path& pdf, std::size_t maxUnits) {
     prepareTextExtraction();
     PaperText result;
     const std::unique_ptr<poppler::document> document(
@@ -264,6 +264,9 @@ PaperText extractPaperText(const std::filesystem::path& pdf) {
             appendPage(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout),
                        result.text);
         }
+        if (result.text.size() > maxUnits) {
+            return {PaperText::Status::TooLong, {}};
+        }
     }
     return result;
 }
@@ -276,7 +279,7 @@ bool canExtractText() {
 
 void prepareTextExtraction() {}
 
-PaperText extractPaperText(const std::filesystem::path&) {
+PaperText extractPaperText(const std::filesystem::path&, std::size_t) {
     return {PaperText::Status::Unreadable, {}};
 }
 
