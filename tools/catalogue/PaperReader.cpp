@@ -259,7 +259,9 @@ LimitedText PaperReader::read(const std::filesystem::path& pdf) {
     const std::string path = pdf.string();
     const std::uint64_t length = path.size();
     const auto deadline = std::chrono::steady_clock::now() + m_limits.time;
-    const std::size_t memory = m_limits.memoryMiB << 20;
+    // What the process holds between papers (the pages it shares with this one among them)
+    // is not the paper's.
+    const std::size_t memory = processPages(m_child, 1) * pageSize() + (m_limits.memoryMiB << 20);
     // The answer: status, length, text, read as they come.
     std::string answer;
     std::size_t expected = 9;
