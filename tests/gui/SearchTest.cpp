@@ -351,17 +351,22 @@ void SearchTest::searchesRunWhenTheFieldReportsAChange() {
     QVERIFY(w.boxes->plain.isEmpty());
 }
 
-// As a copy from a PDF viewer gives it: the field shows the line break and the tab as spaces,
-// and searches them so.
+// As a copy from a PDF viewer gives it: the line breaks and tabs inside the pasted text are
+// spaces, as the field shows them, and those at its ends are dropped.
 void SearchTest::aPastedLineBreakIsASpace() {
     Window w;
     QVERIFY(w.ready());
-    QGuiApplication::clipboard()->setText(QStringLiteral("Alpha\nnet\t"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Alpha\n"));
     press(w.field, Qt::Key_V, Qt::ControlModifier);
-    press(w.field, Qt::Key_Backspace);
-    QCOMPARE(w.field->text(), QStringLiteral("Alpha net"));
+    QCOMPARE(w.field->text(), QStringLiteral("Alpha"));
     press(w.field, Qt::Key_Return);
-    QCOMPARE(w.searches(), QStringList{QStringLiteral("3")});
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n\tAlpha\nnet\r\n"));
+    press(w.field, Qt::Key_A, Qt::ControlModifier);
+    press(w.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.field->text(), QStringLiteral("Alpha net"));
+    QCOMPARE(w.field->cursorPosition(), 9);
+    press(w.field, Qt::Key_Return);
+    QCOMPARE(w.searches(), (QStringList{kAlphaTitles, QStringLiteral("3")}));
 }
 
 // Another window or the field's context menu takes the focus for a while: the field reports
