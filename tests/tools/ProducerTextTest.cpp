@@ -28,6 +28,8 @@ const std::vector<std::string> kLines = {
     "این نسخه (نسخهٔ دوم) از روش «قدیمی» بهتر است.",
     "در سال ۱۴۰۲ دقت مدل به ۹۵ درصد رسید و Transformer بهترین بود.",
     "روش Deep Learning را در ۳ آزمایش [جدول ۲] سنجیدیم: نتیجه، خوب بود!",
+    "زبان C++ و Python را مقایسه کردیم.",
+    "مدل GPT-4 در آزمون (MMLU) بهتر بود.",
 };
 
 const char* const kPhrases[] = {
@@ -39,6 +41,8 @@ const char* const kPhrases[] = {
     "۹۵ درصد",
     "و Transformer بهترین",
     "روش Deep Learning را",
+    "زبان C++ و Python", // punctuation of its own at the end of an English word
+    "آزمون (MMLU) بهتر",
     "[جدول ۲]",
     "سنجیدیم: نتیجه، خوب بود!",
     "بهتر است.",
@@ -92,7 +96,9 @@ std::string flatOdt() {
 std::string xepersianDocument() {
     std::string body;
     for (const auto& line : kLines) {
-        body += std::regex_replace(line, std::regex("[A-Za-z]+( [A-Za-z]+)*"), "\\lr{$&}") + "\n\n";
+        body += std::regex_replace(line, std::regex("[A-Za-z][-+0-9A-Za-z]*( [A-Za-z]+)*"),
+                                   "\\lr{$&}") +
+                "\n\n";
     }
     return "\\documentclass{article}\n\\usepackage{xepersian}\n"
            "\\settextfont{DejaVu Sans}\n\\setlatintextfont{DejaVu Serif}\n"
@@ -101,7 +107,7 @@ std::string xepersianDocument() {
 }
 
 void run(const std::string& command) {
-    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    ASSERT_EQ(std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()), 0) << command;
 }
 
 TEST(ProducerText, EveryPhraseIsFoundInThePaperOfEveryProducer) {

@@ -204,6 +204,8 @@ void PaperReader::start() {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         return;
     }
+    // After a reader was ended, this forks while other threads run: the child takes no lock
+    // but the allocator's, which glibc's fork leaves usable, and never returns from serve().
     const pid_t child = fork();
     if (child == 0) {
         close(pair[0]);

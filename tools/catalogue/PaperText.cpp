@@ -140,26 +140,20 @@ bool holdsOnly(std::u16string_view text, bool (*test)(char16_t)) {
     return std::all_of(text.begin(), text.end(), test);
 }
 
-// A left-to-right embedding of a right-to-left line in the order it is read: poppler gives its
-// edges' white space and punctuation in visual order with it ("‪ :‬" for the colon
-// after a Persian word, "‪ ]۲‬" for "۲]"), where they belong to the
-// right-to-left text around it, which reads them from the right.
+// A left-to-right embedding of a right-to-left line in the order it is read: poppler gives the
+// white space and punctuation at its left edge with it ("\u202A :\u202C" for the colon after
+// a Persian word, "\u202A ]\u06F2\u202C" for "\u06F2]"), where they follow it in the
+// right-to-left text around it, which reads them from the right. Those at its right edge stay:
+// they may be its own ("C++").
 std::u16string embeddingInOrder(std::u16string_view run) {
     std::size_t begin = 0;
     while (begin < run.size() && isNeutral(run[begin])) {
         ++begin;
     }
-    std::size_t end = run.size();
-    while (end > begin && isNeutral(run[end - 1])) {
-        --end;
-    }
-    std::u16string out(run.substr(end));
-    std::reverse(out.begin(), out.end());
-    out += run.substr(begin, end - begin);
-    const std::size_t left = out.size();
-    out += run.substr(0, begin);
-    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(left), out.end());
-    return out;
+    std::u16string out(run.substr(begin));
+    std::u16string left(run.substr(0, begin));
+    std::reverse(left.begin(), left.end());
+    return out + left;
 }
 
 // Whether the whole text is one right-to-left embedding: a line poppler read right to left.
