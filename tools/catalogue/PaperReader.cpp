@@ -302,13 +302,13 @@ LimitedText PaperReader::read(const std::filesystem::path& pdf) {
             // It ended by itself: a crash, or an abort (the library aborts when an allocation
             // fails under the limit).
             const int status = stop(false);
-            std::string how = "reading it failed: the PDF library ended";
+            result.problem = "reading it failed: the PDF library ended";
             if (WIFSIGNALED(status)) {
-                how += " with signal " + std::to_string(WTERMSIG(status)) + " (" +
-                       strsignal(WTERMSIG(status)) + ")";
+                result.problem += " with signal " + std::to_string(WTERMSIG(status)) + " (" +
+                                  strsignal(WTERMSIG(status)) + ")";
             }
-            result.problem = how + " within the limit of " + std::to_string(m_limits.memoryMiB) +
-                             " MiB of memory";
+            result.problem +=
+                ", under the limit of " + std::to_string(m_limits.memoryMiB) + " MiB of memory";
             return result;
         }
         answer.append(buffer, static_cast<std::size_t>(n));
