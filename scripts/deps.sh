@@ -95,6 +95,10 @@ PAPERDESK_TEST_PACKAGES=(
     desktop-file-utils appstream dpkg-dev libfuse3-dev fuse3
     dbus at-spi2-core python3-pyatspi poppler-utils
 )
+# The papers' text is tested on PDFs that the programs papers come from write at test time:
+# LibreOffice Writer headless, XeLaTeX with xepersian (in TeX Live's Arabic-script collection)
+# and its faces.
+PAPERDESK_TEST_PACKAGES+=(libreoffice-writer texlive-xetex texlive-lang-arabic fonts-dejavu-core)
 # What the Windows build and its tests under Wine add: the cross compiler, Wine, the sources Qt
 # for Windows is built from (apt-get source needs dpkg-dev), zlib for Windows, GoogleTest's sources, and
 # the virtual X server, xdotool and xclip for the end-to-end run.

@@ -7,11 +7,70 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace app {
 
+namespace {
+
+bool isControl(QChar c) {
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+// What an edit inserts (a paste, a drop) loses the line breaks, tabs and other control
+// characters at its ends, which a line copied from a PDF viewer brings with it; those inside it
+// become one space each, which is how the field shows them and how the search compares them.
+class ControlsAsSpaces : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override {
+        if (std::none_of(input.cbegin(), input.cend(), isControl)) {
+            m_previous = input;
+            return Acceptable;
+        }
+        // The inserted part: what lies between the text's unchanged start and end.
+        qsizetype begin = 0;
+        while (begin < input.size() && begin < m_previous.size() &&
+               input[begin] == m_previous[begin]) {
+            ++begin;
+        }
+        qsizetype end = input.size();
+        qsizetype previousEnd = m_previous.size();
+        while (end > begin && previousEnd > begin &&
+               input[end - 1] == m_previous[previousEnd - 1]) {
+            --end;
+            --previousEnd;
+        }
+        while (begin < end && isControl(input[begin])) {
+            input.remove(begin, 1);
+            --end;
+        }
+        while (end > begin && isControl(input[end - 1])) {
+            input.remove(--end, 1);
+        }
+        for (QChar& c : input) {
+            c = isControl(c) ? QChar(u' ') : c;
+        }
+        position = static_cast<int>(end);
+        m_previous = input;
+        return Acceptable;
+    }
+
+private:
+    // The text as last accepted, to tell what an edit inserted.
+    mutable QString m_previous;
+};
+
+} // namespace
+
 SearchField::SearchField(QWidget* parent)
     : QLineEdit(parent), m_clearButton(style::ClearButton::attachTo(this)) {
+    setValidator(new ControlsAsSpaces(this));
     connect(m_clearButton, &style::ClearButton::clicked, this, &SearchField::clearByButton);
     // Every change the user makes (keys, cut, paste, undo, drop) emits textEdited just before
     // textChanged; a textChanged without it is the program's.

@@ -17,6 +17,8 @@ namespace app {
 // - the clear button empties the field, if it held text or an edit was unreported;
 // - the program sets the text to a different value.
 // A report runs at once, inside the key press, the focus change or the click that caused it.
+// A pasted or dropped line break, tab or other control character becomes a space, and is
+// dropped at the ends of what was pasted.
 class SearchField : public QLineEdit {
     Q_OBJECT
 

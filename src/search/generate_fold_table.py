@@ -38,6 +38,14 @@ for c in list(range(0x064B, 0x0660)) + [0x0670]:
 
 PRESENTATION_RANGES = ((0xFB50, 0xFDFF), (0xFE70, 0xFEFF))
 PRESENTATION_TAGS = ("<isolated>", "<initial>", "<medial>", "<final>")
+# The compatibility forms that fonts and typesetting put into text for plain letters, digits,
+# punctuation and spaces: ligatures (U+FB00-FB06), the spaces of typesetting, no-break forms,
+# letters of a style (double-struck, black-letter), full- and half-width forms. Superscripts,
+# fractions, circled and squared forms mean something else than their letters and stay.
+COMPATIBILITY_TAGS = ("<compat>", "<noBreak>", "<font>", "<wide>", "<narrow>")
+# Line breaks, tabs and the other control characters compare as one space each, as a text
+# field shows them.
+SPACE_CATEGORIES = ("Cc", "Zl", "Zp")
 SEQUENCE_DELTA = 0xFFFE  # keep in step with FoldTable.h
 DROPPED_DELTA = 0xFFFF
 
@@ -61,30 +69,49 @@ def read_case_folding(path):
     return folds
 
 
-def read_presentation_forms(path):
-    forms = {}
+def read_unicode_data(path):
+    """The presentation forms and the compatibility forms with their decompositions, and the
+    code points that compare as a space."""
+    rows = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             fields = line.split(";")
-            code = int(fields[0], 16)
-            decomposition = fields[5].split()
-            if not any(lo <= code <= hi for lo, hi in PRESENTATION_RANGES) or not decomposition:
+            rows[int(fields[0], 16)] = (fields[2], fields[5].split())
+    presentation = {}
+    compatibility = {}
+    spaces = []
+    for code, (category, decomposition) in rows.items():
+        if category in SPACE_CATEGORIES:
+            spaces.append(code)
+        if not decomposition:
+            continue
+        parts = [int(x, 16) for x in decomposition[1:]]
+        if decomposition[0] in PRESENTATION_TAGS and any(
+                lo <= code <= hi for lo, hi in PRESENTATION_RANGES):
+            presentation[code] = parts
+        elif decomposition[0] in COMPATIBILITY_TAGS and code < 0x10000:
+            # A spacing accent is a space and a combining mark: neither letter nor space.
+            if parts[0] == 0x20 and any(rows.get(p, ("",))[0].startswith("M") for p in parts):
                 continue
-            if decomposition[0] in PRESENTATION_TAGS:
-                forms[code] = [int(x, 16) for x in decomposition[1:]]
-    return forms
+            compatibility[code] = parts
+    check(presentation and compatibility and spaces, path + " lacks decompositions")
+    return presentation, compatibility, spaces
 
 
-def build_map(case_folds, presentation_forms):
+def build_map(case_folds, unicode_data):
+    presentation_forms, compatibility_forms, spaces = unicode_data
+
     def fold_base(c):
+        if c in compatibility_forms:
+            return [x for p in compatibility_forms[c] for x in fold_base(p)]
         c = case_folds.get(c, c)
         if c in LETTER_RULES:
             r = LETTER_RULES[c]
             return [] if r is None else [r]
-        return [c]
+        return [0x20] if c in spaces else [c]
 
     result = {}
-    for c in set(case_folds) | set(LETTER_RULES):
+    for c in set(case_folds) | set(LETTER_RULES) | set(compatibility_forms) | set(spaces):
         result[c] = fold_base(c)
     for c, parts in presentation_forms.items():
         folded = [x for p in parts for x in fold_base(p)]
@@ -114,10 +141,10 @@ def write_cpp(fold_map, out):
             astral.append((c, v[0]))
         elif len(v) == 0:
             deltas[c] = DROPPED_DELTA
-        elif len(v) == 1:
+        elif len(v) == 1 and (v[0] - c) & 0xFFFF not in (DROPPED_DELTA, SEQUENCE_DELTA):
             deltas[c] = (v[0] - c) & 0xFFFF
-            check(deltas[c] not in (DROPPED_DELTA, SEQUENCE_DELTA), hex(c))
         else:
+            # A run, or one code point one or two below its own (whose delta is a marker).
             check(len(v) < 256 and len(sequences) + len(v) <= 0xFFFF, "table limits exceeded")
             deltas[c] = SEQUENCE_DELTA
             sequence_index.append((c, len(sequences), len(v)))
@@ -160,7 +187,7 @@ def write_cpp(fold_map, out):
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    fold_map = build_map(read_case_folding(sys.argv[1]), read_presentation_forms(sys.argv[2]))
+    fold_map = build_map(read_case_folding(sys.argv[1]), read_unicode_data(sys.argv[2]))
     with open(sys.argv[3], "w", encoding="utf-8", newline="\n") as out:
         write_cpp(fold_map, out)
 

@@ -301,8 +301,9 @@ std::u16string repeated(std::u16string_view piece, std::size_t times) {
 }
 
 // Any text searches without an error and finds just what its LIKE meaning says: '%' and '_'
-// are wildcards, everything else (quotes, brackets, backslashes, control characters, lone
-// surrogates of a broken paste) is itself; long texts take no long time; nothing else changes.
+// are wildcards, a control character is a space, everything else (quotes, brackets,
+// backslashes, lone surrogates of a broken paste) is itself; long texts take no long time;
+// nothing else changes.
 TEST(SearchText, AnyTextIsOnlyDataForTheMatch) {
     ProgramFolder folder;
     const auto row = [](std::int64_t id, jet::Value title, std::u16string aut) {
@@ -344,9 +345,9 @@ TEST(SearchText, AnyTextIsOnlyDataForTheMatch) {
         {u"\\s"_u, title, {4}},
         {u"\""_u, title, {5}},
         {u"'"_u, title, {5}},
-        {u"\t"_u, title, {6}},
-        {u"\n"_u, title, {}},
-        {std::u16string(1, u'\0'), title, {}},
+        {u"\t"_u, title, {1, 3, 5, 6}}, // a space, as the tab of row 6 is
+        {u"\n"_u, title, {1, 3, 5, 6}},
+        {std::u16string(1, u'\0'), title, {1, 3, 5, 6}},
         {u"\x01\x1F\x7F"_u, title, {}},
         {u"مقالهها"_u, title, {7}}, // the zero-width non-joiner is ignored
         {u"\xD800"_u, title, {8}},

@@ -16,6 +16,7 @@
 #include "style/Palette.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void creatingTheWindowRunsNoSearch();
     void searchesRunWhenTheFieldReportsAChange_data();
     void searchesRunWhenTheFieldReportsAChange();
+    void aPastedLineBreakIsASpace();
     void leavingForAWhileReportsNothing_data();
     void leavingForAWhileReportsNothing();
     void aSearchListsSearchResultsAndSelectsNothing();
@@ -347,6 +349,24 @@ void SearchTest::searchesRunWhenTheFieldReportsAChange() {
     QCOMPARE(w.searches(), searches);
     QCOMPARE(w.field->hasFocus(), focusInField);
     QVERIFY(w.boxes->plain.isEmpty());
+}
+
+// As a copy from a PDF viewer gives it: the line breaks and tabs inside the pasted text are
+// spaces, as the field shows them, and those at its ends are dropped.
+void SearchTest::aPastedLineBreakIsASpace() {
+    Window w;
+    QVERIFY(w.ready());
+    QGuiApplication::clipboard()->setText(QStringLiteral("Alpha\n"));
+    press(w.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.field->text(), QStringLiteral("Alpha"));
+    press(w.field, Qt::Key_Return);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n\tAlpha\nnet\r\n"));
+    press(w.field, Qt::Key_A, Qt::ControlModifier);
+    press(w.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.field->text(), QStringLiteral("Alpha net"));
+    QCOMPARE(w.field->cursorPosition(), 9);
+    press(w.field, Qt::Key_Return);
+    QCOMPARE(w.searches(), (QStringList{kAlphaTitles, QStringLiteral("3")}));
 }
 
 // Another window or the field's context menu takes the focus for a while: the field reports

@@ -44,7 +44,14 @@ TEST(Fold, EachRuleOfTheTable) {
         {u"\uFE70\uFE71\uFC5E", U""}, // harakat forms, alone or on tatweel
         {u"پ چ ژ گ ئ", U"پ چ ژ گ ئ"}, // letters without a variant stay
         {u"0 % _ \" [ \\", U"0 % _ \" [ \\"},
-        {u"² ＡfiⅣ", U"² ａfiⅳ"}, // no other compatibility folding
+        {u"\uFB00 \uFB01 \uFB02 \uFB03 \uFB04 \uFB05 \uFB06", U"ff fi fl ffi ffl st st"},
+        {u"Ⅳ \u0132 \u2026 ℝℌ Ａ１", U"iv ij ... rh a1"}, // other compatibility forms
+        {u"a\u00A0b\u2009c\u202Fd\u3000e", U"a b c d e"}, // the spaces of typesetting
+        {u"a\nb\tc\rd\x01"
+         u"e\u0085f\u2028g\x7F"
+         u"h",
+         U"a b c d e f g h"},               // controls: a space
+        {u"² ½ ① ㎡ ¨ ´", U"² ½ ① ㎡ ¨ ´"}, // forms that mean more than their letters stay
         {u"\xD800 \xDC00 \xDC00\xD800", U"\xD800 \xDC00 \xDC00\xD800"},
     };
     for (const FoldCase& c : cases) {

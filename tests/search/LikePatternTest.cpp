@@ -153,8 +153,19 @@ TEST(LikePattern, ComparisonRulesApplyToPatternAndTextAlike) {
         {u"%\u200C%", u"ab", true}, // a pattern that folds to nothing but '%'
         {u"\u0640", u"", true},
         {u"\u0640", u"a", false},
-        {u"_", u"\u200C", false}, // an ignored character is no character
-        {u"%2%", u"²", false},    // other compatibility forms are not folded
+        {u"_", u"\u200C", false},                 // an ignored character is no character
+        {u"%2%", u"²", false},                    // a superscript is not its digit
+        {u"%fifth%", u"the \uFB01fth day", true}, // the fi ligature, as typesetting writes it
+        {u"%by a fi%", u"set by a \uFB01ne hand", true},
+        {u"%\uFB01%", u"fine", true},
+        {u"%office%", u"o\uFB03ce", true},
+        {u"%fi%", u"\uFB02", false},
+        {u"%a b%", u"a\nb", true}, // a line break, a tab, a paragraph's end: a space each
+        {u"%a\nb%", u"a b", true},
+        {u"%a b%", u"a\tb", true},
+        {u"%a b%", u"a\u2029b", true},
+        {u"%a b%", u"a\u00A0b", true}, // a no-break space
+        {u"%a b%", u"a\n\nb", false},
     });
 }
 

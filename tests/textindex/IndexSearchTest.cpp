@@ -23,7 +23,9 @@ const std::vector<Paper>& fixturePapers() {
         {1, u"oral\\p1", u"Federated\nlearning on medical   images. علي و كتاب"},
         {2, u"poster\\p2", u"سال ۱۴۰۳ و می\u200Cخواهم مُحَمَّد"},
         {3, u"oral\\p3", u"\uFEFBزم"}, // the lam-alef ligature
-        {4, u"poster\\p4", u"He said \"hi\" to a*b, NEAR(x y) and this OR that; (paren)"},
+        {4, u"poster\\p4",
+         u"He said \"hi\" to a*b, NEAR(x y) and this OR that; (paren) "
+         u"the \uFB01fth time, by a \uFB01ne o\uFB03ce"},
         {5, u"oral\\p5", u""},
         {6, u"oral\\p6", u"1403 FEDERATED"},
         {7, u"oral\\p7", u"a\0b and \xD800 lone"s},
@@ -106,6 +108,11 @@ TEST_F(TextIndexSearch, FoldingRules) {
         {u"learning on medical images. علي و كتاب", {1}},
         {u"medical   images", {}},
         {u"federated learning x", {}},
+        {u"fifth", {4}}, // the ligatures fold to their letters
+        {u"by a fi", {4}},
+        {u"\uFB01ne office", {4}},
+        {u"federated\nlearning", {1}}, // a line break in the search text is a space
+        {u"federated\t\tlearning", {}},
     });
 }
 
@@ -121,7 +128,7 @@ TEST_F(TextIndexSearch, WildcardsAndShortTexts) {
         {u"a_b", {4, 7, 8}},
         {u"f_d", {1, 6}},
         {u"ی", {1, 2}},
-        {u"in", {1}},
+        {u"in", {1, 4}},
         {u"می", {2}},
         {u"", {1, 2, 3, 4, 5, 6, 7, 8}},
         {u"%", {1, 2, 3, 4, 5, 6, 7, 8}},

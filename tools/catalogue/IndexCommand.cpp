@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "CatalogueTool.h"
+#include "PaperReader.h"
 #include "PaperRows.h"
 #include "PaperText.h"
 #include "ReportLines.h"
@@ -13,12 +14,15 @@
 #include "textindex/TextIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -34,7 +38,8 @@ namespace cataloguetool {
 namespace {
 
 const char* const kIndexHelp =
-    "usage: paperdesk-catalogue index FOLDER [--jobs N]\n"
+    "usage: paperdesk-catalogue index FOLDER [--jobs N] [--paper-memory MIB]\n"
+    "                                 [--paper-time SECONDS] [--paper-text CHARACTERS]\n"
     "\n"
     "Builds the index of the papers' text that PaperDesk searches: reads FOLDER/data.mdb as\n"
     "check does, takes the text of each row's paper and writes FOLDER/data-text.idx,\n"
@@ -43,8 +48,16 @@ const char* const kIndexHelp =
     "is missing or cannot be read (damaged or encrypted), which the index leaves out, and each\n"
     "paper that holds no text (scanned pages), which it records without text. --jobs N runs N\n"
     "threads: one writes the index, the others read papers (the default: one per processor).\n"
+    "\n"
+    "Each paper is read in a process of its own, within limits that a real paper stays far\n"
+    "below; a paper that passes one is reported and left out, and the others are indexed:\n"
+    "  --paper-memory MIB         memory one paper's reading may take (default 1024)\n"
+    "  --paper-time SECONDS       time one paper's reading may take (default 120)\n"
+    "  --paper-text CHARACTERS    text one paper may hold (default 16000000)\n"
+    "\n"
     "Exit status 0 when every paper was indexed, 1 when some could not be, 2 for a build that\n"
-    "cannot extract text.\n";
+    "cannot extract text or a wrong option, 128 plus the signal's number when a signal\n"
+    "(Ctrl+C) ended the run, which leaves the previous index as it was and no file behind.\n";
 
 constexpr unsigned kMaxJobs = 256;
 
@@ -61,18 +74,23 @@ struct ReadPaper {
     std::string problem; // set when the text cannot go into an index
 };
 
-// Reads the papers on worker threads, a bounded window ahead of the one thread that writes
-// them into the index in catalogue order. The workers also fold, compress and cut each text into
-// its trigrams, which would otherwise keep the writing thread busy for as long as the reading
-// takes.
+// Reads the papers on worker threads, each through a reading process of its own, a bounded
+// window ahead of the one thread that writes them into the index in catalogue order. The
+// workers also fold, compress and cut each text into its trigrams, which would otherwise keep
+// the writing thread busy for as long as the reading takes.
 class Extraction {
 public:
-    Extraction(const std::vector<Job>& jobs, unsigned threads)
+    Extraction(const std::vector<Job>& jobs, unsigned threads, const ReadLimits& limits)
         : m_jobs(jobs), m_results(jobs.size()), m_window(std::max<std::size_t>(4 * threads, 8)) {
-        prepareTextExtraction();
         threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
+        // Started while this is the process's one thread: a process forked then copies no
+        // lock that another thread holds.
         for (unsigned i = 0; i < threads; ++i) {
-            m_threads.emplace_back([this] { work(); });
+            m_readers.push_back(std::make_unique<PaperReader>(limits));
+            m_readers.back()->start();
+        }
+        for (unsigned i = 0; i < threads; ++i) {
+            m_threads.emplace_back([this, i] { work(*m_readers[i]); });
         }
     }
     ~Extraction() {
@@ -88,10 +106,15 @@ public:
     Extraction(const Extraction&) = delete;
     Extraction& operator=(const Extraction&) = delete;
 
-    // The text of job i, taken in order: 0, 1, 2, ...
-    ReadPaper take(std::size_t i) {
+    // The text of job i, taken in order: 0, 1, 2, ...; nullopt once the run is interrupted.
+    std::optional<ReadPaper> take(std::size_t i) {
         std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [&] { return m_results[i].has_value(); });
+        while (!m_results[i].has_value()) {
+            if (PaperReader::interrupted()) {
+                return std::nullopt;
+            }
+            m_ready.wait_for(lock, std::chrono::milliseconds(100));
+        }
         ReadPaper text = std::move(*m_results[i]);
         m_results[i].reset();
         m_taken = i + 1;
@@ -101,7 +124,7 @@ public:
     }
 
 private:
-    void work() {
+    void work(PaperReader& reader) {
         for (;;) {
             std::size_t i = 0;
             {
@@ -116,10 +139,11 @@ private:
             }
             ReadPaper text;
             try {
-                const PaperText paper = extractPaperText(m_jobs[i].file);
-                text.status = paper.status;
-                if (paper.status == PaperText::Status::Read) {
-                    text.text = textindex::IndexWriter::prepare(paper.text);
+                const LimitedText paper = reader.read(m_jobs[i].file);
+                text.status = paper.paper.status;
+                text.problem = paper.problem;
+                if (paper.problem.empty() && paper.paper.status == PaperText::Status::Read) {
+                    text.text = textindex::IndexWriter::prepare(paper.paper.text);
                 }
             } catch (const textindex::IndexError& e) {
                 text.problem = e.what();
@@ -143,6 +167,7 @@ private:
     std::size_t m_next = 0;
     std::size_t m_taken = 0;
     bool m_stop = false;
+    std::vector<std::unique_ptr<PaperReader>> m_readers;
     std::vector<std::thread> m_threads;
 };
 
@@ -210,31 +235,103 @@ std::string rowLabel(const PaperRow& row) {
            papers::withoutNul(text::toUtf8(row.key)) + ")";
 }
 
-std::optional<unsigned> jobCount(const Arguments& arguments, std::FILE* err) {
-    const auto given = arguments.option("--jobs");
+// The value of a number option from 1 to max, the fallback when it is not given; nullopt
+// after saying what is wrong.
+std::optional<std::size_t> numberOption(const Arguments& arguments, const char* name,
+                                        std::size_t fallback, std::size_t max, std::FILE* err) {
+    const auto given = arguments.option(name);
     if (!given) {
-        return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxJobs);
+        return fallback;
     }
-    unsigned value = 0;
-    bool valid = !given->empty() && given->size() <= 3;
+    std::size_t value = 0;
+    bool valid = !given->empty() && given->size() <= 12;
     for (const char c : *given) {
         valid = valid && c >= '0' && c <= '9';
-        value = value * 10 + static_cast<unsigned>(c - '0');
+        value = value * 10 + static_cast<std::size_t>(c - '0');
     }
-    if (!valid || value < 1 || value > kMaxJobs) {
-        std::fprintf(err, "paperdesk-catalogue index: --jobs takes a number from 1 to %u\n",
-                     kMaxJobs);
+    if (!valid || value < 1 || value > max) {
+        std::fprintf(err, "paperdesk-catalogue index: %s takes a number from 1 to %zu\n", name,
+                     max);
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<ReadLimits> readLimits(const Arguments& arguments, std::FILE* err) {
+    const ReadLimits defaults;
+    const auto memory = numberOption(arguments, "--paper-memory", defaults.memoryMiB, 1 << 20, err);
+    const auto time =
+        memory ? numberOption(arguments, "--paper-time",
+                              static_cast<std::size_t>(defaults.time.count()), 24 * 3600, err)
+               : std::nullopt;
+    // The index takes at most 64 MiB of UTF-8 a paper: more characters than that could not go
+    // into it anyway.
+    const auto text =
+        time ? numberOption(arguments, "--paper-text", defaults.textCharacters, 64 << 20, err)
+             : std::nullopt;
+    if (!text) {
+        return std::nullopt;
+    }
+    return ReadLimits{*memory, std::chrono::seconds(static_cast<long long>(*time)), *text};
+}
+
+constexpr int kSignals[] = {SIGINT, SIGTERM,
+#ifdef SIGHUP
+                            SIGHUP
+#endif
+};
+
+// A signal that would end the tool (Ctrl+C, a closed terminal, kill) ends the reading instead,
+// so that the run unwinds: the reading processes are ended and the unfinished index removed.
+class SignalsInterrupt {
+public:
+    SignalsInterrupt() {
+        PaperReader::clearInterrupt();
+        s_signal = 0;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            m_previous[i] = std::signal(kSignals[i], onSignal);
+        }
+    }
+    ~SignalsInterrupt() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            std::signal(kSignals[i], m_previous[i]);
+        }
+    }
+    SignalsInterrupt(const SignalsInterrupt&) = delete;
+    SignalsInterrupt& operator=(const SignalsInterrupt&) = delete;
+
+    static int signal() { return s_signal; }
+
+private:
+    static void onSignal(int signal) {
+        s_signal = signal;
+        PaperReader::interruptAll();
+    }
+    static inline volatile std::sig_atomic_t s_signal = 0;
+    std::array<void (*)(int), std::size(kSignals)> m_previous{};
+};
+
+// Removes what an index run that ended abruptly (a power cut, SIGKILL) left beside the index.
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    const std::string prefix = std::string(textindex::kFileName) + ".partial-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }
 
 } // namespace
 
 int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     int exitCode = kExitOk;
-    const auto parsed =
-        parseCommand({"index", kIndexHelp, {"--jobs"}, 1}, args, out, err, exitCode);
+    const auto parsed = parseCommand(
+        {"index", kIndexHelp, {"--jobs", "--paper-memory", "--paper-time", "--paper-text"}, 1},
+        args, out, err, exitCode);
     if (!parsed) {
         return exitCode;
     }
@@ -244,8 +341,11 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                    err);
         return kExitUsage;
     }
-    const auto threads = jobCount(*parsed, err);
-    if (!threads) {
+    const auto threads =
+        numberOption(*parsed, "--jobs",
+                     std::clamp(std::thread::hardware_concurrency(), 1u, kMaxJobs), kMaxJobs, err);
+    const auto limits = threads ? readLimits(*parsed, err) : std::nullopt;
+    if (!limits) {
         return kExitUsage;
     }
     const std::string folder = programFolder(parsed->positional[0]);
@@ -286,16 +386,24 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
 
     std::size_t indexed = 0;
     std::size_t withoutText = 0;
+    const SignalsInterrupt signals;
+    removeStaleTemporaries(folderPath);
     try {
         textindex::IndexWriter writer(textindex::indexPath(folderPath));
         Progress progress(err, jobs.size());
         // One of the threads is this one, which writes: more readers than the cores left would
         // slow the writing, which takes most of the time.
-        Extraction extraction(jobs, std::max(1u, *threads - 1));
+        Extraction extraction(jobs, static_cast<unsigned>(std::max<std::size_t>(1, *threads - 1)),
+                              *limits);
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             const Job& job = jobs[i];
             progress.update(i, shownBelow(job.file, folderPath));
-            const ReadPaper paper = extraction.take(i);
+            const std::optional<ReadPaper> taken = extraction.take(i);
+            if (!taken || PaperReader::interrupted()) {
+                progress.clear();
+                break;
+            }
+            const ReadPaper& paper = *taken;
             const std::string where = rowLabel(job.row) + ": " + shownBelow(job.file, folderPath);
             if (!paper.problem.empty()) {
                 progress.clear();
@@ -315,6 +423,12 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                                     ? " is encrypted; it was not indexed"
                                     : " is not a readable PDF; it was not indexed"));
             }
+        }
+        if (PaperReader::interrupted()) {
+            std::fputs("paperdesk-catalogue: interrupted; the previous index, if any, is left "
+                       "as it was\n",
+                       err);
+            return 128 + signals.signal();
         }
         // Not one paper read of a catalogue that names some is a wrong folder or a disc not
         // yet copied, rather than an index to put over the previous one.

@@ -93,29 +93,67 @@ std::optional<bool> mostlyRightToLeft(std::u16string_view text) {
     return rightToLeft > leftToRight;
 }
 
-// The text between the outermost embedding marks: the runs outside any embedding and the
-// content of each embedding, in the order given.
-std::vector<std::u16string_view> outerRuns(std::u16string_view text) {
-    std::vector<std::u16string_view> runs;
+// A run between the outermost embedding marks: outside any embedding, or an embedding's content.
+struct Run {
+    std::u16string_view text;
+    bool embedded = false;
+};
+
+// The outer runs of the text, in the order given.
+std::vector<Run> outerRuns(std::u16string_view text) {
+    std::vector<Run> runs;
     std::size_t depth = 0;
     std::size_t start = 0;
-    const auto cut = [&](std::size_t end) {
-        runs.push_back(text.substr(start, end - start));
+    const auto cut = [&](std::size_t end, bool embedded) {
+        runs.push_back({text.substr(start, end - start), embedded});
         start = end + 1;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (opensEmbedding(text[i])) {
             if (depth++ == 0) {
-                cut(i);
+                cut(i, false);
             }
         } else if (closesEmbedding(text[i])) {
-            if (depth == 0 || --depth == 0) {
-                cut(i);
+            if (depth == 0) {
+                cut(i, false);
+            } else if (--depth == 0) {
+                cut(i, true);
             }
         }
     }
-    cut(text.size());
+    cut(text.size(), depth > 0);
     return runs;
+}
+
+bool isDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
+}
+
+// Neither a letter of either direction nor a digit: white space and punctuation, which take
+// the direction of the text around them.
+bool isNeutral(char16_t c) {
+    return !isStrongRightToLeft(c) && !isStrongLeftToRight(c) && !isDigit(c) &&
+           !isDirectionMark(c) && (c < 0x0300 || c > 0x036F);
+}
+
+bool holdsOnly(std::u16string_view text, bool (*test)(char16_t)) {
+    return std::all_of(text.begin(), text.end(), test);
+}
+
+// A left-to-right embedding of a right-to-left line in the order it is read: poppler gives the
+// white space and punctuation at its left edge with it ("\u202A :\u202C" for the colon after
+// a Persian word, "\u202A ]\u06F2\u202C" for "\u06F2]"), where they follow it in the
+// right-to-left text around it, which reads them from the right. Those at its right edge stay:
+// they may be its own ("C++").
+std::u16string embeddingInOrder(std::u16string_view run) {
+    std::size_t begin = 0;
+    while (begin < run.size() && isNeutral(run[begin])) {
+        ++begin;
+    }
+    std::u16string out(run.substr(begin));
+    std::u16string left(run.substr(0, begin));
+    std::reverse(left.begin(), left.end());
+    return out + left;
 }
 
 // Whether the whole text is one right-to-left embedding: a line poppler read right to left.
@@ -150,29 +188,111 @@ void appendWithoutMarks(std::u16string_view text, bool boundaryBefore, std::u16s
     }
 }
 
+bool isSentenceEnd(char16_t c) {
+    return c == u'.' || c == u'!' || c == u'?' || c == u':' || c == 0x061F || c == 0x061B ||
+           c == 0x060C || c == 0x06D4 || c == u' ';
+}
+
+// Brackets and guillemets that a producer stored as the glyphs it drew, which a right-to-left
+// line shows mirrored: a pair that opens with its closing sign (")…(", "»…«") is
+// put the right way round, when the line's signs of that kind pair up only that way.
+void mendMirroredPairs(std::u16string& line) {
+    static constexpr std::pair<char16_t, char16_t> kPairs[] = {
+        {u'(', u')'}, {u'[', u']'}, {u'{', u'}'}, {0x00AB, 0x00BB}};
+    const auto pairsUp = [&line](char16_t open, char16_t close) {
+        long depth = 0;
+        for (const char16_t c : line) {
+            depth += c == open ? 1 : c == close ? -1 : 0;
+            if (depth < 0) {
+                return false;
+            }
+        }
+        return depth == 0;
+    };
+    for (const auto& [open, close] : kPairs) {
+        if (!pairsUp(open, close) && pairsUp(close, open)) {
+            for (char16_t& c : line) {
+                c = c == open ? close : c == close ? open : c;
+            }
+        }
+    }
+}
+
 // One line in reading order, without the marks. When the line's own direction (that of most
 // of its words) is not the one poppler read it in, its outer runs are put in the reverse
 // order, one space between them (a run's spaces lie at its visual edge, on whichever side).
+// So too for a line read right to left that begins with the punctuation that ends a sentence
+// and ends in a left-to-right run: a line that its producer laid out left to right, as one
+// does a line whose first letter is Latin ("model از … کند.").
 void appendLine(std::u16string_view line, std::u16string& out) {
     line = trimmed(line);
     const bool readRightToLeft = isOneRightToLeftEmbedding(line);
     const std::u16string_view inner = readRightToLeft ? line.substr(1, line.size() - 2) : line;
     const auto own = mostlyRightToLeft(inner);
     const std::size_t start = out.size();
-    if (own && *own != readRightToLeft) {
-        auto runs = outerRuns(inner);
+    auto runs = outerRuns(inner);
+    std::erase_if(runs, [](const Run& run) { return trimmed(run.text).empty(); });
+    const bool laidOutLeftToRight =
+        readRightToLeft && runs.size() > 1 && runs.front().embedded &&
+        holdsOnly(trimmed(runs.front().text), isSentenceEnd) && runs.back().embedded &&
+        std::any_of(runs.back().text.begin(), runs.back().text.end(), isStrongLeftToRight);
+    if ((own && *own != readRightToLeft) || laidOutLeftToRight) {
         std::reverse(runs.begin(), runs.end());
-        for (const auto run : runs) {
-            if (const auto text = trimmed(run); !text.empty()) {
-                if (out.size() > start) {
-                    out += u' ';
-                }
-                appendWithoutMarks(text, false, out);
+        for (const auto& run : runs) {
+            const auto text = trimmed(run.text);
+            if (out.size() > start && !holdsOnly(text, isSentenceEnd)) {
+                out += u' ';
             }
+            appendWithoutMarks(text, false, out);
         }
-        return;
+    } else if (readRightToLeft) {
+        for (const auto& run : outerRuns(inner)) {
+            appendWithoutMarks(run.embedded ? std::u16string_view(embeddingInOrder(run.text))
+                                            : run.text,
+                               true, out);
+        }
+    } else {
+        appendWithoutMarks(inner, false, out);
     }
-    appendWithoutMarks(inner, false, out);
+}
+
+bool isCombiningMark(char16_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x064B && c <= 0x065F) || c == 0x0670;
+}
+
+bool opensPair(char16_t c) {
+    return c == u'(' || c == u'[' || c == u'{' || c == 0x00AB;
+}
+
+// Poppler may take a mark drawn apart from its letter (the hamza of "\u0647\u0654") for a line
+// of its own, and cut the line it belongs to there: the part left of the mark comes out before
+// the part right of it, and the mark alone after them, or after the right part, a space
+// before it, where it cut a word in two. In a right-to-left line the right part comes first.
+void joinLinesCutByAMark(std::vector<std::u16string>& lines) {
+    const auto rightToLeft = [](const std::u16string& line) {
+        return std::any_of(line.begin(), line.end(), isStrongRightToLeft);
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::u16string& line = lines[i];
+        std::size_t marks = line.size();
+        while (marks > 0 && isCombiningMark(line[marks - 1])) {
+            --marks;
+        }
+        if (marks == line.size()) {
+            continue;
+        }
+        if (marks == 0 && i >= 2 && rightToLeft(lines[i - 1]) && !lines[i - 2].empty()) {
+            const std::u16string& right = lines[i - 1];
+            lines[i - 2] = right + (opensPair(right.back()) ? u"" : u" ") + lines[i - 2];
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i - 1),
+                        lines.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            i -= 1;
+        } else if (marks > 0 && line[marks - 1] == u' ' && rightToLeft(line)) {
+            lines[i - 1] = line.substr(0, marks - 1) + lines[i - 1];
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            i -= 1;
+        }
+    }
 }
 
 void appendPage(const poppler::ustring& page, std::u16string& out) {
@@ -182,11 +302,19 @@ void appendPage(const poppler::ustring& page, std::u16string& out) {
     }
     const std::u16string text(page.begin(), page.end());
     const std::u16string_view view(text);
+    std::vector<std::u16string> lines;
     for (std::size_t from = 0; from < view.size();) {
         const std::size_t end = std::min(view.find(u'\n', from), view.size());
-        appendLine(view.substr(from, end - from), out);
-        out += u'\n';
+        appendLine(view.substr(from, end - from), lines.emplace_back());
         from = end + 1;
+    }
+    joinLinesCutByAMark(lines);
+    for (auto& line : lines) {
+        if (std::any_of(line.begin(), line.end(), isStrongRightToLeft)) {
+            mendMirroredPairs(line);
+        }
+        out += line;
+        out += u'\n';
     }
     // The page's form feed, the line ends at its end and a page of white space add nothing.
     while (out.size() > start && isBlank(out.back())) {
@@ -242,7 +370,7 @@ void prepareTextExtraction() {
     });
 }
 
-PaperText extractPaperText(const std::filesystem::path& pdf) {
+PaperText extractPaperText(const std::filesystem::path& pdf, std::size_t maxUnits) {
     prepareTextExtraction();
     PaperText result;
     const std::unique_ptr<poppler::document> document(
@@ -264,6 +392,9 @@ PaperText extractPaperText(const std::filesystem::path& pdf) {
             appendPage(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout),
                        result.text);
         }
+        if (result.text.size() > maxUnits) {
+            return {PaperText::Status::TooLong, {}};
+        }
     }
     return result;
 }
@@ -276,7 +407,7 @@ bool canExtractText() {
 
 void prepareTextExtraction() {}
 
-PaperText extractPaperText(const std::filesystem::path&) {
+PaperText extractPaperText(const std::filesystem::path&, std::size_t) {
     return {PaperText::Status::Unreadable, {}};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,16 +17,17 @@ void prepareTextExtraction();
 
 // The text of one paper, or why there is none.
 struct PaperText {
-    enum class Status { Read, Unreadable, Encrypted };
+    enum class Status { Read, Unreadable, Encrypted, TooLong };
     Status status = Status::Read;
     // The pages' text in reading order, joined by line breaks; empty for a paper whose pages
     // hold no text (scanned pages).
     std::u16string text;
 };
 
-// Reads a paper's text. Safe to call on several threads for different papers once
-// prepareTextExtraction() has run.
-PaperText extractPaperText(const std::filesystem::path& pdf);
+// Reads a paper's text, stopping with TooLong once it holds more than maxUnits UTF-16 code
+// units. Safe to call on several threads for different papers once prepareTextExtraction()
+// has run.
+PaperText extractPaperText(const std::filesystem::path& pdf, std::size_t maxUnits);
 
 // A PDF file of the given objects, numbered from 1 (the first is the catalogue), with its
 // cross-reference table; trailer adds entries to the trailer dictionary.
