@@ -12,7 +12,7 @@ namespace app {
 PaperTextWorker::PaperTextWorker(PaperTextSearch& search, QObject* parent)
     : QObject(parent), m_search(search) {
     try {
-        m_thread = std::jthread([this](std::stop_token quit) { run(std::move(quit)); });
+        m_thread = std::thread([this] { run(); });
     } catch (const std::system_error&) {
         // No thread to be had: start() searches on the window's thread, as it did before.
     }
@@ -23,9 +23,10 @@ PaperTextWorker::~PaperTextWorker() {
         const std::lock_guard lock(m_lock);
         m_pending.reset();
         m_running.request_stop();
+        m_quit = true;
     }
+    m_wake.notify_one();
     if (m_thread.joinable()) {
-        m_thread.request_stop();
         m_thread.join();
     }
 }
@@ -54,9 +55,13 @@ void PaperTextWorker::cancel() {
     m_running.request_stop();
 }
 
-void PaperTextWorker::run(std::stop_token quit) {
+void PaperTextWorker::run() {
     std::unique_lock lock(m_lock);
-    while (m_wake.wait(lock, quit, [this] { return m_pending.has_value(); })) {
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_quit || m_pending.has_value(); });
+        if (m_quit) {
+            return;
+        }
         Request request = std::move(*m_pending);
         m_pending.reset();
         m_running = std::stop_source();

@@ -22,6 +22,9 @@ class PaperTextSearch;
 // long a search takes (a large or hostile index can take minutes). One search runs at a time; a
 // new one asks the one under way to stop, and only the result of the search last started is
 // reported: a stopped or superseded search's result is dropped, whether or not it stopped early.
+//
+// The stop tokens are flags to poll: no std::stop_callback is registered on them, since on
+// mingw-w64's libstdc++ removing one while another thread runs it can deadlock (its semaphore).
 class PaperTextWorker : public QObject {
     Q_OBJECT
 
@@ -57,7 +60,7 @@ private:
         std::u16string text;
     };
 
-    void run(std::stop_token quit);
+    void run();
     // Hands the result of the search of this generation to the window's thread.
     void post(std::uint64_t generation, Matches matches);
     // On the window's thread: the result of the search of this generation.
@@ -70,11 +73,12 @@ private:
     Matches m_matches;
     // Shared with the searching thread.
     std::mutex m_lock;
-    std::condition_variable_any m_wake;
+    std::condition_variable m_wake;
     std::optional<Request> m_pending;
     std::stop_source m_running;
-    // Last: started once the rest is made, and stopped before it goes.
-    std::jthread m_thread;
+    bool m_quit = false;
+    // Last: started once the rest is made.
+    std::thread m_thread;
 };
 
 } // namespace app

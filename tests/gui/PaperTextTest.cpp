@@ -169,7 +169,11 @@ private:
         std::unique_lock lock(m_lock);
         m_held << QString::fromStdU16String(std::u16string(text));
         m_thread = std::this_thread::get_id();
-        m_changed.wait_for(lock, stop, std::chrono::seconds(20), [this] { return m_released; });
+        // Polled, as the worker polls: no stop callback (see PaperTextWorker.h).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!m_released && !stop.stop_requested() && std::chrono::steady_clock::now() < end) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
         if (stop.stop_requested()) {
             m_stopped << m_held.back();
         }
@@ -179,7 +183,7 @@ private:
     }
 
     mutable std::mutex m_lock;
-    std::condition_variable_any m_changed;
+    std::condition_variable m_changed;
     bool m_released = false;
     bool m_failing = false;
     QStringList m_held;
