@@ -114,8 +114,9 @@ PaperTextSearch::search(std::u16string_view text, std::stop_token stop) {
             matches.push_back({match.id, std::move(match.paperKey)});
         }
         return matches;
-    } catch (const std::exception&) {
-        // A search that was stopped may end in an error of its own; it says nothing of the index.
+    } catch (...) {
+        // Nothing may escape: this runs on the worker's own thread. A search that was stopped may
+        // end in an error of its own; it says nothing of the index.
         if (!stop.stop_requested()) {
             fail();
         }
