@@ -9,6 +9,7 @@
 #include "app/MessageBoxes.h"
 #include "app/PaperCount.h"
 #include "app/PaperTextSearch.h"
+#include "app/PaperTextWorker.h"
 #include "app/PictureBox.h"
 #include "app/QtText.h"
 #include "app/SaveDialog.h"
@@ -22,6 +23,7 @@
 #include "style/Pictures.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
@@ -82,6 +84,9 @@ MainWindow::MainWindow(QString programFolder, QWidget* parent)
     : QWidget(parent), m_programFolder(std::move(programFolder)) {
     startLoading();
     m_paperText = std::make_unique<PaperTextSearch>(m_programFolder);
+    if (m_paperText->available()) {
+        m_textWorker = std::make_unique<PaperTextWorker>(*m_paperText);
+    }
     buildDesign();
     connectHandlers();
     loadArticles();
@@ -123,9 +128,16 @@ void MainWindow::buildDesign() {
     m_noMatchLine->setLayoutDirection(Qt::RightToLeft);
     m_noMatchLine->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_noMatchLine->hide();
+    // In the same place while a search of the papers' text is under way.
+    m_searchingLine = named(new QLabel(searchingText(), m_listArea), "Label_Searching");
+    m_searchingLine->setLayoutDirection(Qt::RightToLeft);
+    m_searchingLine->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    m_searchingLine->hide();
     m_listArea->aligner().add(m_documentPicture, Align::None, QRect(304, 352, 50, 50));
-    m_listArea->aligner().add(m_noMatchLine, Align::Top, QRect(0, 0, 0, kBarHeight),
-                              QMargins(kNoteMargin, 0, kNoteMargin, 0));
+    for (QLabel* line : {m_noMatchLine, m_searchingLine}) {
+        m_listArea->aligner().add(line, Align::Top, QRect(0, 0, 0, kBarHeight),
+                                  QMargins(kNoteMargin, 0, kNoteMargin, 0));
+    }
     m_listArea->aligner().add(m_articleList, Align::Client, QRect());
     m_listArea->aligner().add(m_openPicture, Align::None, QRect(544, 112, 50, 50));
 
@@ -223,6 +235,17 @@ void MainWindow::connectHandlers() {
     }
     connect(m_searchField, &SearchField::searchRequested, this,
             [this] { runHandler([&] { runSearch(); }); });
+    if (m_textWorker) {
+        connect(m_textWorker.get(), &PaperTextWorker::finished, this,
+                [this] { runHandler([&] { paperTextSearched(m_textWorker->takeMatches()); }); });
+        // The index failed for a search no longer wanted: said now, unless a search that will
+        // say it is under way.
+        connect(m_textWorker.get(), &PaperTextWorker::supersededFailed, this, [this] {
+            if (!m_textWorker->busy()) {
+                dropPaperTextSearch();
+            }
+        });
+    }
 }
 
 std::unique_ptr<catalogue::Catalogue> MainWindow::makeCatalogue() const {
@@ -307,19 +330,6 @@ void MainWindow::searchFieldsChanged() {
     }
 }
 
-std::optional<std::vector<catalogue::PaperTextMatch>>
-MainWindow::matchPaperText(const QString& text) {
-    if (!m_paperTextBox->isChecked()) {
-        return std::nullopt;
-    }
-    std::optional<std::vector<catalogue::PaperTextMatch>> matches =
-        m_paperText->search(textView(text));
-    if (!matches) {
-        dropPaperTextSearch();
-    }
-    return matches;
-}
-
 QString MainWindow::passageOf(const catalogue::ArticleEntry& entry, const QString& text) {
     const catalogue::PaperTextMatch* match =
         catalogue::findPaperTextMatch(m_paperTextMatches, entry.id());
@@ -354,13 +364,61 @@ void MainWindow::dropPaperTextSearch() {
     fitPaperCount();
 }
 
+bool MainWindow::isSearching() const {
+    return m_textWorker && m_textWorker->busy();
+}
+
+void MainWindow::showSearching(bool searching) {
+    if (searching) {
+        // The count of an emptied list would say nothing true until the entries come.
+        m_noMatchLine->hide();
+        m_paperCountText.clear();
+        fitPaperCount();
+        m_articleList->viewport()->setCursor(Qt::BusyCursor);
+    } else {
+        m_articleList->viewport()->unsetCursor();
+    }
+    if (m_searchingLine->isHidden() == searching) {
+        m_searchingLine->setVisible(searching);
+        m_listArea->realign();
+    }
+}
+
 void MainWindow::runSearch() {
-    // Emptied first: a failed query leaves an empty list, and no entry stays selected.
+    // Emptied first: a failed query leaves an empty list, and no entry stays selected. A search
+    // of the papers' text under way is no longer wanted.
+    if (m_textWorker) {
+        m_textWorker->cancel();
+    }
     m_articles->clear();
     m_articles->setPassages({});
+    m_paperTextMatches.clear();
     // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
     const QString text = m_searchField->text();
-    std::optional<std::vector<catalogue::PaperTextMatch>> textMatches = matchPaperText(text);
+    if (m_paperTextBox->isChecked()) {
+        if (m_paperText->available()) {
+            m_textSearchText = text;
+            showSearching(true);
+            m_textWorker->start(text.toStdU16String());
+            return;
+        }
+        dropPaperTextSearch();
+    }
+    showSearching(false);
+    listMatches(text, std::nullopt);
+}
+
+void MainWindow::paperTextSearched(
+    std::optional<std::vector<catalogue::PaperTextMatch>> textMatches) {
+    showSearching(false);
+    if (!textMatches) {
+        dropPaperTextSearch();
+    }
+    listMatches(m_textSearchText, std::move(textMatches));
+}
+
+void MainWindow::listMatches(const QString& text,
+                             std::optional<std::vector<catalogue::PaperTextMatch>> textMatches) {
     m_paperTextMatches =
         textMatches ? std::move(*textMatches) : std::vector<catalogue::PaperTextMatch>();
     catalogue::SearchFields fields{m_titleBox->isChecked(), m_authorsBox->isChecked()};
@@ -483,6 +541,14 @@ void MainWindow::showCentred() {
         // An index that could not be opened is reported once the window is there to own the box.
         QTimer::singleShot(0, this, [this] { dropPaperTextSearch(); });
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A search under way has nothing left to show; the worker waits for it only when it goes.
+    if (m_textWorker) {
+        m_textWorker->cancel();
+    }
+    QWidget::closeEvent(event);
 }
 
 bool MainWindow::event(QEvent* event) {

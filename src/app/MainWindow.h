@@ -28,6 +28,7 @@ class ArticleListModel;
 class ArticleListView;
 class FieldCheckBox;
 class PaperTextSearch;
+class PaperTextWorker;
 class SearchField;
 class PictureBox;
 
@@ -51,8 +52,12 @@ public:
     // Shows the window for the first time, centred on the primary screen by its outer size.
     void showCentred();
 
+    // Whether a search of the papers' text is under way, its entries still to come.
+    bool isSearching() const;
+
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -67,11 +72,18 @@ private:
     void connectHandlers();
     // A field box changed: at least one stays checked, and the search runs again.
     void searchFieldsChanged();
-    // Fills the list with the articles that match the search field's text.
+    // Fills the list with the articles that match the search field's text. A search of the
+    // papers' text runs on the worker's thread; its entries come when it is done.
     void runSearch();
-    // The papers whose text matches, when the paper text box is checked; nothing otherwise, or
-    // when the index failed (the window then goes on without it).
-    std::optional<std::vector<catalogue::PaperTextMatch>> matchPaperText(const QString& text);
+    // The end of the search of the papers' text: its matches, or nothing when the index failed
+    // (the window then goes on without it).
+    void paperTextSearched(std::optional<std::vector<catalogue::PaperTextMatch>> textMatches);
+    // Fills the list with the articles whose fields match the text, or whose paper is one of
+    // textMatches when given.
+    void listMatches(const QString& text,
+                     std::optional<std::vector<catalogue::PaperTextMatch>> textMatches);
+    // Shows, or no longer shows, that a search of the papers' text is under way.
+    void showSearching(bool searching);
     // The passage of the entry's paper where the search text matched, when its paper is one of
     // those whose text the last search matched.
     QString passageOf(const catalogue::ArticleEntry& entry, const QString& text);
@@ -101,6 +113,10 @@ private:
     QString m_programFolder;
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
     std::unique_ptr<PaperTextSearch> m_paperText;
+    // Declared after m_paperText, which its thread uses until it goes.
+    std::unique_ptr<PaperTextWorker> m_textWorker;
+    // The text of the search of the papers' text under way.
+    QString m_textSearchText;
     // The papers of the listed entries whose text the last search matched, ascending by id.
     std::vector<catalogue::PaperTextMatch> m_paperTextMatches;
     ChildAligner m_aligner;
@@ -135,6 +151,7 @@ private:
     QLabel* m_searchLabel = nullptr;
     QLabel* m_paperCount = nullptr;
     QLabel* m_noMatchLine = nullptr;
+    QLabel* m_searchingLine = nullptr;
 
     ArticleListModel* m_articles = nullptr;
     ArticleDelegate* m_delegate = nullptr;

@@ -23,4 +23,8 @@ QString noMatchText() {
     return QStringLiteral("مقاله‌ای یافت نشد.");
 }
 
+QString searchingText() {
+    return QStringLiteral("در حال جستجو در متن مقاله‌ها…");
+}
+
 } // namespace app

@@ -14,4 +14,7 @@ QString paperCountText(qsizetype shown, qsizetype total);
 // What the list area says after a search that matched nothing.
 QString noMatchText();
 
+// What the list area says while a search of the papers' text is under way.
+QString searchingText();
+
 } // namespace app

@@ -36,6 +36,11 @@ const QString kIndexProblem = QStringLiteral(
     "جستجو در متن مقاله‌ها کنار گذاشته شد.");
 // clang-format on
 
+PaperTextSearch::SearchProbe& searchProbe() {
+    static PaperTextSearch::SearchProbe probe;
+    return probe;
+}
+
 } // namespace
 
 QString passageHtml(std::u16string_view passage, std::size_t matchBegin, std::size_t matchLength) {
@@ -59,8 +64,10 @@ PaperTextSearch::PaperTextSearch(const QString& programFolder) {
     if (!std::filesystem::exists(path, error)) {
         return;
     }
+    const std::lock_guard lock(m_readerLock);
     try {
         m_reader = std::make_unique<textindex::IndexReader>(path);
+        m_available = true;
     } catch (const std::exception&) {
         fail();
     }
@@ -68,21 +75,38 @@ PaperTextSearch::PaperTextSearch(const QString& programFolder) {
 
 PaperTextSearch::~PaperTextSearch() = default;
 
+void PaperTextSearch::setSearchProbe(SearchProbe probe) {
+    searchProbe() = std::move(probe);
+}
+
 QString PaperTextSearch::takeProblem() {
+    const std::lock_guard lock(m_problemLock);
     return std::exchange(m_problem, QString());
+}
+
+bool PaperTextSearch::hasProblem() const {
+    const std::lock_guard lock(m_problemLock);
+    return !m_problem.isEmpty();
 }
 
 void PaperTextSearch::fail() {
     m_reader.reset();
+    m_available = false;
+    const std::lock_guard lock(m_problemLock);
     m_problem = kIndexProblem.arg(QString::fromLatin1(textindex::kFileName));
 }
 
 std::optional<std::vector<catalogue::PaperTextMatch>>
-PaperTextSearch::search(std::u16string_view text) {
+PaperTextSearch::search(std::u16string_view text, std::stop_token stop) {
+    const std::lock_guard lock(m_readerLock);
     if (!m_reader) {
         return std::nullopt;
     }
     try {
+        if (searchProbe()) {
+            searchProbe()(text, stop);
+        }
+        // Where the index learns to stop early, it is given `stop` here.
         std::vector<textindex::TextMatch> found = m_reader->search(text);
         std::vector<catalogue::PaperTextMatch> matches;
         matches.reserve(found.size());
@@ -90,22 +114,29 @@ PaperTextSearch::search(std::u16string_view text) {
             matches.push_back({match.id, std::move(match.paperKey)});
         }
         return matches;
-    } catch (const std::exception&) {
-        fail();
+    } catch (...) {
+        // Nothing may escape: this runs on the worker's own thread. A search that was stopped may
+        // end in an error of its own; it says nothing of the index.
+        if (!stop.stop_requested()) {
+            fail();
+        }
         return std::nullopt;
     }
 }
 
 QString PaperTextSearch::passage(std::int32_t id, std::u16string_view text) {
-    if (!m_reader) {
-        return {};
-    }
     std::optional<std::u16string> paperText;
-    try {
-        paperText = m_reader->paperText(id);
-    } catch (const std::exception&) {
-        fail();
-        return {};
+    {
+        const std::unique_lock lock(m_readerLock, std::try_to_lock);
+        if (!lock.owns_lock() || !m_reader) {
+            return {};
+        }
+        try {
+            paperText = m_reader->paperText(id);
+        } catch (const std::exception&) {
+            fail();
+            return {};
+        }
     }
     if (!paperText) {
         return {};

@@ -1,6 +1,6 @@
 // The search in the papers' text from the window: the paper text box that an index brings, what
-// a search with it lists, the passage that an entry's tooltip shows, and an index that cannot be
-// read.
+// a search with it lists, the passage that an entry's tooltip shows, an index that cannot be
+// read, and a search that takes long: the window goes on meanwhile.
 
 #include "GuiTestSupport.h"
 
@@ -10,16 +10,25 @@
 #include "app/ArticleListView.h"
 #include "app/FieldCheckBox.h"
 #include "app/MainWindow.h"
+#include "app/PaperCount.h"
+#include "app/PaperTextSearch.h"
 #include "app/SearchField.h"
 #include "textindex/TextIndex.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using app::ArticleListModel;
 
@@ -87,13 +96,24 @@ struct Window {
                QTest::qWaitForWindowActive(form.get());
     }
 
-    QString search(const QString& text) {
+    // Asks for a search and returns at once.
+    void startSearch(const QString& text) {
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
         typeText(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    // What a search lists once it is done.
+    QString search(const QString& text) {
+        startSearch(text);
+        if (!QTest::qWaitFor([this] { return !form->isSearching(); })) {
+            return QStringLiteral("(still searching)");
+        }
         return guitest::listedIds(form->articles());
     }
+
+    QLabel* label(const char* name) const { return form->findChild<QLabel*>(QLatin1String(name)); }
 
     QString toolTipOf(int row) const {
         const ArticleListModel& model = form->articles();
@@ -105,6 +125,85 @@ struct Window {
         return delegate->toolTipText(option, model.index(row));
     }
 };
+
+// Holds every search of the index before it begins, on its thread, until the test releases it
+// or the search is asked to stop (or 20 s passed, so that a search on the window's thread would
+// fail the test rather than hang it); notes what it held and what was stopped.
+class HeldSearches {
+public:
+    HeldSearches() {
+        app::PaperTextSearch::setSearchProbe(
+            [this](std::u16string_view text, std::stop_token stop) { hold(text, stop); });
+    }
+    ~HeldSearches() { app::PaperTextSearch::setSearchProbe({}); }
+    HeldSearches(const HeldSearches&) = delete;
+    HeldSearches& operator=(const HeldSearches&) = delete;
+
+    // Lets the held search and every later one go on; with `failing`, each then fails as a
+    // damaged index does.
+    void release(bool failing = false) {
+        const std::lock_guard lock(m_lock);
+        m_released = true;
+        m_failing = failing;
+        m_changed.notify_all();
+    }
+    // Waits until a search of `text` is held.
+    bool waitHeld(const QString& text) {
+        return QTest::qWaitFor([&] { return held().contains(text); });
+    }
+    QStringList held() const {
+        const std::lock_guard lock(m_lock);
+        return m_held;
+    }
+    QStringList stopped() const {
+        const std::lock_guard lock(m_lock);
+        return m_stopped;
+    }
+    std::thread::id thread() const {
+        const std::lock_guard lock(m_lock);
+        return m_thread;
+    }
+
+private:
+    void hold(std::u16string_view text, std::stop_token stop) {
+        std::unique_lock lock(m_lock);
+        m_held << QString::fromStdU16String(std::u16string(text));
+        m_thread = std::this_thread::get_id();
+        // Polled, as the worker polls: no stop callback (see PaperTextWorker.h).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!m_released && !stop.stop_requested() && std::chrono::steady_clock::now() < end) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        if (stop.stop_requested()) {
+            m_stopped << m_held.back();
+        }
+        if (m_failing) {
+            throw textindex::IndexError("damaged");
+        }
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    bool m_failing = false;
+    QStringList m_held;
+    QStringList m_stopped;
+    std::thread::id m_thread;
+};
+
+// In a ready window: checks the paper text box, and unchecks the title box unless inTitles; asks
+// for a search of `text` and waits until it is held.
+bool holdSearch(Window& w, HeldSearches& searches, const QString& text, bool inTitles = false) {
+    if (!w.ready()) {
+        return false;
+    }
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    if (!inTitles) {
+        QTest::mouseClick(w.title, Qt::LeftButton);
+    }
+    w.startSearch(text);
+    return searches.waitHeld(text);
+}
 
 } // namespace
 
@@ -119,6 +218,10 @@ private Q_SLOTS:
     void aMatchInTheTextShowsItsPassage();
     void anUnreadableIndexIsReportedOnce_data();
     void anUnreadableIndexIsReportedOnce();
+    void aLongSearchLeavesTheWindowResponsive();
+    void onlyTheLastSearchIsShown();
+    void aFailingSearchDropsTheBox();
+    void closingEndsASearchUnderWay();
 };
 
 void PaperTextTest::theBoxComesWithAnIndex() {
@@ -249,6 +352,90 @@ void PaperTextTest::anUnreadableIndexIsReportedOnce() {
     QCOMPARE(guitest::listedIds(form.articles()), QStringLiteral("2"));
     QTest::qWait(20);
     QCOMPARE(boxes->plain.size(), 1);
+}
+
+void PaperTextTest::aLongSearchLeavesTheWindowResponsive() {
+    HeldSearches searches;
+    Window w;
+    QVERIFY(holdSearch(w, searches, QStringLiteral("federated")));
+    QVERIFY(searches.thread() != std::this_thread::get_id());
+    // The window shows that it searches, and goes on: events are handled, keys typed.
+    QVERIFY(w.form->isSearching());
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("-"));
+    QVERIFY(w.label("Label_Searching")->isVisible());
+    QCOMPARE(w.label("Label_Searching")->text(), app::searchingText());
+    QVERIFY(!w.label("Label_NoMatch")->isVisible());
+    QCOMPARE(w.label("Label_PaperCount")->text(), QString());
+    QCOMPARE(w.form->articleList().viewport()->cursor().shape(), Qt::BusyCursor);
+    bool handled = false;
+    QTimer::singleShot(0, w.form.get(), [&] { handled = true; });
+    QTRY_VERIFY(handled);
+    typeText(w.field, QStringLiteral(" x"));
+    QCOMPARE(w.field->text(), QStringLiteral("federated x"));
+
+    searches.release();
+    QTRY_VERIFY(!w.form->isSearching());
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("1"));
+    QVERIFY(!w.label("Label_Searching")->isVisible());
+    QCOMPARE(w.label("Label_PaperCount")->text(), app::paperCountText(1, 4));
+    QCOMPARE(w.form->articleList().viewport()->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(searches.stopped().isEmpty());
+}
+
+void PaperTextTest::onlyTheLastSearchIsShown() {
+    HeldSearches searches;
+    Window w;
+    // A second search stops the first, whose result never shows, though it ends later.
+    QVERIFY(holdSearch(w, searches, QStringLiteral("federated")));
+    w.startSearch(QStringLiteral("پز"));
+    QVERIFY(searches.waitHeld(QStringLiteral("پز")));
+    QCOMPARE(searches.stopped(), QStringList{QStringLiteral("federated")});
+    QTest::qWait(50);
+    QVERIFY(w.form->isSearching());
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("-"));
+
+    // A search of the titles alone is done at once, and the held one is not wanted any more.
+    QTest::mouseClick(w.title, Qt::LeftButton);
+    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    QVERIFY(!w.paperText->isChecked());
+    QVERIFY(!w.form->isSearching());
+    QVERIFY(!w.label("Label_Searching")->isVisible());
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("-"));
+    QCOMPARE(w.search(QStringLiteral("Gamma")), QStringLiteral("2"));
+    searches.release();
+    QTest::qWait(100);
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("2"));
+    QCOMPARE(w.toolTipOf(0), QString());
+    QVERIFY(w.boxes->plain.isEmpty());
+}
+
+void PaperTextTest::aFailingSearchDropsTheBox() {
+    HeldSearches searches;
+    Window w;
+    QVERIFY(holdSearch(w, searches, QStringLiteral("gamma")));
+    searches.release(true);
+    // Reported once; the box goes, and the search looks in the titles instead.
+    QTRY_COMPARE(w.boxes->plain.size(), 1);
+    QVERIFY(w.boxes->plain.front().contains(QStringLiteral("data-text.idx")));
+    QVERIFY(!w.paperText->isVisible() && !w.paperText->isChecked());
+    QVERIFY(w.title->isChecked());
+    QVERIFY(!w.form->isSearching());
+    QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("2"));
+    QCOMPARE(w.search(QStringLiteral("Beta")), QStringLiteral("1"));
+    QCOMPARE(w.boxes->plain.size(), 1);
+}
+
+void PaperTextTest::closingEndsASearchUnderWay() {
+    HeldSearches searches;
+    Window w;
+    QVERIFY(holdSearch(w, searches, QStringLiteral("learning"), true));
+    QElapsedTimer clock;
+    clock.start();
+    w.form->close();
+    QTRY_COMPARE(searches.stopped(), QStringList{QStringLiteral("learning")});
+    w.form.reset();
+    // Well before the held search would have gone on of its own.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(PaperTextTest)
