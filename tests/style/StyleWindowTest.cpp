@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "style/CheckBoxLook.h"
 #include "style/MenuLook.h"
+#include "textindex/TextIndex.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,8 +127,14 @@ struct ShownWindow {
     testsupport::ProgramFolder folder;
     std::unique_ptr<app::MainWindow> window;
 
-    explicit ShownWindow(int count) {
+    // withIndex: the folder also holds an index of the papers' text, which brings its box.
+    explicit ShownWindow(int count, bool withIndex = false) {
         folder.writeArticles(rows(count));
+        if (withIndex) {
+            textindex::IndexWriter writer(textindex::indexPath(folder.root()));
+            writer.add(1, u"poster\\p", u"text");
+            writer.commit();
+        }
         window = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
         window->resize(1000, 600);
         window->show();
@@ -238,15 +245,21 @@ void StyleWindowTest::groundAndSearchField() {
 }
 
 void StyleWindowTest::checkBoxes() {
-    ShownWindow shown(3);
-    const QImage image = shown.grab();
+    ShownWindow shown(3, true);
     struct Case {
         const char* name;
         bool checked;
     };
-    for (const Case& c : {Case{"CheckBox_Title", true}, Case{"CheckBox_Authors", false}}) {
+    auto* paperText = shown.child<QCheckBox>("CheckBox_PaperText");
+    QVERIFY(paperText != nullptr);
+    QVERIFY(style::CheckBoxLook::of(paperText) != nullptr);
+    paperText->setChecked(true);
+    QTRY_COMPARE(style::CheckBoxLook::of(paperText)->mark(), 1.0);
+    for (const Case& c : {Case{"CheckBox_Title", true}, Case{"CheckBox_Authors", false},
+                          Case{"CheckBox_PaperText", true}}) {
+        const QImage image = shown.grab();
         auto* box = shown.child<QCheckBox>(c.name);
-        QVERIFY(box != nullptr);
+        QVERIFY(box != nullptr && box->isVisible());
         QCOMPARE(box->isChecked(), c.checked);
         const QRect b = shown.placeOf(box);
         // The square: 13 × 13, centred in the 20-wide column at the right end.
@@ -277,6 +290,25 @@ void StyleWindowTest::checkBoxes() {
         box->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(box->hasFocus());
         QCOMPARE(shown.grab().copy(b), image.copy(b));
+        // Once the keyboard has moved the focus, the caption takes the dotted mark in the
+        // caption's grey; nothing of the box takes a colour.
+        shown.window->setAttribute(Qt::WA_KeyboardFocusChange);
+        box->update();
+        const QImage marked = shown.grab();
+        shown.window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        box->clearFocus();
+        QVERIFY2(marked.copy(b) != image.copy(b), c.name);
+        for (int x = b.left(); x <= b.right(); ++x) {
+            for (int y = b.top(); y <= b.bottom(); ++y) {
+                const QRgb p = marked.pixel(x, y);
+                if (std::abs(qRed(p) - qBlue(p)) > 12 || std::abs(qGreen(p) - qBlue(p)) > 12) {
+                    QFAIL(qPrintable(QStringLiteral("%1: %2 at (%3, %4)")
+                                         .arg(QLatin1String(c.name), describe(p))
+                                         .arg(x)
+                                         .arg(y)));
+                }
+            }
+        }
     }
 }
 
