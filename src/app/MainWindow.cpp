@@ -185,12 +185,7 @@ void MainWindow::buildDesign() {
     m_articleList->setModel(m_articles);
 
     style::applyDarkStyle(this);
-    // Narrower, the bar's controls would slide out at the left; the banner may be clipped, and
-    // the count left out. Lower, not even one entry (inside the list's frame of 1 pixel) would
-    // show.
-    setMinimumSize(barControlsWidth(), kBannerHeight + kBarHeight +
-                                           m_articleList->verticalHeader()->defaultSectionSize() +
-                                           2);
+    fitMinimumSize();
     resize(kClientWidth, kClientHeight);
 }
 
@@ -278,6 +273,15 @@ void MainWindow::fitPaperCount() {
     m_paperCount->setText(fits ? m_paperCountText : QString());
 }
 
+void MainWindow::fitMinimumSize() {
+    // Narrower, the bar's controls would slide out at the left; the banner may be clipped, and
+    // the count left out. Lower, not even one entry (inside the list's frame of 1 pixel) would
+    // show.
+    setMinimumSize(barControlsWidth(), kBannerHeight + kBarHeight +
+                                           m_articleList->verticalHeader()->defaultSectionSize() +
+                                           2);
+}
+
 int MainWindow::barControlsWidth() const {
     return kBarControlsWidth + (m_paperTextBox->isHidden() ? 0 : kWideBoxWidth);
 }
@@ -352,6 +356,7 @@ void MainWindow::dropPaperTextSearch() {
         m_titleBox->setChecked(true);
     }
     m_searchBar->realign();
+    fitMinimumSize();
     fitPaperCount();
 }
 

@@ -77,6 +77,9 @@ private:
     QString passageOf(const catalogue::ArticleEntry& entry, const QString& text);
     // Reports an index that could not be read, once, and takes its box out of the search bar.
     void dropPaperTextSearch();
+    // The smallest size that shows the search bar's controls, the paper text box while it is
+    // shown, whole, and one entry.
+    void fitMinimumSize();
     // The width of the search bar's controls, the count's room left of them.
     int barControlsWidth() const;
     // Counts the listed papers against the start-up listing's, and says when a search matched
