@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <filesystem>
@@ -481,11 +482,11 @@ void MainWindow::showCentred() {
         move(centredPosition(size()));
     }
     m_centringPending = placeable;
+    // An index that could not be opened is reported once the window is on the screen to own
+    // the box (event()); reported as soon as it was shown, the box came before the window
+    // system had mapped and activated the window, which then could cover it.
+    m_problemPending = m_paperText->hasProblem();
     show();
-    if (m_paperText->hasProblem()) {
-        // An index that could not be opened is reported once the window is there to own the box.
-        QTimer::singleShot(0, this, [this] { dropPaperTextSearch(); });
-    }
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -504,6 +505,11 @@ bool MainWindow::event(QEvent* event) {
         break;
     }
     const bool result = QWidget::event(event);
+    if (m_problemPending && event->type() == QEvent::Paint && windowHandle() != nullptr &&
+        windowHandle()->isExposed()) {
+        m_problemPending = false;
+        QTimer::singleShot(0, this, [this] { dropPaperTextSearch(); });
+    }
     if (m_centringPending && isVisible() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
          event->type() == QEvent::Show || event->type() == QEvent::UpdateRequest)) {

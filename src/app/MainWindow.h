@@ -108,6 +108,8 @@ private:
     std::vector<catalogue::PaperTextMatch> m_paperTextMatches;
     ChildAligner m_aligner;
     bool m_centringPending = false;
+    // An index problem found at start-up, to report once the window is first drawn.
+    bool m_problemPending = false;
     qreal m_pictureRatio = 0;
     // Where the save dialog starts: the folder of the last copy asked for in this run.
     QString m_lastCopyFolder;

@@ -92,6 +92,23 @@ void runBox(QMessageBox& box, QWidget* over) {
     box.exec();
 }
 
+// The window the plain box is modal to: the active one. While none is active yet (a report made
+// as the program starts, before the window system has activated its window), the program's
+// shown window: a box owned by no window can end up under the window that is activated after
+// it, out of sight, and block it.
+QWidget* plainBoxOwner() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window &&
+            widget->parentWidget() == nullptr) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 MessageBoxes& MessageBoxes::current() {
@@ -117,7 +134,7 @@ std::unique_ptr<QMessageBox> plainBox(const QString& text) {
 
 void PlatformMessageBoxes::showPlain(const QString& text) {
     const std::unique_ptr<QMessageBox> box = plainBox(text);
-    runBox(*box, QApplication::activeWindow());
+    runBox(*box, plainBoxOwner());
 }
 
 void PlatformMessageBoxes::showStartupError(const QString& text) {
