@@ -36,9 +36,7 @@ cases='random-bytes random-bytes cut-to-40000 cut-to-100 cut-to-20 empty zeroed-
 # Runs inside the X server: $1 the program folder.
 inside() {
     folder=$1
-    LD_PRELOAD="$probe" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
-        "$folder/paperdesk" 2>"$folder/stderr" &
-    pid=$!
+    start_probed "$folder" "$probe"
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velmora' 2>/dev/null |
         head -n 1)
     [ -n "$window" ] || { kill "$pid"; fail "no main window within 20 s"; }
