@@ -71,6 +71,7 @@ void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
 
 void ArticleListView::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
+    announceRefills(this);
     m_freshCursor = true;
 }
 

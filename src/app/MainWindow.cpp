@@ -107,6 +107,7 @@ void MainWindow::buildDesign() {
     m_documentPicture->hide();
     m_articleList = named(new ArticleListView(m_listArea), "ListBox_Articles");
     m_articleList->setProperty("styleLookup", QStringLiteral("transparentlistboxstyle"));
+    m_articleList->setAccessibleName(QStringLiteral("فهرست مقاله‌ها"));
     m_articleList->setAlternatingRowColors(true);
     {
         // The band behind every second entry, unless the style gives one of its own.
