@@ -200,8 +200,9 @@ ArticleDelegate::ArticleDelegate(EntryTemplate entryTemplate, QObject* parent)
 QFont ArticleDelegate::lineFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(11);
-    // The Persian face has no Latin letters, so those still come from the default face.
-    font.setFamilies({style::listFaceFamily(), base.family()});
+    // The Persian face has no Latin letters: they come from the Latin face compiled in beside
+    // it, and only what neither has from the default face.
+    font.setFamilies(style::listFaceFamilies() << base.family());
     return font;
 }
 
