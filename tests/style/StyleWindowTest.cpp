@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 #include <cstdlib>
@@ -59,6 +61,7 @@ constexpr QRgb menuPanel = 0xFF333333;
 constexpr QRgb menuOutline = 0xFF222222;
 constexpr QRgb menuHighlight[] = {0xFF585858, 0xFF515151, 0xFF494949};
 constexpr QRgb menuHighlightOutline = 0xFF6A6A6A;
+constexpr QRgb matchMark = 0xFF1B4752;
 } // namespace palette
 
 // A colour composed over another, as the screen shows a translucent one.
@@ -132,7 +135,7 @@ struct ShownWindow {
         folder.writeArticles(rows(count));
         if (withIndex) {
             textindex::IndexWriter writer(textindex::indexPath(folder.root()));
-            writer.add(1, u"poster\\p", u"text");
+            writer.add(1, u"poster\\p.pdf", u"The first paper's text holds a passage.");
             writer.commit();
         }
         window = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
@@ -176,6 +179,7 @@ private slots:
     void entriesLieOnePixelInside();
     void scrollBar();
     void contextMenu();
+    void passageTooltip();
     void dialogsKeepThePlatformLook();
 };
 
@@ -606,6 +610,46 @@ void StyleWindowTest::contextMenu() {
     QVERIFY(brightest > 0xF0);
     QVERIFY(shortcutRight > item.right() - 1 - 6 - 8 && shortcutRight <= item.right() - 6);
     menu->close();
+}
+
+// The tooltip of an entry found by its paper's text: the menus' dark panel and outline, the
+// captions' light text, the match on its mark; the same on every platform.
+void StyleWindowTest::passageTooltip() {
+    ShownWindow shown(3, true);
+    auto* paperText = shown.child<QCheckBox>("CheckBox_PaperText");
+    auto* field = shown.child<QLineEdit>("ClearingEdit1");
+    QVERIFY(paperText != nullptr && field != nullptr);
+    paperText->setChecked(true);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("passage"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const app::ArticleListView& list = shown.window->articleList();
+    QTRY_COMPARE(shown.window->articles().rowCount(), 1);
+    QWidget* viewport = list.viewport();
+    const QPoint at = list.visualRect(shown.window->articles().index(0)).center();
+    QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowType() == Qt::ToolTip && widget->isVisible()) {
+            tip = widget;
+        }
+    }
+    QVERIFY(tip != nullptr);
+    const QImage image = tip->grab().toImage();
+    shown.snapshot(image, "tooltip.png");
+    QToolTip::hideText();
+    QVERIFY(pixelNear(image, {0, image.height() / 2}, palette::menuOutline, 2, "tooltip outline"));
+    QVERIFY(pixelNear(image, {2, 2}, palette::menuPanel, 2, "tooltip panel"));
+    int marked = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            marked += pixelIs(image, {x, y}, palette::matchMark, 2) ? 1 : 0;
+        }
+    }
+    QVERIFY(marked > 20);
+    QVERIFY(std::abs(brightness(brightestIn(image, image.rect())) -
+                     brightness(palette::checkCaption)) <= 8);
 }
 
 void StyleWindowTest::dialogsKeepThePlatformLook() {
