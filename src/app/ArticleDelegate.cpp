@@ -378,6 +378,11 @@ bool ArticleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         event->ignore();
         return false;
     }
+    // In the entries' faces, as the lines it completes, rather than the platform's tooltip face
+    // (a serif one under Wine). The program's tooltips are the list's.
+    if (const QFont font = lineFont(view->font()); QToolTip::font() != font) {
+        QToolTip::setFont(font);
+    }
     QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
     return true;
 }

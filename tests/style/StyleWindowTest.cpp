@@ -613,7 +613,7 @@ void StyleWindowTest::contextMenu() {
 }
 
 // The tooltip of an entry found by its paper's text: the menus' dark panel and outline, the
-// captions' light text, the match on its mark; the same on every platform.
+// captions' light text in the entries' faces, the match on its mark; the same on every platform.
 void StyleWindowTest::passageTooltip() {
     ShownWindow shown(3, true);
     auto* paperText = shown.child<QCheckBox>("CheckBox_PaperText");
@@ -636,6 +636,9 @@ void StyleWindowTest::passageTooltip() {
         }
     }
     QVERIFY(tip != nullptr);
+    // In the entries' faces.
+    QCOMPARE(tip->font().families().mid(0, 2),
+             QStringList({QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans")}));
     const QImage image = tip->grab().toImage();
     shown.snapshot(image, "tooltip.png");
     QToolTip::hideText();
