@@ -16,9 +16,11 @@ set(PAPERDESK_ICON_SOURCE ${PROJECT_SOURCE_DIR}/src/style/pictures/icon.svg)
 # icon renderer must run on the build machine.
 if(TARGET paperdesk AND UNIX AND NOT APPLE AND NOT CMAKE_CROSSCOMPILING)
     install(TARGETS paperdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    # The licence of the list's face, which the executable carries.
+    # The licences of the list's faces, which the executable carries.
     install(FILES ${PROJECT_SOURCE_DIR}/src/style/fonts/OFL.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/paperdesk
             RENAME NotoSansArabicUI-OFL.txt)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/style/fonts/NotoSans-OFL.txt
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/paperdesk)
 
     set(data_out ${PROJECT_BINARY_DIR}/data)
     install(FILES ${PROJECT_SOURCE_DIR}/data/${PAPERDESK_APP_ID}.desktop

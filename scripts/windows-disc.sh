@@ -49,4 +49,5 @@ QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-demo" "$out" >/dev/null
 "$linux_build/bin/paperdesk-catalogue" index "$out" >/dev/null
 x86_64-w64-mingw32-strip -o "$out/paperdesk.exe" "$exe"
 cp "$root/src/style/fonts/OFL.txt" "$out/NotoSansArabicUI-OFL.txt"
+cp "$root/src/style/fonts/NotoSans-OFL.txt" "$out/NotoSans-OFL.txt"
 echo "Windows program folder: $out"

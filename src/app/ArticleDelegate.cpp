@@ -200,8 +200,9 @@ ArticleDelegate::ArticleDelegate(EntryTemplate entryTemplate, QObject* parent)
 QFont ArticleDelegate::lineFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(11);
-    // The Persian face has no Latin letters, so those still come from the default face.
-    font.setFamilies({style::listFaceFamily(), base.family()});
+    // The Persian face has no Latin letters: they come from the Latin face compiled in beside
+    // it, and only what neither has from the default face.
+    font.setFamilies(style::listFaceFamilies() << base.family());
     return font;
 }
 
@@ -376,6 +377,11 @@ bool ArticleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         event->ignore();
         return false;
+    }
+    // In the entries' faces, as the lines it completes, rather than the platform's tooltip face
+    // (a serif one under Wine). The program's tooltips are the list's.
+    if (const QFont font = lineFont(view->font()); QToolTip::font() != font) {
+        QToolTip::setFont(font);
     }
     QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
     return true;

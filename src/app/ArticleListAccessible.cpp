@@ -3,8 +3,14 @@
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QItemSelection>
+#include <QKeySequence>
 #include <QPointer>
+
+#include <vector>
 
 namespace app {
 
@@ -14,6 +20,17 @@ namespace {
 
 const QString kOpenAction = QStringLiteral("نمایش مقاله");
 const QString kSaveAction = QStringLiteral("ذخیره نسخه");
+const QString kMenuAction = QStringLiteral("منوی مقاله");
+
+// The entry's context menu, as the menu key brings it up: at the entry, which it selects.
+void showEntryMenu(ArticleListView* view, const QModelIndex& index) {
+    view->setFocus(Qt::OtherFocusReason);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    const QPoint at = view->visualRect(index).intersected(view->viewport()->rect()).center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
 
 // One entry of the list.
 class EntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -69,7 +86,8 @@ public:
         s.focusable = true;
         const QItemSelectionModel* selection = m_view->selectionModel();
         s.selected = selection != nullptr && selection->isSelected(m_index);
-        s.focused = m_view->currentIndex() == m_index;
+        // The current entry holds the focus only while the list does.
+        s.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
         const QRect shown(m_view->viewport()->mapToGlobal(QPoint(0, 0)),
                           m_view->viewport()->size());
         s.invisible = !shown.intersects(rect());
@@ -81,7 +99,8 @@ public:
                                                     : nullptr;
     }
 
-    // The actions that the entry's buttons offer; an entry built without its id has none.
+    // The actions that the entry's buttons offer, and its context menu, which offers them
+    // too; an entry built without its id has none.
     QStringList actionNames() const override {
         QStringList names;
         for (const QString& name : {kOpenAction, kSaveAction}) {
@@ -89,25 +108,43 @@ public:
                 names.append(name);
             }
         }
+        if (!names.isEmpty()) {
+            names.append(kMenuAction);
+        }
         return names;
     }
     QString localizedActionName(const QString& name) const override { return name; }
     QString localizedActionDescription(const QString&) const override { return {}; }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    // Runs the button's own action once the caller has its answer: a message box it shows
-    // must not hold the assistive technology's call open.
+    // The keys of the list that do the same for its selected entry.
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (name == kOpenAction) {
+            return {QKeySequence(Qt::Key_Return).toString(QKeySequence::PortableText)};
+        }
+        if (name == kSaveAction) {
+            return {QKeySequence(QKeySequence::Save).toString(QKeySequence::PortableText)};
+        }
+        if (name == kMenuAction) {
+            return {QKeySequence(Qt::Key_Menu).toString(QKeySequence::PortableText),
+                    QKeySequence(Qt::SHIFT | Qt::Key_F10).toString(QKeySequence::PortableText)};
+        }
+        return {};
+    }
+    // Runs the action once the caller has its answer: a message box or menu it shows must not
+    // hold the assistive technology's call open.
     void doAction(const QString& name) override {
         const int role = roleOf(name);
-        if (role < 0 || !isValid()) {
+        if ((role < 0 && name != kMenuAction) || !isValid()) {
             return;
         }
         QMetaObject::invokeMethod(
             m_view.data(),
-            [index = m_index, role] {
-                if (!index.isValid()) {
+            [view = m_view, index = m_index, role] {
+                if (!index.isValid() || view.isNull()) {
                     return;
                 }
-                if (const auto action = index.data(role).value<EntryAction>()) {
+                if (role < 0) {
+                    showEntryMenu(view.data(), index);
+                } else if (const auto action = index.data(role).value<EntryAction>()) {
                     action(index);
                 }
             },
@@ -190,6 +227,26 @@ QAccessibleInterface* ArticleListAccessible::childAt(int x, int y) const {
     return entry.isValid() ? child(entry.row()) : nullptr;
 }
 
+void ArticleListAccessible::forgetEntries() {
+    // Reported by row before any is deleted: the reports look the entries up by row.
+    std::vector<int> known;
+    for (const auto& [row, id] : m_entries) {
+        const auto* entry = static_cast<EntryAccessible*>(QAccessible::accessibleInterface(id));
+        if (entry != nullptr && entry->isValid()) {
+            known.push_back(row);
+        }
+    }
+    for (const int row : known) {
+        QAccessibleEvent event(view(), QAccessible::ObjectDestroyed);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
+    for (const auto& [row, id] : m_entries) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+    m_entries.clear();
+}
+
 QAccessibleInterface* ArticleListAccessible::focusChild() const {
     const QModelIndex current = view()->currentIndex();
     return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
@@ -207,6 +264,43 @@ void announceCurrentEntry(ArticleListView* view, const QModelIndex& current) {
 #else
     (void)view;
     (void)current;
+#endif
+}
+
+void announceRefills(ArticleListView* view) {
+#if QT_CONFIG(accessibility)
+    QAbstractItemModel* model = view->model();
+    if (model == nullptr) {
+        return;
+    }
+    // The entries assistive technology has met go before the refill, while their rows are
+    // still valid; the new ones that show come after it. Only those are announced, so a refill
+    // of many entries costs no more than a screen of them.
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, view, [view] {
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        auto* list =
+            dynamic_cast<ArticleListAccessible*>(QAccessible::queryAccessibleInterface(view));
+        if (list != nullptr) {
+            list->forgetEntries();
+        }
+    });
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view] {
+        if (!QAccessible::isActive() || view->model() == nullptr) {
+            return;
+        }
+        const int rows = view->model()->rowCount(view->rootIndex());
+        const int height = qMax(1, view->verticalHeader()->defaultSectionSize());
+        const int shown = qMin(rows, view->viewport()->height() / height + 1);
+        for (int row = 0; row < shown; ++row) {
+            QAccessibleEvent event(view, QAccessible::ObjectCreated);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
+#else
+    (void)view;
 #endif
 }
 

@@ -35,6 +35,9 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
 
+    // Tells assistive technology that the entries it has met are gone, and forgets them.
+    void forgetEntries();
+
 private:
     ArticleListView* view() const;
 
@@ -48,6 +51,9 @@ private:
 // Tells assistive technology that an entry became current or was selected, by its row (the
 // table's own reports number the entries as its cells).
 void announceCurrentEntry(ArticleListView* view, const QModelIndex& current);
+// Tells assistive technology of each refill of the list's model: the entries it knew went, the
+// first ones shown came.
+void announceRefills(ArticleListView* view);
 void announceSelection(ArticleListView* view, const QItemSelection& selected,
                        const QItemSelection& deselected);
 

@@ -5,6 +5,7 @@
 #include "catalogue/EntryTexts.h"
 
 #include <QStringList>
+#include <QTextDocumentFragment>
 
 #include <utility>
 
@@ -173,6 +174,12 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         return action(catalogue::PartId, m_saveAction);
     case PassageRole:
         return m_passages && e->has(catalogue::PartId) ? QVariant(m_passages(*e)) : QVariant();
+    case Qt::AccessibleDescriptionRole: {
+        // The passage that the tooltip shows, read as plain text.
+        const QString passage = data(index, PassageRole).toString();
+        return passage.isEmpty() ? QVariant()
+                                 : QTextDocumentFragment::fromHtml(passage).toPlainText();
+    }
     case TitleMatchRole:
         return matchesOf(*e, catalogue::PartTitle, catalogue::EntryText::Title,
                          m_searchFields.title);

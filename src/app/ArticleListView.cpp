@@ -66,6 +66,11 @@ void ArticleListView::setArticleDelegate(ArticleDelegate* delegate) {
     }
 }
 
+void ArticleListView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    announceRefills(this);
+}
+
 void ArticleListView::focusInEvent(QFocusEvent* event) {
     // The list marks the entry that the keys act on, so nothing is marked that they would not
     // act on: Tab into a list without a selection selects its current entry (the first, in a

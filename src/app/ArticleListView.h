@@ -26,6 +26,8 @@ public:
 
     void setArticleDelegate(ArticleDelegate* delegate);
     ArticleDelegate* articleDelegate() const { return m_delegate; }
+    // Screen readers hear of every refill of the model set here.
+    void setModel(QAbstractItemModel* model) override;
 
 Q_SIGNALS:
     // A double click that the list itself received, raised before the second press reaches the

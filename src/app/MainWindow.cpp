@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <filesystem>
@@ -110,6 +111,7 @@ void MainWindow::buildDesign() {
     m_documentPicture->hide();
     m_articleList = named(new ArticleListView(m_listArea), "ListBox_Articles");
     m_articleList->setProperty("styleLookup", QStringLiteral("transparentlistboxstyle"));
+    m_articleList->setAccessibleName(QStringLiteral("فهرست مقاله‌ها"));
     m_articleList->setAlternatingRowColors(true);
     {
         // The band behind every second entry, unless the style gives one of its own.
@@ -196,12 +198,7 @@ void MainWindow::buildDesign() {
     m_articleList->setModel(m_articles);
 
     style::applyDarkStyle(this);
-    // Narrower, the bar's controls would slide out at the left; the banner may be clipped, and
-    // the count left out. Lower, not even one entry (inside the list's frame of 1 pixel) would
-    // show.
-    setMinimumSize(barControlsWidth(), kBannerHeight + kBarHeight +
-                                           m_articleList->verticalHeader()->defaultSectionSize() +
-                                           2);
+    fitMinimumSize();
     resize(kClientWidth, kClientHeight);
 }
 
@@ -300,6 +297,15 @@ void MainWindow::fitPaperCount() {
     m_paperCount->setText(fits ? m_paperCountText : QString());
 }
 
+void MainWindow::fitMinimumSize() {
+    // Narrower, the bar's controls would slide out at the left; the banner may be clipped, and
+    // the count left out. Lower, not even one entry (inside the list's frame of 1 pixel) would
+    // show.
+    setMinimumSize(barControlsWidth(), kBannerHeight + kBarHeight +
+                                           m_articleList->verticalHeader()->defaultSectionSize() +
+                                           2);
+}
+
 int MainWindow::barControlsWidth() const {
     return kBarControlsWidth + (m_paperTextBox->isHidden() ? 0 : kWideBoxWidth);
 }
@@ -361,6 +367,7 @@ void MainWindow::dropPaperTextSearch() {
         m_titleBox->setChecked(true);
     }
     m_searchBar->realign();
+    fitMinimumSize();
     fitPaperCount();
 }
 
@@ -536,11 +543,11 @@ void MainWindow::showCentred() {
         move(centredPosition(size()));
     }
     m_centringPending = placeable;
+    // An index that could not be opened is reported once the window is on the screen to own
+    // the box (event()); reported as soon as it was shown, the box came before the window
+    // system had mapped and activated the window, which then could cover it.
+    m_problemPending = m_paperText->hasProblem();
     show();
-    if (m_paperText->hasProblem()) {
-        // An index that could not be opened is reported once the window is there to own the box.
-        QTimer::singleShot(0, this, [this] { dropPaperTextSearch(); });
-    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -567,6 +574,11 @@ bool MainWindow::event(QEvent* event) {
         break;
     }
     const bool result = QWidget::event(event);
+    if (m_problemPending && event->type() == QEvent::Paint && windowHandle() != nullptr &&
+        windowHandle()->isExposed()) {
+        m_problemPending = false;
+        QTimer::singleShot(0, this, [this] { dropPaperTextSearch(); });
+    }
     if (m_centringPending && isVisible() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
          event->type() == QEvent::Show || event->type() == QEvent::UpdateRequest)) {

@@ -89,6 +89,9 @@ private:
     QString passageOf(const catalogue::ArticleEntry& entry, const QString& text);
     // Reports an index that could not be read, once, and takes its box out of the search bar.
     void dropPaperTextSearch();
+    // The smallest size that shows the search bar's controls, the paper text box while it is
+    // shown, whole, and one entry.
+    void fitMinimumSize();
     // The width of the search bar's controls, the count's room left of them.
     int barControlsWidth() const;
     // Counts the listed papers against the start-up listing's, and says when a search matched
@@ -121,6 +124,8 @@ private:
     std::vector<catalogue::PaperTextMatch> m_paperTextMatches;
     ChildAligner m_aligner;
     bool m_centringPending = false;
+    // An index problem found at start-up, to report once the window is first drawn.
+    bool m_problemPending = false;
     qreal m_pictureRatio = 0;
     // Where the save dialog starts: the folder of the last copy asked for in this run.
     QString m_lastCopyFolder;

@@ -93,14 +93,16 @@ void runBox(QMessageBox& box, QWidget* over) {
 }
 
 // The window a box belongs to: the active one, or, while none is, the program's shown main
-// window. Under Wine a first click can be handled before the window system has reported the
-// window active; a box without an owner then went behind the window once that report came.
+// window. A report made as the program starts, or a first click under Wine, can come before the
+// window system has reported the window active; a box owned by no window then ended up under
+// the window activated after it, out of sight, and blocked it.
 QWidget* boxOwner() {
     if (QWidget* active = QApplication::activeWindow()) {
         return active;
     }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->windowType() == Qt::Window) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window &&
+            widget->parentWidget() == nullptr) {
             return widget;
         }
     }

@@ -1,15 +1,13 @@
 #include "app/PaperCount.h"
 
+#include <QLocale>
+
 namespace app {
 
 QString persianNumber(qsizetype number) {
-    QString text = QString::number(number);
-    for (QChar& c : text) {
-        if (c >= u'0' && c <= u'9') {
-            c = QChar(static_cast<char16_t>(u'\u06F0' + (c.unicode() - u'0')));
-        }
-    }
-    return text;
+    // Qt's own data of the Persian locale, the same on every platform whatever the system's.
+    static const QLocale persian(QLocale::Persian, QLocale::Iran);
+    return persian.toString(static_cast<qlonglong>(number));
 }
 
 QString paperCountText(qsizetype shown, qsizetype total) {

@@ -4,7 +4,8 @@
 
 namespace app {
 
-// A number in Persian digits, without group separators.
+// A number as Persian writes it: Persian digits, thousands parted by the Arabic thousands
+// separator (U+066C), "۵۰٬۰۰۰".
 QString persianNumber(qsizetype number);
 
 // The count shown in the search bar: "۴۰ مقاله" when the list shows every paper of the

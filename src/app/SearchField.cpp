@@ -72,6 +72,7 @@ SearchField::SearchField(QWidget* parent)
     : QLineEdit(parent), m_clearButton(style::ClearButton::attachTo(this)) {
     setValidator(new ControlsAsSpaces(this));
     connect(m_clearButton, &style::ClearButton::clicked, this, &SearchField::clearByButton);
+    m_clearButton->setAccessibleName(QStringLiteral("پاک کردن جستجو"));
     // Every change the user makes (keys, cut, paste, undo, drop) emits textEdited just before
     // textChanged; a textChanged without it is the program's.
     connect(this, &QLineEdit::textEdited, this, [this] {

@@ -37,7 +37,7 @@ struct LookedUp {
 constexpr LookedUp lookups[] = {
     {"ListBox_Articles", "transparentlistboxstyle"}, {"CheckBox_Title", "CheckBox1Style1"},
     {"CheckBox_Authors", "CheckBox1Style1"},         {"CheckBox_Tags", "CheckBox1Style1"},
-    {"ClearingEdit1", "clearingeditstyle"},
+    {"CheckBox_PaperText", "CheckBox1Style1"},       {"ClearingEdit1", "clearingeditstyle"},
 };
 
 // Keeps the sheet on child widgets the window gains later.

@@ -64,8 +64,14 @@ inline constexpr QRgb menuSeparator = 0xFFC0C0C0;
 // lines' gold and grey keep a contrast above 4.5 on it, blue-green as the search field's
 // selection, so that it reads neither as the ground nor as the gold of the selected entry.
 inline constexpr QRgb matchMark = 0xFF1B4752;
-// The letters over a mark where the text around it is dark (a tooltip's passage).
+// The letters over a mark in a tooltip's passage.
 inline constexpr QRgb matchMarkText = 0xFFF3F3F3;
+
+// The list's tooltips (a cut entry's texts, the passage of a paper's text): the context menu's
+// panel and outline, the captions' light text.
+inline constexpr QRgb tipPanel = menuPanel;
+inline constexpr QRgb tipOutline = menuOutline;
+inline constexpr QRgb tipText = checkCaption;
 
 // The entry buttons' hover glow.
 inline constexpr QRgb glow = 0xFFFFD700;
@@ -79,7 +85,7 @@ struct NamedColour {
     std::string_view name;
     QRgb value;
 };
-inline constexpr std::array<NamedColour, 7> sheetColours{{
+inline constexpr std::array<NamedColour, 10> sheetColours{{
     {"ground", ground},
     {"band", band},
     {"fieldText", fieldText},
@@ -87,6 +93,9 @@ inline constexpr std::array<NamedColour, 7> sheetColours{{
     {"fieldSelection1", fieldSelection[1]},
     {"fieldSelection2", fieldSelection[2]},
     {"checkCaption", checkCaption},
+    {"tipPanel", tipPanel},
+    {"tipOutline", tipOutline},
+    {"tipText", tipText},
 }};
 
 } // namespace style::palette

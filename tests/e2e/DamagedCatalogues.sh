@@ -31,10 +31,7 @@ value-past-end|damaged row 1 on page 10 of table articles: a long value chain re
 inside() {
     folder=$1
     expected=$2
-    # The probe comes after a sanitizer's runtime, which asks to be first.
-    LD_PRELOAD="$probe" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
-        "$folder/paperdesk" 2>"$folder/stderr" &
-    pid=$!
+    start_probed "$folder" "$probe"
     box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Application Error$' 2>/dev/null |
         head -n 1)
     [ -n "$box" ] || { kill "$pid"; fail "no start-up error box within 20 s"; }

@@ -1,11 +1,12 @@
 #!/bin/sh
 # The window as a screen reader sees it: the browser runs in a virtual X server with a private
 # session bus and the accessibility bus, and atspi_tree.py walks its tree through AT-SPI.
-# Usage: atspi_e2e.sh PAPERDESK PAPERDESK-CATALOGUE
+# Usage: atspi_e2e.sh PAPERDESK PAPERDESK-CATALOGUE PAPERDESK-MAKE-PDF
 set -u
 
 paperdesk=$1
-catalogue_tool=$2
+catalogue_tool=${2:-}
+make_pdf=${3:-}
 here=$(dirname "$0")
 launcher=/usr/libexec/at-spi-bus-launcher
 # pyatspi is Debian's: its own interpreter, whatever another python3 comes first on PATH.
@@ -55,6 +56,13 @@ id,title,aut,pages,exdata,filename
 3,Third paper,C. Author,4,true,p3
 CSV
 "$catalogue_tool" build "$work/articles.csv" -o "$folder/data.mdb" || fail "could not build the catalogue"
+# The papers' text, for the paper text box; the second paper stays missing.
+printf 'A first paper about nothing much.\n' >"$work/p1.txt"
+printf 'The corpus of Velmora holds quokka sightings.\n' >"$work/p3.txt"
+QT_QPA_PLATFORM=offscreen "$make_pdf" "$work/p1.txt" "$folder/articles/poster/p1.pdf" \
+    "$work/p3.txt" "$folder/articles/oral/p3.pdf" 2>/dev/null || fail "could not write the papers"
+"$catalogue_tool" index "$folder" >/dev/null 2>&1
+[ -f "$folder/data-text.idx" ] || fail "could not index the papers"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" --inside "$folder" || exit 1
 echo "PASS"

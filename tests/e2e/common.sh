@@ -14,3 +14,12 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+
+# start_probed FOLDER PROBE: starts FOLDER/paperdesk with the message box probe preloaded, its
+# standard error in FOLDER/stderr; sets pid. The probe comes after a sanitizer's runtime, which
+# asks to be first.
+start_probed() {
+    LD_PRELOAD="$2" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
+        "$1/paperdesk" 2>"$1/stderr" &
+    pid=$!
+}

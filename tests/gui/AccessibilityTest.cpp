@@ -104,8 +104,16 @@ void AccessibilityTest::actionsDoWhatTheButtonsDo() {
         QAccessible::queryAccessibleInterface(&form.articleList())->child(1);
     QAccessibleActionInterface* actions = entry->actionInterface();
     QVERIFY(actions != nullptr);
-    const QStringList names = {QStringLiteral("نمایش مقاله"), QStringLiteral("ذخیره نسخه")};
+    const QStringList names = {QStringLiteral("نمایش مقاله"), QStringLiteral("ذخیره نسخه"),
+                               QStringLiteral("منوی مقاله")};
     QCOMPARE(actions->actionNames(), names);
+    // Each with the keys that do the same for the selected entry.
+    const QList<QStringList> keys = {{QStringLiteral("Return")},
+                                     {QStringLiteral("Ctrl+S")},
+                                     {QStringLiteral("Menu"), QStringLiteral("Shift+F10")}};
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(actions->keyBindingsForAction(names[i]), keys[i]);
+    }
 
     // The missing paper's report, as its open button gives it; the action runs after the call.
     guitest::clickAt(view, 1, guitest::Spot::OpenButton);

@@ -13,9 +13,12 @@
 #include "style/DarkStyle.h"
 #include "style/Palette.h"
 
+#include <QGlyphRun>
 #include <QHelpEvent>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <memory>
@@ -159,6 +162,8 @@ private Q_SLOTS:
     void longLinesAreCutAtTheirLogicalEnd();
     void controlCharactersAreDrawnAsSpaces_data();
     void controlCharactersAreDrawnAsSpaces();
+    void linesTakeTheCompiledInFaces_data();
+    void linesTakeTheCompiledInFaces();
     void everySecondEntryLiesOnTheBand();
     void buttonsActOnTheirEntryWithoutSelectingIt_data();
     void buttonsActOnTheirEntryWithoutSelectingIt();
@@ -381,6 +386,35 @@ void EntryListTest::controlCharactersAreDrawnAsSpaces() {
     QCOMPARE(f.model.index(0).data(ArticleListModel::AuthorsRole).toString(), authors);
     f.model.setEntries({linesEntry(drawnAs.section(u'|', 0, 0), drawnAs.section(u'|', 1))});
     QCOMPARE(drawn, f.image().copy(f.rowRect(0)));
+}
+
+void EntryListTest::linesTakeTheCompiledInFaces_data() {
+    QTest::addColumn<QString>("baseFamily");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("face");
+    // Under Wine the default face is a serif one: that must not reach a Latin title. (Spaces and
+    // digits come from the Persian face, which has them.)
+    for (const QString& base : {QStringLiteral("Noto Serif"), QApplication::font().family()}) {
+        QTest::addRow("Latin title, default face %s", qPrintable(base))
+            << base << QStringLiteral("Velmora") << QStringLiteral("Noto Sans");
+        QTest::addRow("Persian title, default face %s", qPrintable(base))
+            << base << QStringLiteral("یادگیری") << QStringLiteral("Noto Sans Arabic UI");
+    }
+}
+
+void EntryListTest::linesTakeTheCompiledInFaces() {
+    QFETCH(QString, baseFamily);
+    QFETCH(QString, text);
+    QFETCH(QString, face);
+    QTextLayout layout(text, app::ArticleDelegate::lineFont(QFont(baseFamily)));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+        QCOMPARE(run.rawFont().familyName(), face);
+    }
 }
 
 void EntryListTest::everySecondEntryLiesOnTheBand() {

@@ -9,7 +9,9 @@
 #include "app/ArticleListView.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
+#include "app/PaperCount.h"
 #include "catalogue/Catalogue.h"
+#include "textindex/TextIndex.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -95,7 +97,10 @@ private Q_SLOTS:
     void captionAndClientSize();
     void layoutAtEveryWidth_data();
     void layoutAtEveryWidth();
+    void theSmallestWindowKeepsTheSearchBar_data();
     void theSmallestWindowKeepsTheSearchBar();
+    void countReadsAsTheLocaleWritesNumbers_data();
+    void countReadsAsTheLocaleWritesNumbers();
     void pictureHoldersAndKeywordsBoxStayHidden();
     void searchLabelIsWhite();
     void tabSkipsTheKeywordsBox();
@@ -175,18 +180,37 @@ void MainWindowTest::layoutAtEveryWidth() {
 
 // Made as small as it goes, the window still shows every control of the search bar whole, and an
 // entry of the list; the count is shown whole or not at all, and comes back with the room.
+void MainWindowTest::theSmallestWindowKeepsTheSearchBar_data() {
+    QTest::addColumn<bool>("withIndex");
+    QTest::newRow("without an index of the papers' text") << false;
+    QTest::newRow("with the paper text box") << true;
+}
+
 void MainWindowTest::theSmallestWindowKeepsTheSearchBar() {
+    QFETCH(bool, withIndex);
     const auto folder = threeArticles();
+    if (withIndex) {
+        textindex::IndexWriter writer(textindex::indexPath(folder->root()));
+        writer.add(1, u"poster\\p1", u"text");
+        writer.commit();
+    }
     MainWindow form(folderOf(*folder));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const auto* count = form.findChild<QLabel*>(QStringLiteral("Label_PaperCount"));
     QVERIFY(count != nullptr);
     QCOMPARE(count->text(), QStringLiteral("۳ مقاله"));
+    const auto* paperText = form.findChild<QWidget*>(QStringLiteral("CheckBox_PaperText"));
+    QVERIFY(paperText != nullptr);
+    QCOMPARE(paperText->isVisible(), withIndex);
     form.resize(100, 50);
     QTRY_COMPARE(form.size(), form.minimumSize());
-    for (const char* control : {"Text3", "ClearingEdit1", "CheckBox_Title", "CheckBox_Authors"}) {
+    for (const char* control :
+         {"Text3", "ClearingEdit1", "CheckBox_Title", "CheckBox_Authors", "CheckBox_PaperText"}) {
         const QRect place = inWindow(form, control);
+        if (control == QByteArrayView("CheckBox_PaperText") && !withIndex) {
+            continue;
+        }
         QVERIFY2(!place.isEmpty() && form.rect().contains(place), control);
     }
     const app::ArticleListView& list = form.articleList();
@@ -197,6 +221,24 @@ void MainWindowTest::theSmallestWindowKeepsTheSearchBar() {
     QTRY_COMPARE(form.size(), QSize(1000, 600));
     QCOMPARE(count->text(), QStringLiteral("۳ مقاله"));
     QVERIFY(count->width() >= count->sizeHint().width());
+}
+
+void MainWindowTest::countReadsAsTheLocaleWritesNumbers_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("one figure") << 3 << 3 << QStringLiteral("۳ مقاله");
+    QTest::newRow("thousands") << 50000 << 50000 << QStringLiteral("۵۰٬۰۰۰ مقاله");
+    QTest::newRow("millions, of thousands")
+        << 1234 << 1234567 << QStringLiteral("۱٬۲۳۴ مقاله از ۱٬۲۳۴٬۵۶۷");
+    QTest::newRow("none of three digits") << 0 << 999 << QStringLiteral("۰ مقاله از ۹۹۹");
+}
+
+void MainWindowTest::countReadsAsTheLocaleWritesNumbers() {
+    QFETCH(int, shown);
+    QFETCH(int, total);
+    QFETCH(QString, count);
+    QCOMPARE(app::paperCountText(shown, total), count);
 }
 
 void MainWindowTest::pictureHoldersAndKeywordsBoxStayHidden() {

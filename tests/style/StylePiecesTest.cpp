@@ -96,17 +96,19 @@ void StylePiecesTest::programIconSizes() {
 }
 
 void StylePiecesTest::listFaceIsTheOneCompiledIn() {
-    // The face comes from the program's resources, so a machine without it draws the same.
-    const QString family = style::listFaceFamily();
-    QCOMPARE(family, QStringLiteral("Noto Sans Arabic UI"));
-    bool added = false;
-    for (int id = 0; id < 8; ++id) {
-        added = added || QFontDatabase::applicationFontFamilies(id).contains(family);
+    // The faces come from the program's resources, so a machine without them draws the same.
+    QCOMPARE(style::listFaceFamilies(),
+             QStringList({QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans")}));
+    for (const QString& family : style::listFaceFamilies()) {
+        bool added = false;
+        for (int id = 0; id < 8; ++id) {
+            added = added || QFontDatabase::applicationFontFamilies(id).contains(family);
+        }
+        QVERIFY2(added, qPrintable(family));
+        QFont font(family);
+        font.setPointSizeF(11);
+        QCOMPARE(QFontInfo(font).family(), family);
     }
-    QVERIFY(added);
-    QFont font(family);
-    font.setPointSizeF(11);
-    QCOMPARE(QFontInfo(font).family(), family);
 }
 
 void StylePiecesTest::sheetParsesAndNamesOnlyKnownColours() {

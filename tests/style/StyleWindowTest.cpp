@@ -8,11 +8,13 @@
 #include "app/MainWindow.h"
 #include "style/CheckBoxLook.h"
 #include "style/MenuLook.h"
+#include "textindex/TextIndex.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 #include <cstdlib>
@@ -58,6 +61,7 @@ constexpr QRgb menuPanel = 0xFF333333;
 constexpr QRgb menuOutline = 0xFF222222;
 constexpr QRgb menuHighlight[] = {0xFF585858, 0xFF515151, 0xFF494949};
 constexpr QRgb menuHighlightOutline = 0xFF6A6A6A;
+constexpr QRgb matchMark = 0xFF1B4752;
 } // namespace palette
 
 // A colour composed over another, as the screen shows a translucent one.
@@ -126,8 +130,14 @@ struct ShownWindow {
     testsupport::ProgramFolder folder;
     std::unique_ptr<app::MainWindow> window;
 
-    explicit ShownWindow(int count) {
+    // withIndex: the folder also holds an index of the papers' text, which brings its box.
+    explicit ShownWindow(int count, bool withIndex = false) {
         folder.writeArticles(rows(count));
+        if (withIndex) {
+            textindex::IndexWriter writer(textindex::indexPath(folder.root()));
+            writer.add(1, u"poster\\p.pdf", u"The first paper's text holds a passage.");
+            writer.commit();
+        }
         window = std::make_unique<app::MainWindow>(QString::fromStdString(folder.path()));
         window->resize(1000, 600);
         window->show();
@@ -169,6 +179,7 @@ private slots:
     void entriesLieOnePixelInside();
     void scrollBar();
     void contextMenu();
+    void passageTooltip();
     void dialogsKeepThePlatformLook();
 };
 
@@ -238,15 +249,21 @@ void StyleWindowTest::groundAndSearchField() {
 }
 
 void StyleWindowTest::checkBoxes() {
-    ShownWindow shown(3);
-    const QImage image = shown.grab();
+    ShownWindow shown(3, true);
     struct Case {
         const char* name;
         bool checked;
     };
-    for (const Case& c : {Case{"CheckBox_Title", true}, Case{"CheckBox_Authors", false}}) {
+    auto* paperText = shown.child<QCheckBox>("CheckBox_PaperText");
+    QVERIFY(paperText != nullptr);
+    QVERIFY(style::CheckBoxLook::of(paperText) != nullptr);
+    paperText->setChecked(true);
+    QTRY_COMPARE(style::CheckBoxLook::of(paperText)->mark(), 1.0);
+    for (const Case& c : {Case{"CheckBox_Title", true}, Case{"CheckBox_Authors", false},
+                          Case{"CheckBox_PaperText", true}}) {
+        const QImage image = shown.grab();
         auto* box = shown.child<QCheckBox>(c.name);
-        QVERIFY(box != nullptr);
+        QVERIFY(box != nullptr && box->isVisible());
         QCOMPARE(box->isChecked(), c.checked);
         const QRect b = shown.placeOf(box);
         // The square: 13 × 13, centred in the 20-wide column at the right end.
@@ -277,6 +294,25 @@ void StyleWindowTest::checkBoxes() {
         box->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(box->hasFocus());
         QCOMPARE(shown.grab().copy(b), image.copy(b));
+        // Once the keyboard has moved the focus, the caption takes the dotted mark in the
+        // caption's grey; nothing of the box takes a colour.
+        shown.window->setAttribute(Qt::WA_KeyboardFocusChange);
+        box->update();
+        const QImage marked = shown.grab();
+        shown.window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        box->clearFocus();
+        QVERIFY2(marked.copy(b) != image.copy(b), c.name);
+        for (int x = b.left(); x <= b.right(); ++x) {
+            for (int y = b.top(); y <= b.bottom(); ++y) {
+                const QRgb p = marked.pixel(x, y);
+                if (std::abs(qRed(p) - qBlue(p)) > 12 || std::abs(qGreen(p) - qBlue(p)) > 12) {
+                    QFAIL(qPrintable(QStringLiteral("%1: %2 at (%3, %4)")
+                                         .arg(QLatin1String(c.name), describe(p))
+                                         .arg(x)
+                                         .arg(y)));
+                }
+            }
+        }
     }
 }
 
@@ -574,6 +610,49 @@ void StyleWindowTest::contextMenu() {
     QVERIFY(brightest > 0xF0);
     QVERIFY(shortcutRight > item.right() - 1 - 6 - 8 && shortcutRight <= item.right() - 6);
     menu->close();
+}
+
+// The tooltip of an entry found by its paper's text: the menus' dark panel and outline, the
+// captions' light text in the entries' faces, the match on its mark; the same on every platform.
+void StyleWindowTest::passageTooltip() {
+    ShownWindow shown(3, true);
+    auto* paperText = shown.child<QCheckBox>("CheckBox_PaperText");
+    auto* field = shown.child<QLineEdit>("ClearingEdit1");
+    QVERIFY(paperText != nullptr && field != nullptr);
+    paperText->setChecked(true);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("passage"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const app::ArticleListView& list = shown.window->articleList();
+    QTRY_COMPARE(shown.window->articles().rowCount(), 1);
+    QWidget* viewport = list.viewport();
+    const QPoint at = list.visualRect(shown.window->articles().index(0)).center();
+    QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowType() == Qt::ToolTip && widget->isVisible()) {
+            tip = widget;
+        }
+    }
+    QVERIFY(tip != nullptr);
+    // In the entries' faces.
+    QCOMPARE(tip->font().families().mid(0, 2),
+             QStringList({QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans")}));
+    const QImage image = tip->grab().toImage();
+    shown.snapshot(image, "tooltip.png");
+    QToolTip::hideText();
+    QVERIFY(pixelNear(image, {0, image.height() / 2}, palette::menuOutline, 2, "tooltip outline"));
+    QVERIFY(pixelNear(image, {2, 2}, palette::menuPanel, 2, "tooltip panel"));
+    int marked = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            marked += pixelIs(image, {x, y}, palette::matchMark, 2) ? 1 : 0;
+        }
+    }
+    QVERIFY(marked > 20);
+    QVERIFY(std::abs(brightness(brightestIn(image, image.rect())) -
+                     brightness(palette::checkCaption)) <= 8);
 }
 
 void StyleWindowTest::dialogsKeepThePlatformLook() {

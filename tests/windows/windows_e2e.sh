@@ -15,6 +15,7 @@
 #    "copy2.txt" is saved as copy2.pdf, a name holding a quote is refused with a message, and
 #    the title "Version 2.0 of the Velmora Corpus" accepted as proposed is saved whole;
 #  - a folder without data.mdb gives the "Application Error" box and exit code 1;
+#  - a damaged index of the papers' text gives the plain box, owned by the window, at every start;
 #  - the program folder is unchanged afterwards.
 # Usage: windows_e2e.sh PAPERDESK.EXE OPEN_RECORDER.EXE LINUX_BUILD WORK
 set -euo pipefail
@@ -325,6 +326,47 @@ else
     wait "$pid" || code=$?
     [ "$code" -eq 1 ] && ok "the error box, then exit code 1" || fail "exit code $code after the error box"
 fi
+
+# A damaged index of the papers' text: at every start the plain box, owned by the main window
+# (an unowned box can end up under the window activated after it); after OK the window goes on.
+damaged_name='فهرست آسیب دیده'
+damaged=$work/drive/$damaged_name
+mkdir -p "$damaged"
+cp -r "$folder/data.mdb" "$folder/articles" "$folder/paperdesk.exe" "$damaged/"
+head -c 88061 /dev/urandom >"$damaged/data-text.idx"
+for run in 1 2; do
+    (cd "$work" && exec "$wine_loader" "Q:\\$damaged_name\\paperdesk.exe" >/dev/null 2>&1) &
+    pid=$!
+    window=$(wait_for_window '^Velmora\|' 90)
+    owned=
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+            owner=$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null |
+                sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p' || true)
+            [ -n "$window" ] && [ -n "$owner" ] && [ "$((owner))" -eq "$window" ] && owned=$id
+        done
+        [ -n "$owned" ] && break
+        sleep 0.2
+    done
+    if [ -z "$window" ] || [ -z "$owned" ]; then
+        fail "start $run beside a damaged index: no message box owned by the window"
+        wineserver -k 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        continue
+    fi
+    import -window root "$work/shots/damaged-index-$run.png"
+    xdotool windowfocus "$owned" 2>/dev/null
+    xdotool key --window "$owned" Return 2>/dev/null
+    sleep 1
+    if [ -n "$(xdotool search --onlyvisible --name '^Velmora' 2>/dev/null)" ]; then
+        ok "start $run beside a damaged index: the box, owned by the window, then the window"
+    else
+        fail "start $run beside a damaged index: the window went with the box"
+    fi
+    "$linux_build/tests/e2e/x11_close_window" "$window" 2>/dev/null || true
+    ended "$pid" 30 || kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+done
 
 snapshot "$folder" >"$work/after.txt"
 if cmp -s "$work/before.txt" "$work/after.txt"; then
