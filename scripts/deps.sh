@@ -60,19 +60,18 @@ paperdesk_qt_source() {
     local cache dir
     cache=$(paperdesk_cache_folder)
     dir=$cache/source-qt6-base-$1
+    # Called in $(...), where a failing command does not end the script: each step is checked.
     (
         paperdesk_hold_lock "source-qt6-base-$1"
         [ -f "$dir/.complete" ] && exit 0
-        paperdesk_ensure_deb_src
-        rm -rf "$dir"
-        mkdir -p "$dir"
-        cd "$dir"
+        paperdesk_ensure_deb_src || exit 1
+        rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
         echo "Fetching the source of qt6-base $1" >&2
-        apt-get source -qq --download-only "qt6-base=$1" >&2
-        dpkg-source --no-check -x qt6-base_*.dsc qtbase >/dev/null
+        apt-get source -qq --download-only "qt6-base=$1" >&2 &&
+            dpkg-source --no-check -x qt6-base_*.dsc qtbase >/dev/null || exit 1
         rm -f ./*.tar.* ./*.dsc
         touch .complete
-    )
+    ) || return 1
     echo "$dir/qtbase"
 }
 

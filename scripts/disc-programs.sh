@@ -59,10 +59,10 @@ rm -rf "$out"
 mkdir -p "$out"
 x86_64-w64-mingw32-strip -o "$out/paperdesk.exe" "$exe"
 strip -o "$out/paperdesk" "$portable"
-host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-qt_version=${host_version%%+*}
-python3 scripts/notices.py --out "$out/NOTICES.txt" --qt-source "$(paperdesk_qt_source "$host_version")" \
-    --qt-version "${qt_version%%-*}" --debian-version "$host_version" \
+paperdesk_host_qt
+qt_source=$(paperdesk_qt_source "$host_version")
+python3 scripts/notices.py --out "$out/NOTICES.txt" --qt-source "$qt_source" \
+    --qt-version "$qt_version" --debian-version "$host_version" \
     --face src/style/fonts/OFL.txt "paperdesk=$portable" "paperdesk.exe=$exe"
 echo "The programs of a disc: $out"
 echo "$out"

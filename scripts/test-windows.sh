@@ -224,6 +224,10 @@ check_portable() { # the package and its notices; the portable program in minima
     disc=$root/build/portable-e2e/disc
     rm -rf "$disc"
     scripts/windows-disc.sh --programs "$root/build/disc-programs/out" "$disc" >/dev/null || return 1
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "note: not root: the portable program is not tried in minimal roots (chroot)"
+        return 0
+    fi
     # The roots: Debian 12, and Debian 11 below the program's glibc floor when the archive
     # still serves it.
     for release in bookworm bullseye; do
