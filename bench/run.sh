@@ -10,7 +10,21 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPERDESK_BENCH=ON \
     -DPAPERDESK_TESTS=OFF -DPAPERDESK_GUI=ON >/dev/null
 cmake --build "$build" -j "${PAPERDESK_JOBS:-8}" --target make_catalogue paperdesk-catalogue \
-    catalogue_bench first_paint memory_probe paint_bench text_bench make_papers >/dev/null
+    catalogue_bench first_paint memory_probe paint_bench text_bench make_papers \
+    paperdesk-render-pictures >/dev/null
+# The start-up probe once more against the static Qt of the portable Linux program (built once
+# per machine by scripts/qt-linux.sh), with the pictures that stand in for Qt Svg there.
+portable=build/bench-portable
+qt_linux=$(scripts/qt-linux.sh | tail -1)
+if [ ! -d "$portable/pictures" ]; then
+    QT_QPA_PLATFORM=offscreen "$build/bin/paperdesk-render-pictures" "$portable/pictures" >/dev/null
+fi
+cmake -S . -B "$portable" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-portable.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$qt_linux" \
+    -DQt6_DIR="$qt_linux/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Svg=ON \
+    -DPAPERDESK_PORTABLE=ON -DPAPERDESK_RENDERED_PICTURES="$PWD/$portable/pictures" \
+    -DPAPERDESK_BENCH=ON -DPAPERDESK_TESTS=OFF >/dev/null
+cmake --build "$portable" -j "${PAPERDESK_JOBS:-8}" --target first_paint >/dev/null
 data=$build/data
 tool=$build/bin/paperdesk-catalogue
 export QT_QPA_PLATFORM=offscreen
@@ -40,20 +54,26 @@ PY
 
 # The least time to the window's first paint, in seconds, over several starts of each folder,
 # the folders taken in turn so that a change in the machine's load falls on all of them alike.
-first_paint() {
-    python3 - "$build/bench/first_paint" "$@" <<'PY'
+# first_paint_of "PROBE FOLDER"...: the same for pairs of a probe and a folder.
+first_paint_of() {
+    python3 - "$@" <<'PY'
 import subprocess, sys, time
-program, folders = sys.argv[1], sys.argv[2:]
+runs = [tuple(pair.split(" ", 1)) for pair in sys.argv[1:]]
 best = {}
 for _ in range(21):
-    for folder in folders:
+    for run in runs:
         launch = time.monotonic_ns()
-        out = subprocess.run([program, folder, str(launch)], capture_output=True, text=True,
+        out = subprocess.run([run[0], run[1], str(launch)], capture_output=True, text=True,
                              check=True).stdout.split()
         ms = float(out[-1])
-        best[folder] = min(ms, best.get(folder, ms))
-print(" ".join(f"{best[folder] / 1000:.6f}" for folder in folders))
+        best[run] = min(ms, best.get(run, ms))
+print(" ".join(f"{best[run] / 1000:.6f}" for run in runs))
 PY
+}
+first_paint() {
+    local folder pairs=()
+    for folder in "$@"; do pairs+=("$build/bench/first_paint $folder"); done
+    first_paint_of "${pairs[@]}"
 }
 
 rows=()
@@ -94,6 +114,17 @@ for cores in 2 4; do
     row "start-up to first paint, 100000, $cores cores" "$full" "empty catalogue, $cores cores" \
         "$empty" "$(python3 -c "print($full/$empty)")" "-"
 done
+
+# The portable program against the one linked to the machine's Qt: both on X11, in a virtual X
+# server, since the portable one has only the X11 plug-in.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb=$!
+read -r display <&3
+read -r linked static < <(DISPLAY=:$display QT_QPA_PLATFORM=xcb first_paint_of \
+    "$build/bench/first_paint $data/folder-100000/" "$portable/bench/first_paint $data/folder-100000/")
+kill "$xvfb"
+row "start-up to first paint, 100000, portable, X11" "$static" "linked to Debian's Qt, X11" \
+    "$linked" "$(python3 -c "print($static/$linked)")" "<= 1.2"
 
 # 3. Search against reading the table alone, in process (Google Benchmark; the repetitions of
 # all the figures interleaved, so that a change in the machine's load falls on all alike).

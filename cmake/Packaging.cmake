@@ -4,9 +4,9 @@
 #                                          entry, the AppStream metainfo, the icons, the manual
 #   cpack -G DEB (in BUILD)                paperdesk_<version>_<arch>.deb with those files
 #
-# The installed browser is the same executable as on a disc: it reads data.mdb beside itself,
-# so started from the menu it reports the missing catalogue. A disc is assembled by hand, see
-# docs/disc.md.
+# The installed browser reads data.mdb beside itself, as on a disc, so started from the menu it
+# reports the missing catalogue. With PAPERDESK_DISC_PROGRAMS the package also carries the
+# programs of a disc (lib/paperdesk/disc); a disc is assembled by hand, see docs/disc.md.
 
 set(PAPERDESK_APP_ID org.velmora.PaperDesk)
 set(PAPERDESK_ICON_SIZES 16 24 32 48 64 128 256)
@@ -68,6 +68,22 @@ if(TARGET paperdesk AND UNIX AND NOT APPLE AND NOT CMAKE_CROSSCOMPILING)
     install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
     add_custom_target(paperdesk_desktop_files ALL DEPENDS ${icon_pngs} ${man_page})
+
+    # The programs of a disc, made by scripts/disc-programs.sh, so that an organiser who
+    # installed the package builds nothing to make a disc: copied as they are from
+    # lib/paperdesk/disc.
+    set(PAPERDESK_DISC_PROGRAMS "" CACHE PATH
+        "Folder of paperdesk.exe, the portable paperdesk and NOTICES.txt, for the package")
+    if(PAPERDESK_DISC_PROGRAMS)
+        foreach(name paperdesk paperdesk.exe NOTICES.txt)
+            if(NOT EXISTS ${PAPERDESK_DISC_PROGRAMS}/${name})
+                message(FATAL_ERROR "${PAPERDESK_DISC_PROGRAMS} lacks ${name}: run scripts/disc-programs.sh")
+            endif()
+        endforeach()
+        install(PROGRAMS ${PAPERDESK_DISC_PROGRAMS}/paperdesk DESTINATION lib/paperdesk/disc)
+        install(FILES ${PAPERDESK_DISC_PROGRAMS}/paperdesk.exe ${PAPERDESK_DISC_PROGRAMS}/NOTICES.txt
+                DESTINATION lib/paperdesk/disc)
+    endif()
 endif()
 
 # The Debian package: everything above, installed under /usr.

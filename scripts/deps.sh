@@ -41,6 +41,71 @@ paperdesk_end_if_cached() {
     fi
 }
 
+# paperdesk_hold_lock NAME: holds an exclusive lock on the cache file NAME.lock until the
+# calling script ends, so that two builds of the same thing on this machine cannot collide.
+paperdesk_hold_lock() {
+    local cache
+    cache=$(paperdesk_cache_folder)
+    mkdir -p "$cache"
+    exec 8>"$cache/$1.lock"
+    if ! flock -n 8; then
+        echo "Waiting for another build holding $cache/$1.lock" >&2
+        flock 8
+    fi
+}
+
+# paperdesk_qt_source VERSION: the source of Debian's qt6-base VERSION, fetched and unpacked
+# once into the cache and shared by the Qt builds for Windows and for Linux; prints its folder.
+paperdesk_qt_source() {
+    local cache dir
+    cache=$(paperdesk_cache_folder)
+    dir=$cache/source-qt6-base-$1
+    # Called in $(...), where a failing command does not end the script: each step is checked.
+    (
+        paperdesk_hold_lock "source-qt6-base-$1"
+        [ -f "$dir/.complete" ] && exit 0
+        paperdesk_ensure_deb_src || exit 1
+        rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
+        echo "Fetching the source of qt6-base $1" >&2
+        apt-get source -qq --download-only "qt6-base=$1" >&2 &&
+            dpkg-source --no-check -x qt6-base_*.dsc qtbase >/dev/null || exit 1
+        rm -f ./*.tar.* ./*.dsc
+        touch .complete
+    ) || return 1
+    echo "$dir/qtbase"
+}
+
+# paperdesk_host_qt: sets host_version, the Debian version of the installed host Qt
+# (qt6-base-dev), whose source the Qt builds are made from, and qt_version, Qt's own version.
+paperdesk_host_qt() {
+    host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+    qt_version=${host_version%%+*}
+    qt_version=${qt_version%%-*}
+}
+
+# paperdesk_build_qtbase SOURCE BUILD PREFIX TOOLCHAIN JOBS OPTION...: configures qtbase into
+# BUILD (its logs beside it), builds it and installs it into PREFIX; on failure shows the log.
+paperdesk_build_qtbase() {
+    local source=$1 build=$2 prefix=$3 toolchain=$4 jobs=$5
+    shift 5
+    echo "Configuring qtbase" >&2
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$build-configure.log" 2>&1 ||
+        { tail -40 "$build-configure.log" >&2; return 1; }
+    echo "Building qtbase ($jobs jobs)" >&2
+    cmake --build "$build" -j "$jobs" >"$build.log" 2>&1 ||
+        { grep -B2 -A10 'error' "$build.log" | head -60 >&2; return 1; }
+    cmake --install "$build" >/dev/null
+}
+
+# paperdesk_finish_qt PREFIX KEY PATTERN: marks the build in PREFIX finished and removes the
+# builds of other versions or options (folders beside it named like PATTERN): they are not
+# used again.
+paperdesk_finish_qt() {
+    echo "$2" >"$1/.complete"
+    find "$(dirname "$1")" -mindepth 1 -maxdepth 1 -name "$3" ! -path "$1" -exec rm -rf {} +
+}
+
 # apt-get source needs deb-src lines of the archive the machine installs from: added, when the
 # machine has none, for each deb entry it has.
 paperdesk_ensure_deb_src() {
@@ -107,6 +172,19 @@ PAPERDESK_WINDOWS_PACKAGES=(
     build-essential libz-mingw-w64-dev
     googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
     xvfb xauth xdotool xclip x11-utils imagemagick qt6-translations-l10n
+)
+
+# What the portable Linux program's static Qt and its tests add: the X client libraries it is
+# built against (the small xcb-util ones are linked in, the rest are on every X11 desktop),
+# D-Bus and the AT-SPI headers for the screen reader bridge and ibus, and debootstrap for the minimal roots it is tried in.
+PAPERDESK_PORTABLE_PACKAGES=(
+    build-essential cmake ninja-build dpkg-dev perl libfontconfig-dev libfreetype-dev
+    libx11-dev libx11-xcb-dev libxcb1-dev libxcb-icccm4-dev libxcb-image0-dev
+    libxcb-keysyms1-dev libxcb-render-util0-dev libxcb-util-dev libxcb-xkb-dev
+    libxcb-xinput-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-sync-dev
+    libxcb-xfixes0-dev libxcb-render0-dev libxkbcommon-dev libxkbcommon-x11-dev libdbus-1-dev
+    libatspi2.0-dev
+    debootstrap xvfb xauth xdotool xclip x11-utils imagemagick
 )
 
 # paperdesk_stage_json DIR: nlohmann-json is header-only and its CMake package relocatable: it is

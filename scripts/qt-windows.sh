@@ -2,14 +2,15 @@
 # Qt for Windows, cross-built with mingw-w64 from Debian's own Qt sources, once per machine.
 #   scripts/qt-windows.sh            prints the Qt prefix (the last line of its output)
 # 1. adds a deb-src entry for the archive and release the machine already uses, when it has none;
-# 2. fetches the qt6-base (and, when the archive serves it, qt6-svg) source of the version of the
-#    installed host Qt with apt-get source: the host tools (moc, rcc, uic) must be that version;
+# 2. fetches the qt6-base source of the version of the installed host Qt, shared with the Linux
+#    build (paperdesk_qt_source), and, when the archive serves it, qt6-svg's: the host tools
+#    (moc, rcc, uic) must be that version;
 # 3. configures Core, Gui, Widgets, Test and the windows platform plug-in, static, with the
 #    mingw-w64 posix compilers and Debian's host Qt as the host tools; builds and installs.
 # The result lies in the cache (PAPERDESK_QT_CACHE, default /var/cache/paperdesk as root, else
 # ~/.cache/paperdesk), in a folder named by the Qt version and a hash of the options, the
 # compiler, the toolchain file and the recipe number below: a later run finds it there and
-# builds nothing.
+# builds nothing. A lock on the cache keeps two builds of it from running at once.
 # Static: paperdesk.exe is then one file that runs where nothing is installed, its platform
 # plug-in and the compiler's run time linked in, and no DLL of another Qt on PATH can be loaded
 # in its place.
@@ -27,10 +28,7 @@ PAPERDESK_QT_CACHE=$(paperdesk_cache_folder)
 jobs=${PAPERDESK_QT_JOBS:-12}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
-# The version of the host Qt, without Debian's revision: the source fetched is that package's.
-host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-qt_version=${host_version%%+*}
-qt_version=${qt_version%%-*}
+paperdesk_host_qt
 
 configure_options=(
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release
@@ -59,18 +57,19 @@ key=$( {
 prefix=$PAPERDESK_QT_CACHE/qt-$qt_version-windows-$key
 
 paperdesk_end_if_cached "Qt $qt_version for Windows" "$prefix"
+paperdesk_hold_lock qt-windows
+# Built by another run while this one waited for the lock.
+paperdesk_end_if_cached "Qt $qt_version for Windows" "$prefix"
 
 log "== Qt $qt_version for Windows, built once into $prefix"
 
 paperdesk_ensure_deb_src
+base=$(paperdesk_qt_source "$host_version")
 
 work=$PAPERDESK_QT_CACHE/work-$key
 rm -rf "$work"
 mkdir -p "$work/src"
 cd "$work/src"
-log "Fetching the source of qt6-base $host_version"
-apt-get source -qq --download-only "qt6-base=$host_version" >&2
-dpkg-source --no-check -x qt6-base_*.dsc qtbase >/dev/null
 # qt6-svg of the same Qt version, when the archive serves its tarball (it has answered 404).
 svg=
 svg_version=$(apt-cache showsrc qt6-svg 2>/dev/null | sed -n 's/^Version: //p' | head -1 || true)
@@ -81,14 +80,8 @@ else
     log "qt6-svg's source is not to be had: Qt for Windows without Qt Svg"
 fi
 
-log "Configuring qtbase"
-cmake -S qtbase -B "$work/build-base" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}" >"$work/configure-base.log" 2>&1 ||
-    { tail -40 "$work/configure-base.log" >&2; exit 1; }
-log "Building qtbase ($jobs jobs)"
-cmake --build "$work/build-base" -j "$jobs" >"$work/build-base.log" 2>&1 ||
-    { grep -B2 -A10 'error' "$work/build-base.log" | head -60 >&2; exit 1; }
-cmake --install "$work/build-base" >/dev/null
+paperdesk_build_qtbase "$base" "$work/build-base" "$prefix" "$toolchain" "$jobs" \
+    "${configure_options[@]}" || exit 1
 if [ -n "$svg" ]; then
     log "Building qtsvg"
     "$prefix/bin/qt-cmake" -S "$svg" -B "$work/build-svg" -G Ninja >"$work/configure-svg.log" 2>&1 &&
@@ -96,11 +89,8 @@ if [ -n "$svg" ]; then
         cmake --install "$work/build-svg" >/dev/null ||
         { tail -40 "$work/build-svg.log" "$work/configure-svg.log" >&2 2>/dev/null; exit 1; }
 fi
-echo "$key" >"$prefix/.complete"
 cd "$root"
 rm -rf "$work"
-# Builds of other versions or options are not used again.
-find "$PAPERDESK_QT_CACHE" -mindepth 1 -maxdepth 1 -name 'qt-*-windows-*' ! -path "$prefix" \
-    -exec rm -rf {} +
+paperdesk_finish_qt "$prefix" "$key" 'qt-*-windows-*'
 log "Qt $qt_version for Windows: $prefix"
 echo "$prefix"

@@ -13,7 +13,11 @@
 #      once, in a Wine prefix of its own inside the build tree;
 #   6. runs paperdesk-catalogue.exe dump and check on fixtures and compares its output with
 #      the Linux build's;
-#   7. runs paperdesk.exe end to end under Wine in a virtual X server (tests/e2e/windows_e2e.sh).
+#   7. runs paperdesk.exe end to end under Wine in a virtual X server (tests/e2e/windows_e2e.sh);
+#   8. makes the full Debian package with both programs of a disc (scripts/package.sh, which
+#      builds the static Linux Qt once per machine), checks it and its licence notices, and
+#      runs the portable Linux program in minimal Debian roots without Qt
+#      (tests/e2e/portable_e2e.sh) and through AT-SPI.
 # Environment: PAPERDESK_JOBS (build jobs, default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -210,9 +214,47 @@ e2e_status=${PIPESTATUS[0]}
 set -e
 [ "$e2e_status" -eq 0 ] || e2e_failed=1
 
+echo "== The programs of a disc, the full package, and the portable program without Qt"
+portable_failed=0
+check_portable() { # the package and its notices; the portable program in minimal roots
+    local deb disc roots=() release release_root
+    deb=$(PAPERDESK_JOBS=$jobs PAPERDESK_WINDOWS_EXE=$build/bin/paperdesk.exe scripts/package.sh |
+        tail -1) || return 1
+    echo "package: $deb"
+    tests/package/check-deb.sh "$root/build/package" || return 1
+    tests/package/check-notices.sh "$root/build/disc-programs/out/NOTICES.txt" \
+        "$root/build/disc-programs/portable/bin/paperdesk-portable" "$build/bin/paperdesk.exe" ||
+        return 1
+    disc=$root/build/portable-e2e/disc
+    rm -rf "$disc"
+    scripts/windows-disc.sh --programs "$root/build/disc-programs/out" "$disc" >/dev/null || return 1
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "note: not root: the portable program is not tried in minimal roots (chroot)"
+        return 0
+    fi
+    # The roots: Debian 12, and Debian 11 below the program's glibc floor when the archive
+    # still serves it.
+    for release in bookworm bullseye; do
+        if release_root=$(scripts/minimal-root.sh "$release" | tail -1); then
+            roots+=("$release_root")
+        elif [ "$release" = bookworm ]; then
+            return 1
+        else
+            echo "note: no $release root: the glibc floor is checked from the symbols only"
+        fi
+    done
+    tests/e2e/portable_e2e.sh "$disc" "$linux_build" "$root/build/portable-e2e/work" "${roots[@]}" ||
+        return 1
+    sh tests/e2e/atspi_e2e.sh "$disc/paperdesk" "$linux_build/bin/paperdesk-catalogue" 2>&1 |
+        grep -E '^(ok|FAIL|PASS|SKIP)'
+    [ "${PIPESTATUS[0]}" -eq 0 ]
+}
+check_portable || portable_failed=1
+
 if [ "$tests_failed" -ne 0 ]; then
     echo "Tests failed under Wine (above)" >&2
     exit 1
 fi
 [ "$e2e_failed" -eq 0 ] || { echo "The end-to-end run under Wine failed (above)" >&2; exit 1; }
+[ "$portable_failed" -eq 0 ] || { echo "The programs of a disc failed their checks (above)" >&2; exit 1; }
 [ "$differing" -eq 0 ]

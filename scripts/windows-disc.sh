@@ -1,53 +1,65 @@
 #!/usr/bin/env bash
-# Writes the Windows program folder of the demo disc, ready to copy onto a disc or USB stick:
-#   scripts/windows-disc.sh [FOLDER]            (default build/windows-disc)
-#   scripts/windows-disc.sh --exe EXE FOLDER    the same around an already built paperdesk.exe
-# FOLDER then holds paperdesk.exe (one file: Qt, its platform plug-in and the compiler's run time
-# are linked in), the licence of the list's face, data.mdb of the demo conference, a PDF for
-# each paper under articles\oral and articles\poster, and the index of their text. Qt for
-# Windows is built once per machine (scripts/qt-windows.sh); the demo catalogue, the
-# index and the pictures are made by the Linux build (build/release), whose tool reads PDFs.
+# Writes the demo disc: one program folder for Windows and Linux, ready to copy onto a disc or
+# USB stick:
+#   scripts/windows-disc.sh [FOLDER]                  (default build/windows-disc)
+#   scripts/windows-disc.sh --programs DIR FOLDER     around the programs in DIR, made already
+#                                                     by scripts/disc-programs.sh
+#   scripts/windows-disc.sh --exe EXE FOLDER          with only an already built paperdesk.exe
+# FOLDER then holds paperdesk.exe and paperdesk, the portable Linux program (each one file: Qt,
+# its platform plug-in and the compiler's run time are linked in), NOTICES.txt with the
+# licences of what they carry, data.mdb of the demo conference, a PDF for each paper under
+# articles/oral and articles/poster, and the index of their text. The programs come from
+# scripts/disc-programs.sh (both Qt builds are made once per machine); the demo catalogue and
+# the index are made by the Linux build (build/release), whose tool reads PDFs.
+# FOLDER is written afresh only when it is new, empty or a demo disc this script wrote before
+# (it holds .paperdesk-demo): anything else is left alone, and the script stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/deps.sh
 
+programs=
 exe=
-if [ "${1:-}" = --exe ]; then
+case "${1:-}" in
+--programs)
+    programs=$(realpath "$2")
+    shift 2
+    ;;
+--exe)
     exe=$(realpath "$2")
     shift 2
-fi
+    ;;
+esac
 out=$(realpath -m "${1:-build/windows-disc}")
+marker=.paperdesk-demo
 jobs=${PAPERDESK_JOBS:-8}
 linux_build=$root/build/release
+
+if [ -e "$out" ] && { [ ! -d "$out" ] || { [ -n "$(ls -A "$out")" ] && [ ! -f "$out/$marker" ]; }; }; then
+    echo "windows-disc.sh: $out exists and is no demo disc of this script (no $marker): not" \
+        "overwritten. Name a new or empty folder." >&2
+    exit 2
+fi
 
 paperdesk_install "${PAPERDESK_BUILD_PACKAGES[@]}" "${PAPERDESK_WINDOWS_PACKAGES[@]}"
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$linux_build" -j "$jobs" \
-    --target paperdesk-demo paperdesk-render-pictures paperdesk-catalogue >/dev/null
-
-if [ -z "$exe" ]; then
-    qt=$(scripts/qt-windows.sh | tail -1)
-    build=$root/build/windows-disc-build
-    pictures=$build/pictures
-    rm -rf "$pictures"
-    QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-render-pictures" "$pictures"
-    paperdesk_stage_json "$build/deps"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$build/deps;$qt" \
-        -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DPAPERDESK_RENDERED_PICTURES="$pictures" -DPAPERDESK_TESTS=OFF \
-        >/dev/null
-    cmake --build "$build" -j "$jobs" --target paperdesk >/dev/null
-    exe=$build/bin/paperdesk.exe
+cmake --build "$linux_build" -j "$jobs" --target paperdesk-demo paperdesk-catalogue >/dev/null
+if [ -z "$exe" ] && [ -z "$programs" ]; then
+    programs=$(PAPERDESK_JOBS=$jobs scripts/disc-programs.sh | tail -1)
 fi
 
 rm -rf "$out"
 mkdir -p "$out"
+touch "$out/$marker"
 QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-demo" "$out" >/dev/null
 "$linux_build/bin/paperdesk-catalogue" index "$out" >/dev/null
-x86_64-w64-mingw32-strip -o "$out/paperdesk.exe" "$exe"
-cp "$root/src/style/fonts/OFL.txt" "$out/NotoSansArabicUI-OFL.txt"
-cp "$root/src/style/fonts/NotoSans-OFL.txt" "$out/NotoSans-OFL.txt"
-echo "Windows program folder: $out"
+if [ -n "$programs" ]; then
+    cp "$programs/paperdesk.exe" "$programs/paperdesk" "$programs/NOTICES.txt" "$out/"
+else
+    x86_64-w64-mingw32-strip -o "$out/paperdesk.exe" "$exe"
+    cp "$root/src/style/fonts/OFL.txt" "$out/NotoSansArabicUI-OFL.txt"
+    cp "$root/src/style/fonts/NotoSans-OFL.txt" "$out/NotoSans-OFL.txt"
+fi
+echo "Demo disc: $out"

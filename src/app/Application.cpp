@@ -28,7 +28,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 QTranslator* Application::installQtTranslation(const QLocale& locale) {
     // Qt's own texts (the boxes' buttons, the save dialog, the field's menu) in the user's
     // language; with a right-to-left language Qt lays its dialogs out from the right, while the
-    // main window keeps its geometry. The Windows program carries them compiled in.
+    // main window keeps its geometry. The programs of a disc carry them compiled in.
 #ifdef PAPERDESK_QT_TRANSLATIONS_BUILT_IN
     const QString folder = QStringLiteral(":/qt-translations");
 #else

@@ -10,6 +10,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 build=$(cd "$1" && pwd)
+expected_for "$build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 (cd "$build" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1 ||
@@ -40,16 +41,17 @@ done
 duplicates=$(echo "$names" | sort | uniq -d)
 [ -z "$duplicates" ] || fail "Depends names twice: $duplicates"
 
-# The files: the installed tree under /usr, owned by root, programs (in bin and libexec) 0755,
-# data 0644.
+# The files: the installed tree under /usr, owned by root, programs (in bin and libexec, and
+# the portable program of a disc) 0755, data 0644.
 dpkg-deb -c "$deb" >"$scratch/contents.txt"
 awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$scratch/contents.txt" |
     LC_ALL=C sort >"$scratch/files.txt"
 expect_files "the package" "$scratch/files.txt"
 awk '$6 !~ /^\.\/usr\// && $6 != "./" { print "outside /usr: " $6 }
      $2 != "root/root" { print "not owned by root: " $6 }
-     $1 ~ /^-/ && $6 ~ /\/(bin|libexec)\// && $1 != "-rwxr-xr-x" { print "not 0755: " $6 }
-     $1 ~ /^-/ && $6 !~ /\/(bin|libexec)\// && $1 != "-rw-r--r--" { print "not 0644: " $6 }' \
+     function program(path) { return path ~ /\/(bin|libexec)\// || path ~ /\/disc\/paperdesk$/ }
+     $1 ~ /^-/ && program($6) && $1 != "-rwxr-xr-x" { print "not 0755: " $6 }
+     $1 ~ /^-/ && !program($6) && $1 != "-rw-r--r--" { print "not 0644: " $6 }' \
     "$scratch/contents.txt" >"$scratch/bad.txt"
 [ ! -s "$scratch/bad.txt" ] || { cat "$scratch/bad.txt" >&2; fail "the package's files are wrong"; }
 
@@ -92,5 +94,5 @@ if dpkg-query -W -f='${Status}' paperdesk 2>/dev/null | grep -q 'installed'; the
 fi
 while read -r path; do
     [ ! -e "/usr/$path" ] || fail "/usr/$path is left after purge"
-done <"$here/expected-files.txt"
+done <"$scratch/expected.txt"
 echo "package built, installed and purged"

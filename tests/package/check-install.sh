@@ -5,6 +5,7 @@
 source "$(dirname "$0")/common.sh"
 
 build=$(cd "$1" && pwd)
+expected_for "$build"
 root=$(install_tree "$build")
 usr=$root/usr
 

@@ -26,9 +26,20 @@ list_tree() { # prefix_dir
     (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
 }
 
-# Fails unless the listed files are exactly the expected ones.
+# The files BUILD installs, into $scratch/expected.txt: the programs of a disc too when the
+# build carries them (PAPERDESK_DISC_PROGRAMS).
+expected_for() { # build
+    {
+        cat "$here/expected-files.txt"
+        if grep -q '^PAPERDESK_DISC_PROGRAMS:PATH=.' "$1/CMakeCache.txt"; then
+            cat "$here/expected-disc-files.txt"
+        fi
+    } | LC_ALL=C sort >"$scratch/expected.txt"
+}
+
+# Fails unless the listed files are exactly the expected ones (of expected_for).
 expect_files() { # what, listing file
-    if ! diff -u "$here/expected-files.txt" "$2" >"$scratch/files.diff"; then
+    if ! diff -u "$scratch/expected.txt" "$2" >"$scratch/files.diff"; then
         cat "$scratch/files.diff" >&2
         fail "$1 does not hold the expected files (- expected, + found)"
     fi

@@ -27,7 +27,6 @@ work=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-caption='Velmora| مقالههای  پذیرفته شده'
 word='امنیت'
 failures=0
 fail() {
@@ -37,6 +36,7 @@ fail() {
 ok() { echo "ok: $*"; }
 
 source "$root/scripts/wine.sh"
+source "$root/tests/e2e/window_checks.sh"
 export WINEPREFIX=$work/wineprefix
 
 # Explorer shows the program icon and the version details from the executable's own
@@ -89,34 +89,10 @@ reg 'HKLM\Software\Classes\.pdf' /ve /d PaperDeskTest.Document
 reg 'HKLM\Software\Classes\PaperDeskTest.Document\shell\open\command' /ve \
     /d '"Q:\open_recorder.exe" "%1"'
 
-wait_for_window() { # NAME-PATTERN [SECONDS]
-    timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-# Pixels of a box of a window's picture whose colour is the entries' title gold (#F1BF00).
-gold_pixels() { # PNG X Y W H
-    convert "$1" -crop "$4x$5+$2+$3" +repage txt:- 2>/dev/null |
-        awk -F'[(),]' 'NR > 1 { r = $3; g = $4; b = $5; if (r > 200 && g > 150 && g < 215 && b < 70) n++ }
-                       END { print n + 0 }'
-}
-# How many entry rows (52 pixels each, the first title line at y 106) show gold at their title line.
-titled_rows() {
-    local n=0 row
-    for row in 0 1 2 3 4 5 6 7 8 9; do
-        [ "$(gold_pixels "$1" 300 $((104 + row * 52)) 560 16)" -gt 20 ] && n=$((n + 1))
-    done
-    echo "$n"
-}
 
 # The papers whose titles hold the word, in id order, from the Linux tool.
 "$linux_build/bin/paperdesk-catalogue" dump "$folder/data.mdb" --format jsonl >"$work/rows.jsonl"
-expected=$(python3 -c '
-import json, sys
-rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
-hits = sorted((r for r in rows if sys.argv[2] in (r["title"] or "")), key=lambda r: r["id"])
-print(len(hits))
-first = hits[0]
-print(("oral" if first["exdata"] else "poster") + "\\" + first["filename"].replace("/", "\\") + ".pdf")
-' "$work/rows.jsonl" "$word")
+expected=$(title_hits "$work/rows.jsonl" "$word")
 expected_rows=$(echo "$expected" | sed -n 1p)
 first_paper=$(echo "$expected" | sed -n 2p)
 # The paper of the first entry listed goes missing (the disc as a user may have copied it).
@@ -138,13 +114,7 @@ if [ -z "$window" ]; then
     exit 1
 fi
 sleep 2
-name=$(xdotool getwindowname "$window")
-[ "$name" = "$caption" ] && ok "caption" || fail "caption is '$name'"
-size=$(xwininfo -id "$window" | awk '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print w "x" h}')
-[ "$size" = 1000x600 ] && ok "client area 1000 x 600" || fail "client area $size"
-import -window "$window" "$work/shots/start.png"
-rows=$(titled_rows "$work/shots/start.png")
-[ "$rows" -ge 9 ] && ok "entries drawn ($rows title lines)" || fail "$rows title lines drawn"
+check_main_window "$window" "$work/shots"
 
 # Windows shown now, top first, as the X server stacks them.
 shown_windows() {
@@ -187,17 +157,7 @@ box_after_click 81 127 "the open button of a missing paper"
 box_after_click 650 80 "a click on the only checked box"
 
 # The search: the word through the clipboard, then Return.
-printf '%s' "$word" | xclip -selection clipboard
-xdotool mousemove --window "$window" 850 79 click 1
-sleep 0.5
-xdotool key --window "$window" ctrl+v 2>/dev/null
-sleep 0.5
-xdotool key --window "$window" Return 2>/dev/null
-sleep 2
-import -window "$window" "$work/shots/search.png"
-rows=$(titled_rows "$work/shots/search.png")
-[ "$rows" -eq "$expected_rows" ] && ok "search narrows the list to $rows" ||
-    fail "$rows entries after the search, $expected_rows expected"
+check_search "$window" "$word" "$expected_rows" "$work/shots"
 
 # The open button of the first entry.
 xdotool mousemove --window "$window" 81 127 click 1
@@ -296,14 +256,6 @@ fi
 # Closing the window ends the program with exit code 0.
 # (WM_DELETE_WINDOW, as a window manager's close button sends it.)
 "$linux_build/tests/e2e/x11_close_window" "$window" || fail "could not ask the window to close"
-ended() { # PID SECONDS: waits for the process to end; false if it is still running then.
-    local i
-    for i in $(seq $(($2 * 5))); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.2
-    done
-    return 1
-}
 code=0
 ended "$pid" 30 || { kill "$pid" 2>/dev/null; fail "still running 30 s after closing"; }
 wait "$pid" || code=$?
