@@ -49,7 +49,8 @@ if [ ! -f "$linux_build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$linux_build" -j "$jobs" \
-    --target paperdesk-catalogue paperdesk-demo paperdesk-render-pictures x11_close_window >/dev/null
+    --target paperdesk-catalogue paperdesk-demo paperdesk-render-pictures x11_close_window \
+    paperdesk-make-pdf >/dev/null
 pictures=$build/pictures
 rm -rf "$pictures"
 QT_QPA_PLATFORM=offscreen "$linux_build/bin/paperdesk-render-pictures" "$pictures"
@@ -245,7 +246,8 @@ check_portable() { # the package and its notices; the portable program in minima
     done
     tests/e2e/portable_e2e.sh "$disc" "$linux_build" "$root/build/portable-e2e/work" "${roots[@]}" ||
         return 1
-    sh tests/e2e/atspi_e2e.sh "$disc/paperdesk" "$linux_build/bin/paperdesk-catalogue" 2>&1 |
+    sh tests/e2e/atspi_e2e.sh "$disc/paperdesk" "$linux_build/bin/paperdesk-catalogue" \
+        "$linux_build/tests/support/paperdesk-make-pdf" 2>&1 |
         grep -E '^(ok|FAIL|PASS|SKIP)'
     [ "${PIPESTATUS[0]}" -eq 0 ]
 }
