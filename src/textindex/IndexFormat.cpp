@@ -66,17 +66,14 @@ std::u32string foldedForm(std::u16string_view text) {
     return folded;
 }
 
-std::string compress(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
+namespace {
+
+std::string compressAt(std::string_view text, int level) {
     uLongf size = compressBound(static_cast<uLong>(text.size()));
     std::string packed(size, '\0');
-    // Level 1: a quarter of level 6's time (which was a fifth of the whole build of an index)
-    // for texts about 15 % larger, a few per cent of the index.
-    const int status =
-        compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 1);
+    const int status = compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                                 reinterpret_cast<const Bytef*>(text.data()),
+                                 static_cast<uLong>(text.size()), level);
     if (status != Z_OK) {
         packed.clear();
         return packed;
@@ -85,19 +82,35 @@ std::string compress(std::string_view text) {
     return packed;
 }
 
+} // namespace
+
+std::string compress(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    // Level 1: a quarter of level 6's time (which was a fifth of the whole build of an index)
+    // for texts about 15 % larger, a few per cent of the index.
+    std::string packed = compressAt(text, 1);
+    if (!packed.empty() && packed.size() * kMaxInflation < text.size()) {
+        packed = compressAt(text, 0); // stored blocks: a few bytes more than the text
+    }
+    return packed;
+}
+
 bool decompress(std::string_view packed, std::size_t length, std::string& out) {
-    if (length > kMaxTextBytes) {
+    if (length > kMaxTextBytes || length > packed.size() * kMaxInflation) {
         return false;
     }
     out.resize(length);
     if (length == 0) {
         return packed.empty();
     }
+    // uncompress2 stops where `out` is full, and says how much of `packed` the stream took.
     uLongf size = static_cast<uLongf>(length);
-    const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                                  reinterpret_cast<const Bytef*>(packed.data()),
-                                  static_cast<uLong>(packed.size()));
-    return status == Z_OK && size == length;
+    uLong used = static_cast<uLong>(packed.size());
+    const int status = uncompress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                                   reinterpret_cast<const Bytef*>(packed.data()), &used);
+    return status == Z_OK && size == length && used == packed.size();
 }
 
 } // namespace textindex::format

@@ -43,7 +43,7 @@ TextQuery makeTextQuery(std::u16string_view searchText) {
         }
         std::u32string run = format::foldedForm(text.substr(start, i - start));
         literalLeft = literalLeft || !run.empty();
-        if (run.size() >= 3) {
+        if (!run.empty()) {
             runs.push_back(std::move(run));
         }
         start = i + 1;

@@ -6,15 +6,15 @@
 
 namespace textindex {
 
-// How the index answers a search text: the literal runs whose places find the candidates and
-// whether they need a closer look. A literal search text (no '%' or '_') of three characters or
-// more is one run, whose matches are exactly the substring matches of the folded texts. With
-// wildcards, each literal run of three characters or more must be in a match, and each
-// candidate is compared with the whole pattern. Without any such run, every text is compared.
+// How the index answers a search text: the literal runs whose grams find the candidates and
+// whether they need a closer look. A literal search text (no '%' or '_') is one run, whose
+// matches are exactly the substring matches of the folded texts. With wildcards, each literal
+// run must be in a match, and each candidate is compared with the whole pattern. Without any
+// literal run, every text is compared.
 struct TextQuery {
     // "%" + the search text + "%", lone surrogates made U+FFFD as in the stored texts.
     std::u16string pattern;
-    // The folded literal runs of three characters or more, the longest first.
+    // The folded literal runs (none empty), the longest first.
     std::vector<std::u32string> runs;
     // The runs' matches are the answer as they are.
     bool exact = false;

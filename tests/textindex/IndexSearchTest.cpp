@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <random>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -231,3 +233,48 @@ TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
 }
 
 } // namespace
+
+// Searches run on several threads at once, each finding what one thread alone finds; a search
+// told to stop before it starts comparing texts compares none.
+TEST(TextIndexSearchThreads, SideBySideAndStopped) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    std::mt19937 random(13);
+    std::vector<textindex::test::Paper> papers;
+    for (std::int32_t id = 1; id <= 300; ++id) {
+        std::u16string text;
+        for (std::size_t i = 0, n = 50 + random() % 500; i < n; ++i) {
+            text.push_back(u"ab cیک"[random() % 6]);
+        }
+        papers.push_back({id, u"oral\\p", text});
+    }
+    textindex::test::writeIndex(path, papers);
+    const IndexReader reader(path);
+    const std::u16string_view texts[] = {u"ab", u"c", u"abc a", u"ی%ک", u"a_c", u"bab", u"یکی"};
+    std::vector<Ids> alone;
+    for (const auto text : texts) {
+        alone.push_back(idsOf(reader.search(text)));
+    }
+    std::vector<std::vector<Ids>> found(4);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& f : found) {
+            threads.emplace_back([&] {
+                for (int round = 0; round < 20; ++round) {
+                    for (const auto text : texts) {
+                        f.push_back(idsOf(reader.search(text)));
+                    }
+                }
+            });
+        }
+    }
+    for (const auto& f : found) {
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            ASSERT_EQ(f[i], alone[i % std::size(texts)]);
+        }
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(idsOf(reader.search(u"a_c", stop.get_token())), Ids{});
+    EXPECT_EQ(idsOf(reader.search(u"a_c", std::stop_source().get_token())), alone[4]);
+}
