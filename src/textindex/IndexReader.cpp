@@ -119,7 +119,7 @@ private:
 // stand there. Each step either moves a cursor or raises the value looked for, so the loop ends
 // with the bytes the cursors read.
 template <typename Cursor, typename Value, typename Advance>
-bool leapfrog(std::vector<Cursor>& cursors, Value value, Advance advance) {
+bool leapfrog(std::span<Cursor> cursors, Value value, Advance advance) {
     std::uint32_t target = value(cursors[0]);
     std::size_t agreeing = 1;
     for (std::size_t i = 1 % cursors.size(); agreeing < cursors.size();
@@ -177,6 +177,13 @@ struct IndexReader::State {
     // may be more than those (the run was found through some of its trigrams only).
     std::vector<std::uint32_t> papersHolding(const std::u32string& run, std::size_t& cursorsLeft,
                                              bool& complete, const std::stop_token& stop) const;
+    using TrigramAt = std::pair<std::uint64_t, std::uint32_t>; // a gram, its place in a segment
+    static std::vector<std::uint32_t> coveringOffsets(std::size_t length);
+    std::vector<std::uint32_t> placedPapers(const std::vector<std::vector<TrigramAt>>& segments,
+                                            const std::vector<std::size_t>& lengths,
+                                            const std::stop_token& stop) const;
+    std::optional<std::vector<std::uint32_t>> placedMatches(const TextQuery& query,
+                                                            const std::stop_token& stop) const;
     std::vector<std::uint32_t> candidates(const TextQuery& query, bool& complete,
                                           const std::stop_token& stop) const;
 
@@ -358,13 +365,7 @@ std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32strin
         }
         return found;
     }
-    std::vector<std::uint32_t> offsets;
-    for (std::size_t o = 0; o + 3 <= run.size(); o += 3) {
-        offsets.push_back(static_cast<std::uint32_t>(o));
-    }
-    if (offsets.back() != run.size() - 3) {
-        offsets.push_back(static_cast<std::uint32_t>(run.size() - 3));
-    }
+    std::vector<std::uint32_t> offsets = coveringOffsets(run.size());
     // Past the search's share of trigrams, some of them spread over the run find a superset.
     const std::size_t allowed = std::max<std::size_t>(1, std::min(cursorsLeft, offsets.size()));
     if (allowed < offsets.size()) {
@@ -377,47 +378,109 @@ std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32strin
         complete = false;
     }
     cursorsLeft -= std::min(cursorsLeft, offsets.size());
+    std::vector<TrigramAt> trigrams;
+    for (const std::uint32_t o : offsets) {
+        trigrams.emplace_back(format::trigram(run[o], run[o + 1], run[o + 2]), o);
+    }
+    return placedPapers({trigrams}, {run.size()}, stop);
+}
+
+// The trigrams' places in a run of `length` code points (3 or more) that cover each of its
+// characters: every third, and the last.
+std::vector<std::uint32_t> IndexReader::State::coveringOffsets(std::size_t length) {
+    std::vector<std::uint32_t> offsets;
+    for (std::size_t o = 0; o + 3 <= length; o += 3) {
+        offsets.push_back(static_cast<std::uint32_t>(o));
+    }
+    if (offsets.back() != length - 3) {
+        offsets.push_back(static_cast<std::uint32_t>(length - 3));
+    }
+    return offsets;
+}
+
+// The papers in whose folded text each segment stands in turn, none overlapping the one
+// before, ascending. A segment stands at a place where all its trigrams stand at their places
+// in it; its earliest place after the one before will do. The cursors walk the directories
+// side by side, each segment's rarest leading, and read places only in the papers that hold
+// every trigram, and there only until the segments are placed.
+std::vector<std::uint32_t>
+IndexReader::State::placedPapers(const std::vector<std::vector<TrigramAt>>& segments,
+                                 const std::vector<std::size_t>& lengths,
+                                 const std::stop_token& stop) const {
+    std::vector<std::uint32_t> found;
     struct List {
         GramEntry entry;
         std::uint32_t offset = 0;
         std::vector<std::uint8_t> buffer;
     };
     std::vector<List> lists;
-    for (const std::uint32_t o : offsets) {
-        List list;
-        const auto entry = findGram(format::trigram(run[o], run[o + 1], run[o + 2]), list.buffer);
-        if (!entry) {
-            return found;
+    std::vector<std::size_t> ends; // of each segment's lists
+    for (const auto& trigrams : segments) {
+        const std::size_t begin = lists.size();
+        for (const auto& [gram, offset] : trigrams) {
+            List list;
+            const auto entry = findGram(gram, list.buffer);
+            if (!entry) {
+                return found;
+            }
+            list.entry = *entry;
+            list.offset = offset;
+            lists.push_back(std::move(list));
         }
-        list.entry = *entry;
-        list.offset = o;
-        lists.push_back(std::move(list));
+        std::sort(lists.begin() + static_cast<std::ptrdiff_t>(begin), lists.end(),
+                  [](const List& a, const List& b) { return a.entry.papers < b.entry.papers; });
+        ends.push_back(lists.size());
     }
-    // The rarest trigram leads: the others are only read where it stands.
-    std::sort(lists.begin(), lists.end(),
-              [](const List& a, const List& b) { return a.entry.papers < b.entry.papers; });
+    // A trigram read more than once is read once (where the file is read rather than mapped,
+    // its bytes are held once).
     std::vector<TrigramCursor> cursors;
+    std::vector<std::span<const std::uint8_t>> read;
     cursors.reserve(lists.size());
-    for (List& l : lists) {
-        const auto bytes = file->read(postings.offset + l.entry.begin,
-                                      static_cast<std::size_t>(l.entry.size), l.buffer);
-        cursors.emplace_back(bytes, l.entry.directorySize, l.offset);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        List& l = lists[i];
+        std::size_t same = 0;
+        while (same < i && (lists[same].entry.begin != l.entry.begin ||
+                            lists[same].entry.size != l.entry.size)) {
+            ++same;
+        }
+        read.push_back(same < i ? read[same]
+                                : file->read(postings.offset + l.entry.begin,
+                                             static_cast<std::size_t>(l.entry.size), l.buffer));
+        cursors.emplace_back(read.back(), l.entry.directorySize, l.offset);
     }
+    const auto paperCount = static_cast<std::uint32_t>(papers.size());
+    const auto broken = [this] { damaged("a gram's postings cannot be read"); };
     const auto nextPaper = [&](TrigramCursor& c) { return c.nextPaper(paperCount, broken); };
     const auto paperOf = [](const TrigramCursor& c) { return c.paper(); };
     const auto nextStart = [&](TrigramCursor& c) { return c.nextStart(broken); };
     const auto startOf = [](const TrigramCursor& c) { return c.start(); };
+    // Each segment's first place at or after `from`; false when it has none.
+    const auto place = [&](std::span<TrigramCursor> segment, std::uint64_t from) {
+        for (TrigramCursor& c : segment) {
+            do {
+                if (!nextStart(c)) {
+                    return false;
+                }
+            } while (c.start() < from);
+        }
+        return leapfrog(segment, startOf, nextStart);
+    };
     for (TrigramCursor& c : cursors) {
         if (!nextPaper(c)) {
             return found;
         }
     }
-    while (!stop.stop_requested() && leapfrog(cursors, paperOf, nextPaper)) {
+    const std::span<TrigramCursor> all(cursors);
+    while (!stop.stop_requested() && leapfrog(all, paperOf, nextPaper)) {
+        std::uint64_t from = 0;
         bool placed = true;
-        for (TrigramCursor& c : cursors) {
-            placed = placed && nextStart(c);
+        for (std::size_t s = 0; s < segments.size() && placed; ++s) {
+            const std::size_t begin = s == 0 ? 0 : ends[s - 1];
+            const auto segment = all.subspan(begin, ends[s] - begin);
+            placed = place(segment, from);
+            from = placed ? segment[0].start() + std::uint64_t{lengths[s]} : 0;
         }
-        if (placed && leapfrog(cursors, startOf, nextStart)) {
+        if (placed) {
             found.push_back(cursors[0].paper());
         }
         if (!nextPaper(cursors[0])) {
@@ -425,6 +488,32 @@ std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32strin
         }
     }
     return found;
+}
+
+// The papers whose text matches a placeable pattern, ascending; nothing when it needs more
+// trigrams than a search may read.
+std::optional<std::vector<std::uint32_t>>
+IndexReader::State::placedMatches(const TextQuery& query, const std::stop_token& stop) const {
+    std::vector<std::vector<TrigramAt>> segments;
+    std::vector<std::size_t> lengths;
+    std::size_t count = 0;
+    for (const TextQuery::Segment& segment : query.segments) {
+        std::vector<TrigramAt> trigrams;
+        for (const auto& piece : segment.pieces) {
+            const std::u32string& t = piece.text;
+            for (const std::uint32_t o : coveringOffsets(t.size())) {
+                trigrams.emplace_back(format::trigram(t[o], t[o + 1], t[o + 2]),
+                                      static_cast<std::uint32_t>(piece.offset + o));
+            }
+        }
+        count += trigrams.size();
+        segments.push_back(std::move(trigrams));
+        lengths.push_back(segment.length);
+    }
+    if (count > kMaxCursors) {
+        return std::nullopt;
+    }
+    return placedPapers(segments, lengths, stop);
 }
 
 // The papers that may match the query, ascending: those that hold every run.
@@ -554,6 +643,9 @@ std::vector<TextMatch> IndexReader::search(std::u16string_view searchText,
         result = s.matches(s.byId);
     } else if (query.runs.empty()) {
         result = s.scan(s.byId, query.pattern, stop);
+    } else if (auto placed =
+                   query.exact || !query.placeable ? std::nullopt : s.placedMatches(query, stop)) {
+        result = s.matches(std::move(*placed));
     } else {
         bool complete = true;
         std::vector<std::uint32_t> found = s.candidates(query, complete, stop);

@@ -20,6 +20,23 @@ struct TextQuery {
     bool exact = false;
     // The pattern matches any text, an empty one too.
     bool matchesAll = false;
+
+    // The pattern between its '%': folded literal pieces at their places in it, '_' between
+    // them. A text matches when its folded form holds each segment in turn, none overlapping the
+    // one before (the earliest place of each, after the one before, will do).
+    struct Segment {
+        struct Piece {
+            std::u32string text;
+            std::size_t offset = 0;
+        };
+        std::vector<Piece> pieces;
+        std::size_t length = 0;  // in code points, '_' one each
+        bool edgeAnyOne = false; // it starts with '_'
+    };
+    std::vector<Segment> segments; // none empty
+    // The segments can be placed by the trigrams' places alone: each starts and ends with a
+    // piece, and every piece is three code points or more.
+    bool placeable = false;
 };
 
 TextQuery makeTextQuery(std::u16string_view searchText);

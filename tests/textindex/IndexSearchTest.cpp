@@ -200,7 +200,7 @@ TEST(TextIndexSearchPieces, EveryPieceAgreesWithAScan) {
 
 // Texts of three letters and a space, where every trigram stands in many places and most
 // places of a run's trigrams do not line up: the index finds exactly what a scan finds, for
-// runs that repeat themselves ("abab") and runs longer than two trigrams.
+// runs that repeat themselves ("abab"), runs longer than two trigrams, and patterns of them.
 TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
     testsupport::TemporaryFolder folder;
     const fs::path path = textindex::indexPath(folder.path());
@@ -218,8 +218,18 @@ TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
     }
     textindex::test::writeIndex(path, papers);
     const IndexReader reader(path);
-    for (int i = 0; i < 400; ++i) {
-        const std::u16string searched = randomText(3 + random() % 9);
+    // Runs, then patterns of runs of 1 to 6 between '%' and '_' (placed by the trigrams'
+    // places where every run is three or more, compared with the texts otherwise).
+    const auto randomPattern = [&] {
+        std::u16string pattern = randomText(1 + random() % 6);
+        for (std::size_t i = 0, n = 1 + random() % 3; i < n; ++i) {
+            pattern += u"%_"[random() % 2];
+            pattern += randomText(1 + random() % 6);
+        }
+        return pattern;
+    };
+    for (int i = 0; i < 800; ++i) {
+        const std::u16string searched = i < 400 ? randomText(3 + random() % 9) : randomPattern();
         SCOPED_TRACE("search '" + search::test::shown(searched) + "'");
         const search::LikePattern pattern(u"%" + searched + u"%");
         Ids expected;
