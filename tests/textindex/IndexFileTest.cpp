@@ -141,6 +141,18 @@ TEST(TextIndexFile, SpilledRunsMakeTheSameIndex) {
     EXPECT_EQ(left, (std::vector<fs::path>{"held.idx", "spilled.idx"}));
 }
 
+// A text that repeats itself compresses far past what the reader takes as sound: the writer
+// stores it so that it is read back.
+TEST(TextIndexFile, RepetitiveTextIsReadBack) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    const std::u16string text = std::u16string(300000, u'a') + u" end";
+    writeIndex(path, {{1, u"oral\\a", text}});
+    const IndexReader reader(path);
+    EXPECT_EQ(reader.paperText(1), text);
+    EXPECT_EQ(textindex::test::idsOf(reader.search(u"aaa end")), std::vector<std::int32_t>{1});
+}
+
 TEST(TextIndexFile, WriterIntoAMissingFolderFails) {
     testsupport::TemporaryFolder folder;
     EXPECT_THROW(IndexWriter{folder.path() / "no such folder" / "data-text.idx"}, IndexError);
