@@ -134,4 +134,63 @@ std::u32string foldedForm(std::u16string_view text);
 std::string compress(std::string_view text);
 bool decompress(std::string_view packed, std::size_t length, std::string& out);
 
+// The same, asking found(size) of prefixes of `out` as it inflates (each ending with a whole
+// UTF-8 sequence, growing fourfold from 16 KiB, the last the whole text): it stops at the first
+// yes, the rest of the stream unread. For a search of a pattern that starts and ends with '%',
+// a prefix that matches is a text that matches, and most matches stand early in a text.
+enum class Inflated { Found, NotFound, Damaged };
+template <typename Found>
+Inflated decompressFinding(std::string_view packed, std::size_t length, std::string& out,
+                           Found found);
+
+namespace detail {
+// Inflates into out[produced, target); the stream state lives in `stream` (an opaque z_stream,
+// made by startInflating). False for bytes that cannot be what the paper says.
+struct InflateStream;
+InflateStream* startInflating(std::string_view packed);
+bool inflateTo(InflateStream* stream, std::string& out, std::size_t target);
+// Whether the stream ends exactly where its text does, all of `packed` taken.
+bool endsThere(InflateStream* stream);
+void stopInflating(InflateStream* stream);
+std::size_t wholeSequences(std::string_view utf8);
+} // namespace detail
+
+template <typename Found>
+Inflated decompressFinding(std::string_view packed, std::size_t length, std::string& out,
+                           Found found) {
+    if (length > kMaxTextBytes || length > packed.size() * kMaxInflation ||
+        (length == 0) != packed.empty()) {
+        return Inflated::Damaged;
+    }
+    out.resize(length);
+    if (length == 0) {
+        return found(0) ? Inflated::Found : Inflated::NotFound;
+    }
+    detail::InflateStream* stream = detail::startInflating(packed);
+    if (stream == nullptr) {
+        return Inflated::Damaged;
+    }
+    Inflated result = Inflated::Damaged;
+    std::size_t target = std::size_t{16} << 10;
+    for (;;) {
+        target = target < length ? target : length;
+        if (!detail::inflateTo(stream, out, target)) {
+            break;
+        }
+        if (target == length) {
+            if (detail::endsThere(stream)) {
+                result = found(length) ? Inflated::Found : Inflated::NotFound;
+            }
+            break;
+        }
+        if (found(detail::wholeSequences(std::string_view(out).substr(0, target)))) {
+            result = Inflated::Found;
+            break;
+        }
+        target *= 4;
+    }
+    detail::stopInflating(stream);
+    return result;
+}
+
 } // namespace textindex::format

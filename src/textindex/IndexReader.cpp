@@ -579,12 +579,16 @@ std::vector<TextMatch> IndexReader::State::scan(const std::vector<std::uint32_t>
             if (!worker.pattern) {
                 worker.pattern = std::make_unique<search::LikePattern>(pattern);
             }
-            if (!format::decompress(packedText(paper, worker.buffer), paper.textSize,
-                                    worker.utf8)) {
-                outcome[i] = kDamaged;
-            } else if (worker.pattern->matches(text::fromUtf8(worker.utf8))) {
-                outcome[i] = kMatch;
-            }
+            // The pattern starts and ends with '%': a prefix that matches will do.
+            const auto inflated =
+                format::decompressFinding(packedText(paper, worker.buffer), paper.textSize,
+                                          worker.utf8, [&](std::size_t prefix) {
+                                              return worker.pattern->matches(text::fromUtf8(
+                                                  std::string_view(worker.utf8).substr(0, prefix)));
+                                          });
+            outcome[i] = inflated == format::Inflated::Damaged ? kDamaged
+                         : inflated == format::Inflated::Found ? kMatch
+                                                               : kNoMatch;
         } catch (...) { // out of memory, or a read that failed
             worker.failure = std::current_exception();
         }

@@ -288,3 +288,26 @@ TEST(TextIndexSearchThreads, SideBySideAndStopped) {
     EXPECT_EQ(idsOf(reader.search(u"a_c", stop.get_token())), Ids{});
     EXPECT_EQ(idsOf(reader.search(u"a_c", std::stop_source().get_token())), alone[4]);
 }
+
+// A long text is compared with a pattern as it is inflated, a prefix at a time: a match near
+// its start or only at its end is found, and a prefix cut inside a character is never taken
+// for a replacement character.
+TEST(TextIndexSearchPieces, LongTextsComparedByTheirPrefixes) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    std::u16string text = u"a";
+    for (int i = 0; i < 100000; ++i) {
+        text += i % 7 == 0 ? u"\u06CC" : u"\u06A9"; // two bytes each in UTF-8, after one
+    }
+    text += u" end \uFFFD";
+    textindex::test::writeIndex(path, {{1, u"oral\\a", text}, {2, u"oral\\b", u"x"}});
+    const IndexReader reader(path);
+    const std::pair<std::u16string_view, Ids> cases[] = {
+        {u"a_\u06A9", {1}},     {u"\u06CC_\u06A9", {1}}, {u"\u06A9 e_d", {1}}, {u"a%end", {1}},
+        {u"\u06A9_\uFFFD", {}}, {u"\u06CC_\uFFFD", {}},  {u"a%x", {}},
+    };
+    for (const auto& [searched, expected] : cases) {
+        SCOPED_TRACE("search '" + search::test::shown(searched) + "'");
+        EXPECT_EQ(idsOf(reader.search(searched)), expected);
+    }
+}
