@@ -65,8 +65,9 @@ inline constexpr std::size_t kGramEntrySize = 24;
 inline constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxKeyBytes = 4096;
 inline constexpr std::size_t kMaxVarintBytes = 5;
-// Real text compresses 3 to 5 times with zlib; far more is a text that repeats itself.
-inline constexpr std::size_t kMaxInflation = 32;
+// Real text compresses 2 to 4 times with zlib at the writer's level; far more is a text that
+// repeats itself (stored as it is, a little larger).
+inline constexpr std::size_t kMaxInflation = 8;
 
 inline std::uint64_t trigram(char32_t a, char32_t b, char32_t c) {
     return (std::uint64_t{a} << 42) | (std::uint64_t{b} << 21) | std::uint64_t{c};
