@@ -166,41 +166,71 @@ rm -f "$json"
 row "repaint 1000x500, 100000 entries" "$many" "100 entries" "$few" \
     "$(python3 -c "print($many/$few)")" "<= 1.2"
 
-# 6. The text search: one search through the paper text index against the fastest of the plain
-# scans of the same folded texts in memory, for each search text (Google Benchmark, medians of
-# 9 interleaved repetitions). The index of the papers' texts is written again when text_bench
-# (and with it the index library) is newer than it.
+# 6. The text index, written by IndexWriter for 2,000 papers and for 10,000 (each run: the time
+# and the peak memory are figures of their own), then searched: each search through the index
+# against the fastest of the plain scans of the same folded texts in memory that can answer it
+# (Google Benchmark, medians of 9 interleaved repetitions), against 100 ms, and per thousand
+# papers against the same search of the 10,000 papers' index.
+declare -A write_seconds write_peak
+for n in 2000 10000; do
+    mkdir -p "$data/text-$n"
+    read -r "write_seconds[$n]" "write_peak[$n]" < <("$build/bench/text_bench" write \
+        "$data/text-$n/data-text.idx.new" "$n")
+    mv "$data/text-$n/data-text.idx.new" "$data/text-$n/data-text.idx"
+done
 index=$data/text-2000/data-text.idx
-mkdir -p "$(dirname "$index")"
-[ "$index" -nt "$build/bench/text_bench" ] || "$build/bench/text_bench" write "$index" >/dev/null
+searches() { # index, json
+    "$build/bench/text_bench" search "$1" --benchmark_repetitions=9 --benchmark_min_time=0.2 \
+        --benchmark_enable_random_interleaving=true --benchmark_format=json \
+        --benchmark_out="$2" >/dev/null 2>&1
+}
 json=$(mktemp)
-"$build/bench/text_bench" search "$index" --benchmark_repetitions=9 --benchmark_min_time=0.2 \
-    --benchmark_enable_random_interleaving=true --benchmark_format=json \
-    --benchmark_out="$json" >/dev/null 2>&1
-while IFS='|' read -r figure ours peer theirs; do
-    row "$figure" "$ours" "$peer" "$theirs" "$(python3 -c "print($theirs/$ours)")" "faster by >= 10"
-done < <(python3 - "$json" <<'PY'
+json10=$(mktemp)
+searches "$index" "$json"
+searches "$data/text-10000/data-text.idx" "$json10"
+while IFS='|' read -r figure ours peer theirs ratio budget; do
+    row "$figure" "$ours" "$peer" "$theirs" "$ratio" "$budget"
+done < <(python3 - "$json" "$json10" <<'PY'
 import json, sys
 scans = {"ScanUtf32Search": "UTF-32, std::search", "ScanUtf16Like": "UTF-16, LikePattern",
          "ScanUtf8Memmem": "UTF-8, memmem"}
-runs = json.load(open(sys.argv[1]))["benchmarks"]
-med = {b["run_name"]: b for b in runs if b.get("aggregate_name") == "median"}
+def medians(path):
+    runs = json.load(open(path))["benchmarks"]
+    return runs, {b["run_name"]: b for b in runs if b.get("aggregate_name") == "median"}
+runs, med = medians(sys.argv[1])
+_, med10 = medians(sys.argv[2])
 for t in range(sum(name.startswith("Index/") for name in med)):
     ours = med[f"Index/{t}"]
     text = next(b["label"] for b in runs if b["run_name"] == f"Index/{t}" and "label" in b)
-    peers = [b for name, b in med.items() if name.startswith("Scan") and name.endswith(f"/{t}")]
-    fastest = min(peers, key=lambda b: b["real_time"])
-    peer = scans[fastest["run_name"].split("/")[0]]
-    print(f"text search \"{text}\" ({ours['matched']:.0f} of 2000)|{ours['real_time'] * 1e-3:.6f}|"
-          f"scan {peer}|{fastest['real_time'] * 1e-3:.6f}")
+    name = f"text search \"{text}\" ({ours['matched']:.0f} of 2000)"
+    seconds = ours["real_time"] * 1e-3
+    peers = [b for n, b in med.items() if n.startswith("Scan") and n.endswith(f"/{t}")]
+    if "%" not in text and "_" not in text:
+        fastest = min(peers, key=lambda b: b["real_time"])
+        peer = scans[fastest["run_name"].split("/")[0]]
+        theirs = fastest["real_time"] * 1e-3
+        print(f"{name}|{seconds:.6f}|scan {peer}|{theirs:.6f}|{theirs / seconds}|faster by >= 10")
+    print(f"{name}|{seconds:.6f}|100 ms|0.1|{seconds / 0.1}|<= 1")
+    per = med10[f"Index/{t}"]["real_time"] * 1e-3 / 10
+    print(f"  the same, 10000, per 1000 papers|{per:.6f}|2000, per 1000 papers|{seconds / 2:.6f}|"
+          f"{per / (seconds / 2)}|<= 1.2")
 PY
 )
-rm -f "$json"
+rm -f "$json" "$json10"
 
-# 7. The size of the index against the UTF-8 bytes of the folded texts it holds.
-read -r folded bytes < <("$build/bench/text_bench" size "$index")
-row "index of 2000 papers' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
-    "$(python3 -c "print($bytes/$folded)")" "<= 3"
+# 7. The size of the index against the UTF-8 bytes of the folded texts it holds; the writer's
+# peak memory (the whole process's, which holds one paper's text at a time) and time a paper,
+# 10,000 papers against 2,000.
+for n in 2000 10000; do
+    read -r folded bytes < <("$build/bench/text_bench" size "$data/text-$n/data-text.idx")
+    row "index of $n papers' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
+        "$(python3 -c "print($bytes/$folded)")" "<= 3"
+done
+row "index writer peak, 10000 papers (bytes)" "${write_peak[10000]}" "2000 papers" \
+    "${write_peak[2000]}" "$(python3 -c "print(${write_peak[10000]}/${write_peak[2000]})")" "<= 1.2"
+row "index writer, 10000 papers, per 1000" "$(python3 -c "print(${write_seconds[10000]}/10)")" \
+    "2000 papers, per 1000" "$(python3 -c "print(${write_seconds[2000]}/2)")" \
+    "$(python3 -c "print(${write_seconds[10000]}/5/${write_seconds[2000]})")" "<= 1.2"
 
 # 8. Indexing: the organiser's `index` over a program folder of 2,000 PDFs against pdftotext run
 # over the same PDFs, one process per PDF, as many at once as the command's threads read papers

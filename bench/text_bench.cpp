@@ -1,9 +1,12 @@
 // The paper text index over the benchmark papers' texts (bench/PaperText.h):
-//   text_bench write INDEX            writes the index; prints the seconds the writing took
+//   text_bench write INDEX [PAPERS]   writes the index of PAPERS papers (2,000 unless told);
+//                                     prints the seconds the writing took and the process's
+//                                     peak resident bytes
 //   text_bench size INDEX             prints the UTF-8 bytes of the folded texts an index holds
 //                                     and the index file's bytes
 //   text_bench search INDEX [FLAGS]   Google Benchmark: a search through the index against
-//                                     plain scans of the same folded texts held in memory
+//                                     plain scans of the same folded texts held in memory (of
+//                                     the 2,000 papers' index; of a larger one, the index alone)
 #include "BenchCatalogue.h"
 #include "PaperText.h"
 
@@ -14,12 +17,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +35,29 @@ namespace {
 constexpr std::size_t kPapers = 2'000;
 
 // The search texts: a common Persian word of four letters, a longer common one, a Persian
-// phrase typed with its zero-width non-joiner, an English phrase, and a word that a handful of
-// papers hold. Each is 4 or more characters: shorter ones are a scan by design.
+// phrase typed with its zero-width non-joiner, an English phrase, a word that a handful of
+// papers hold; one letter and two, as the first keys typed give them; patterns with '%' and '_'
+// (of two common words, whose candidates are most papers, and one with a piece of two letters,
+// whose candidates are compared with it).
 constexpr std::u16string_view kSearchTexts[] = {
-    u"داده", u"استفاده", u"شبکه‌های عصبی", u"federated learning", u"کروماتوگرافی",
+    u"داده",
+    u"استفاده",
+    u"شبکه‌های عصبی",
+    u"federated learning",
+    u"کروماتوگرافی",
+    u"ی",
+    u"در",
+    u"in",
+    u"یادگیری%عمیق",
+    u"یادگیری_عمیق",
+    u"fed%learning",
+    u"مدل%داده",
+    u"le_rning",
 };
+
+bool hasWildcards(std::u16string_view text) {
+    return text.find_first_of(u"%_") != std::u16string_view::npos;
+}
 
 struct Paper {
     std::int32_t id = 0;
@@ -41,9 +65,10 @@ struct Paper {
     std::u16string text;
 };
 
-std::vector<Paper> papers() {
-    const jet::TableSpec table = bench::benchCatalogue(kPapers);
-    std::vector<Paper> out;
+// The papers of the catalogue of `count`, each made when it is asked for: an index of many
+// papers is written without their texts all held at once.
+template <typename Each> void forEachPaper(std::size_t count, Each each) {
+    const jet::TableSpec table = bench::benchCatalogue(count);
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const auto& row = table.rows[i];
         Paper paper;
@@ -51,8 +76,13 @@ std::vector<Paper> papers() {
         paper.key = std::get<bool>(row[4]) ? u"oral\\" : u"poster\\";
         paper.key += std::get<std::u16string>(row[5]);
         paper.text = bench::paperText(i);
-        out.push_back(std::move(paper));
+        each(paper);
     }
+}
+
+std::vector<Paper> papers() {
+    std::vector<Paper> out;
+    forEachPaper(kPapers, [&](Paper& paper) { out.push_back(std::move(paper)); });
     return out;
 }
 
@@ -84,16 +114,23 @@ std::string utf8(std::u32string_view text) {
     return out;
 }
 
-int writeIndex(const std::filesystem::path& path) {
-    const auto all = papers();
-    const auto start = std::chrono::steady_clock::now();
-    textindex::IndexWriter writer(path);
-    for (const Paper& paper : all) {
-        writer.add(paper.id, paper.key, paper.text);
-    }
-    writer.commit();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("%.3f\n", took.count());
+// The time counts the writer's work alone, not the making of the texts.
+int writeIndex(const std::filesystem::path& path, std::size_t count) {
+    std::chrono::duration<double> took{0};
+    const auto timed = [&](auto work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        took += std::chrono::steady_clock::now() - start;
+    };
+    std::optional<textindex::IndexWriter> writer;
+    timed([&] { writer.emplace(path); });
+    forEachPaper(count, [&](const Paper& paper) {
+        timed([&] { writer->add(paper.id, paper.key, paper.text); });
+    });
+    timed([&] { writer->commit(); });
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %lld\n", took.count(), static_cast<long long>(usage.ru_maxrss) * 1024);
     return 0;
 }
 
@@ -203,13 +240,24 @@ void registerSearch(const std::string& name, std::u16string_view searchText, dou
 
 int runSearches(const std::filesystem::path& path, int argc, char** argv) {
     const textindex::IndexReader reader(path);
+    const bool peers = reader.papers().size() == kPapers;
+    // The scans that can answer a search text: a pattern needs LIKE.
+    const auto peersOf = [&](std::u16string_view text) {
+        std::vector<const Peer*> out;
+        for (const Peer& peer : kPeers) {
+            if (peers && (!hasWildcards(text) || std::string_view(peer.name) == "ScanUtf16Like")) {
+                out.push_back(&peer);
+            }
+        }
+        return out;
+    };
     // Every way must give the same papers, or the figures compare different searches.
     for (std::size_t t = 0; t < std::size(kSearchTexts); ++t) {
         const auto expected = indexSearch(reader, kSearchTexts[t]);
-        for (const Peer& peer : kPeers) {
-            if (peer.scan(kSearchTexts[t]) != expected) {
+        for (const Peer* peer : peersOf(kSearchTexts[t])) {
+            if (peer->scan(kSearchTexts[t]) != expected) {
                 std::fprintf(stderr, "text_bench: %s and the index disagree on text %zu\n",
-                             peer.name, t);
+                             peer->name, t);
                 return 1;
             }
         }
@@ -220,8 +268,8 @@ int runSearches(const std::filesystem::path& path, int argc, char** argv) {
         const std::string suffix = "/" + std::to_string(t);
         registerSearch("Index" + suffix, searchText, matched,
                        [&reader](std::u16string_view searched) { return reader.search(searched); });
-        for (const Peer& peer : kPeers) {
-            registerSearch(peer.name + suffix, searchText, matched, peer.scan);
+        for (const Peer* peer : peersOf(searchText)) {
+            registerSearch(peer->name + suffix, searchText, matched, peer->scan);
         }
     }
     benchmark::Initialize(&argc, argv);
@@ -235,14 +283,14 @@ int runSearches(const std::filesystem::path& path, int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::string_view mode = argc >= 3 ? argv[1] : "";
     if (mode != "write" && mode != "size" && mode != "search") {
-        std::fprintf(stderr,
-                     "usage: text_bench write|size INDEX | text_bench search INDEX [FLAGS]\n");
+        std::fprintf(stderr, "usage: text_bench write INDEX [PAPERS] | text_bench size INDEX | "
+                             "text_bench search INDEX [FLAGS]\n");
         return 2;
     }
     const std::filesystem::path path = argv[2];
     try {
         if (mode == "write") {
-            return writeIndex(path);
+            return writeIndex(path, argc >= 4 ? std::stoul(argv[3]) : kPapers);
         }
         if (mode == "size") {
             return measureSize(path);

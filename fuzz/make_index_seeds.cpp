@@ -1,11 +1,15 @@
-// Writes the seed corpus of the index fuzzer with the project's writer: an empty index, one of a
-// few papers in Persian and English, one with a paper without text.
+// Writes the seed corpus of the index fuzzer: with the project's writer an empty index, one of a
+// few papers in Persian and English, one with a paper without text; and the hostile indexes
+// (HostileIndex.h) of 4 MiB, 1 MiB and 64 KiB.
 // Usage: index_fuzz_seeds FOLDER
+
+#include "HostileIndex.h"
 
 #include "textindex/TextIndex.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -20,6 +24,25 @@ int main(int argc, char** argv) {
         papers.add(2, u"poster\\b", u"یادگیری فدرال برای تصاویر پزشکی، در زندگی روزانه");
         papers.add(7, u"poster\\c", u"");
         papers.commit();
+        // The hostile files of keys and grams at 4 MiB, whose entries take the memory; those of
+        // texts at 1 MiB, whose inflation (bounded by the file) takes an instrumented build's
+        // time; and all of them at 64 KiB.
+        for (const std::size_t bytes :
+             {std::size_t{4} << 20, std::size_t{1} << 20, std::size_t{64} << 10}) {
+            for (const hostile::Case& c : hostile::cases(bytes)) {
+                const std::string kind = c.name;
+                if (bytes == std::size_t{4} << 20 && kind.find("key") == std::string::npos &&
+                    kind.find("gram") == std::string::npos) {
+                    continue;
+                }
+                std::string name = "seed-hostile-" + std::to_string(bytes >> 10) + "k-";
+                for (const char ch : kind) {
+                    name.push_back(ch == ' ' ? '-' : ch);
+                }
+                std::ofstream out(folder / (name + ".idx"), std::ios::binary | std::ios::trunc);
+                out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+            }
+        }
     } catch (const textindex::IndexError& e) {
         std::fprintf(stderr, "index_fuzz_seeds: %s\n", e.what());
         return 1;

@@ -54,9 +54,17 @@ fi
     -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$corpus/findings/" \
     -print_final_stats=1 $campaign "$corpus" $samples
 
-# The text index: its seeds are a few KiB each (256 KiB leaves room to grow them).
+# The text index: its seeds are up to 4 MiB (and a little), for the hostile ones need many entries. The
+# reader's memory is a small multiple of the file's size, a search's work one of the texts'
+# sizes: 30 s, 1 GB or one allocation of 512 MB is a finding, as each hostile seed was before the
+# reader bounded them (it held over 1 GB at open for the 4 MiB of many papers after one key, and
+# took hours for one stream of 64 MiB named by every paper). 30 s, since the instrumented build
+# folds text some hundred times slower than a release build, and a search may fold eight times
+# the texts' compressed bytes. The sanitizer's quarantine is kept small, since the corpus of
+# inputs of some MiB takes much of that gigabyte.
 index_seconds=$((seconds / 2 > 10 ? seconds / 2 : 10))
 # shellcheck disable=SC2086
-exec "$build/fuzz/index_fuzzer" -max_total_time="$index_seconds" -max_len=262144 -timeout=10 \
-    -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$index_corpus/findings/" \
-    -print_final_stats=1 $campaign "$index_corpus"
+ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32} exec "$build/fuzz/index_fuzzer" \
+    -max_total_time="$index_seconds" -max_len=5242880 -timeout=30 -rss_limit_mb=1024 \
+    -malloc_limit_mb=512 -artifact_prefix="$index_corpus/findings/" -print_final_stats=1 \
+    $campaign "$index_corpus"

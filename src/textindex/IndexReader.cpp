@@ -20,14 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The papers whose texts a scan compares at a time: enough to keep every core busy, few enough
-// that their compressed texts take little memory.
-constexpr std::size_t kScanBatch = 256;
+// Trigrams a search reads the postings of, at most, for all its runs: a run of more is found
+// through some of them and its candidates compared with the pattern, so that a long search text
+// cannot make one search read the postings many times over.
+constexpr std::size_t kMaxCursors = 24;
 
 struct PaperRecord {
     std::int32_t id = 0;
     std::u16string key;
-    std::uint64_t textOffset = 0;
+    std::uint64_t textBegin = 0; // in texts
     std::uint32_t packedSize = 0;
     std::uint32_t textSize = 0;
 };
@@ -42,15 +43,15 @@ struct Section {
     }
 };
 
-// One trigram's postings in a search: the papers of its directory one after another, and for the
+// One gram's postings in a search: the papers of its directory one after another, and for the
 // paper it stands at, its places one after another.
 class TrigramCursor {
 public:
     TrigramCursor(std::span<const std::uint8_t> postings, std::uint32_t directorySize,
                   std::uint32_t offsetInRun)
-        : m_directory(postings.data()), m_directoryEnd(postings.data() + directorySize),
-          m_places(postings.data() + directorySize), m_placesSize(postings.size() - directorySize),
-          m_offsetInRun(offsetInRun) {}
+        : m_directory(postings.data() + (postings.size() - directorySize)),
+          m_directoryEnd(postings.data() + postings.size()), m_places(postings.data()),
+          m_placesSize(postings.size() - directorySize), m_offsetInRun(offsetInRun) {}
 
     // The next paper of the directory; false at its end. Throws through `damaged` for bytes that
     // cannot be a directory.
@@ -118,7 +119,7 @@ private:
 // stand there. Each step either moves a cursor or raises the value looked for, so the loop ends
 // with the bytes the cursors read.
 template <typename Cursor, typename Value, typename Advance>
-bool leapfrog(std::vector<Cursor>& cursors, Value value, Advance advance) {
+bool leapfrog(std::span<Cursor> cursors, Value value, Advance advance) {
     std::uint32_t target = value(cursors[0]);
     std::size_t agreeing = 1;
     for (std::size_t i = 1 % cursors.size(); agreeing < cursors.size();
@@ -149,11 +150,9 @@ struct IndexReader::State {
     std::vector<std::uint32_t> byId; // paper numbers, in ascending id order
     bool addedInIdOrder = true;
     Section texts;
-    Section trigrams;
-    std::uint64_t trigramCount = 0;
+    Section grams;
+    std::uint64_t gramCount = 0;
     Section postings;
-    // What reads from the file fill, where it is not mapped.
-    mutable std::vector<std::uint8_t> buffer;
 
     [[noreturn]] void damaged(const std::string& what) const {
         throw IndexError("the text index " + utf8Path(path) + " is damaged: " + what);
@@ -167,20 +166,31 @@ struct IndexReader::State {
         }
     }
 
-    struct TrigramEntry {
-        std::uint64_t offset = 0;
+    struct GramEntry {
+        std::uint64_t begin = 0; // in postings
         std::uint64_t size = 0;
         std::uint32_t directorySize = 0;
         std::uint32_t papers = 0;
     };
-    std::optional<TrigramEntry> findTrigram(std::uint64_t trigram) const;
-    std::vector<std::uint32_t> papersHolding(const std::u32string& run) const;
-    std::vector<std::uint32_t> candidates(const TextQuery& query) const;
+    std::optional<GramEntry> findGram(std::uint64_t gram, std::vector<std::uint8_t>& buffer) const;
+    // The papers whose folded text holds the run, ascending; `complete` is cleared when they
+    // may be more than those (the run was found through some of its trigrams only).
+    std::vector<std::uint32_t> papersHolding(const std::u32string& run, std::size_t& cursorsLeft,
+                                             bool& complete, const std::stop_token& stop) const;
+    using TrigramAt = std::pair<std::uint64_t, std::uint32_t>; // a gram, its place in a segment
+    static std::vector<std::uint32_t> coveringOffsets(std::size_t length);
+    std::vector<std::uint32_t> placedPapers(const std::vector<std::vector<TrigramAt>>& segments,
+                                            const std::vector<std::size_t>& lengths,
+                                            const std::stop_token& stop) const;
+    std::optional<std::vector<std::uint32_t>> placedMatches(const TextQuery& query,
+                                                            const std::stop_token& stop) const;
+    std::vector<std::uint32_t> candidates(const TextQuery& query, bool& complete,
+                                          const std::stop_token& stop) const;
 
-    std::string packedText(const PaperRecord& paper) const;
+    std::string_view packedText(const PaperRecord& paper, std::vector<std::uint8_t>& buffer) const;
     std::string utf8Text(const PaperRecord& paper) const;
     std::vector<TextMatch> scan(const std::vector<std::uint32_t>& candidates,
-                                const std::u16string& pattern) const;
+                                const std::u16string& pattern, const std::stop_token& stop) const;
     std::vector<TextMatch> matches(std::vector<std::uint32_t> found) const;
 };
 
@@ -189,6 +199,7 @@ void IndexReader::State::readHeader() {
     if (file->size() < format::kHeaderSize) {
         throw IndexError(utf8Path(path) + " is not a text index of PaperDesk");
     }
+    std::vector<std::uint8_t> buffer;
     const auto bytes = file->read(0, format::kHeaderSize, buffer);
     std::copy(bytes.begin(), bytes.end(), header);
     checkReads();
@@ -200,7 +211,8 @@ void IndexReader::State::readHeader() {
     const auto version = format::load<std::uint32_t>(header + h::kVersionAt);
     if (version != format::kVersion) {
         throw IndexError("the text index " + utf8Path(path) + " is of format " +
-                         std::to_string(version) + ", not " + std::to_string(format::kVersion));
+                         std::to_string(version) + ", not " + std::to_string(format::kVersion) +
+                         ": build it again with paperdesk-catalogue index");
     }
     builtAt = format::load<std::int64_t>(header + h::kBuiltAtAt);
     const std::uint64_t fileSize = file->size();
@@ -226,33 +238,53 @@ void IndexReader::State::readHeader() {
     postings = sized(h::kPostingsAt);
     const std::uint32_t paperCount = format::load<std::uint32_t>(header + h::kPaperCountAt);
     const Section entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
-    trigramCount = format::load<std::uint64_t>(header + h::kTrigramsAt + 8);
-    trigrams = counted(h::kTrigramsAt, trigramCount, format::kTrigramEntrySize);
+    gramCount = format::load<std::uint64_t>(header + h::kGramsAt + 8);
+    grams = counted(h::kGramsAt, gramCount, format::kGramEntrySize);
+    // Each section has bytes of its own.
+    Section all[] = {texts, keys, postings, entries, grams};
+    std::sort(std::begin(all), std::end(all),
+              [](const Section& a, const Section& b) { return a.offset < b.offset; });
+    for (std::size_t i = 1; i < std::size(all); ++i) {
+        if (all[i - 1].size > 0 && all[i].size > 0 &&
+            all[i - 1].offset + all[i - 1].size > all[i].offset) {
+            damaged("two of its parts overlap");
+        }
+    }
     readPapers(entries, keys);
 }
 
 void IndexReader::State::readPapers(const Section& entries, const Section& keys) {
+    std::vector<std::uint8_t> entryBuffer;
     std::vector<std::uint8_t> keyBuffer;
     const auto keyBytes = file->read(keys.offset, static_cast<std::size_t>(keys.size), keyBuffer);
-    const auto bytes = file->read(entries.offset, static_cast<std::size_t>(entries.size), buffer);
+    const auto bytes =
+        file->read(entries.offset, static_cast<std::size_t>(entries.size), entryBuffer);
     const std::size_t count = bytes.size() / format::kPaperEntrySize;
     papers.resize(count);
+    // Each paper's key and text start where the previous one's end: none can share a byte.
+    std::uint64_t keyBegin = 0;
+    std::uint64_t textBegin = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* e = bytes.data() + i * format::kPaperEntrySize;
         PaperRecord& p = papers[i];
         p.id = format::load<std::int32_t>(e);
-        const auto keySize = format::load<std::uint32_t>(e + 4);
-        const auto keyOffset = format::load<std::uint64_t>(e + 8);
-        p.textOffset = format::load<std::uint64_t>(e + 16);
-        p.packedSize = format::load<std::uint32_t>(e + 24);
-        p.textSize = format::load<std::uint32_t>(e + 28);
-        if (keySize > format::kMaxKeyBytes || !Section{0, keys.size}.holds(keyOffset, keySize) ||
-            !texts.holds(p.textOffset, p.packedSize) || p.textSize > format::kMaxTextBytes ||
-            (p.textSize == 0) != (p.packedSize == 0)) {
+        p.textSize = format::load<std::uint32_t>(e + 4);
+        const auto keyEnd = format::load<std::uint64_t>(e + 8);
+        const auto textEnd = format::load<std::uint64_t>(e + 16);
+        if (keyEnd < keyBegin || keyEnd > keys.size || keyEnd - keyBegin > format::kMaxKeyBytes ||
+            textEnd < textBegin || textEnd > texts.size ||
+            textEnd - textBegin > std::numeric_limits<std::uint32_t>::max() ||
+            p.textSize > format::kMaxTextBytes ||
+            p.textSize > (textEnd - textBegin) * format::kMaxInflation ||
+            (p.textSize == 0) != (textEnd == textBegin)) {
             damaged("paper " + std::to_string(p.id) + " is out of bounds");
         }
-        p.key = text::fromUtf8(
-            std::string_view(reinterpret_cast<const char*>(keyBytes.data() + keyOffset), keySize));
+        p.textBegin = textBegin;
+        p.packedSize = static_cast<std::uint32_t>(textEnd - textBegin);
+        p.key = text::fromUtf8(std::string_view(
+            reinterpret_cast<const char*>(keyBytes.data() + keyBegin), keyEnd - keyBegin));
+        keyBegin = keyEnd;
+        textBegin = textEnd;
     }
     byId.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -270,87 +302,185 @@ void IndexReader::State::readPapers(const Section& entries, const Section& keys)
     checkReads();
 }
 
-std::optional<IndexReader::State::TrigramEntry>
-IndexReader::State::findTrigram(std::uint64_t trigram) const {
+std::optional<IndexReader::State::GramEntry>
+IndexReader::State::findGram(std::uint64_t gram, std::vector<std::uint8_t>& buffer) const {
     std::uint64_t low = 0;
-    std::uint64_t high = trigramCount;
+    std::uint64_t high = gramCount;
+    const auto endOf = [&](std::uint64_t entry) {
+        return format::load<std::uint64_t>(
+            file->read(grams.offset + entry * format::kGramEntrySize + 8, 8, buffer).data());
+    };
     while (low < high) {
         const std::uint64_t middle = low + (high - low) / 2;
-        const std::uint8_t* e = file->read(trigrams.offset + middle * format::kTrigramEntrySize,
-                                           format::kTrigramEntrySize, buffer)
+        const std::uint8_t* e = file->read(grams.offset + middle * format::kGramEntrySize,
+                                           format::kGramEntrySize, buffer)
                                     .data();
         const auto found = format::load<std::uint64_t>(e);
-        if (found < trigram) {
+        if (found < gram) {
             low = middle + 1;
-        } else if (found > trigram) {
+        } else if (found > gram) {
             high = middle;
         } else {
-            TrigramEntry entry{
-                format::load<std::uint64_t>(e + 8), format::load<std::uint64_t>(e + 16),
-                format::load<std::uint32_t>(e + 24), format::load<std::uint32_t>(e + 28)};
-            if (!postings.holds(entry.offset, entry.size) || entry.directorySize > entry.size ||
-                entry.size > std::numeric_limits<std::size_t>::max() ||
-                entry.papers > papers.size()) {
-                damaged("a trigram's postings lie outside it");
+            const auto end = format::load<std::uint64_t>(e + 8);
+            GramEntry entry{0, 0, format::load<std::uint32_t>(e + 16),
+                            format::load<std::uint32_t>(e + 20)};
+            entry.begin = middle == 0 ? 0 : endOf(middle - 1);
+            // A directory entry takes two bytes at least.
+            if (entry.begin > end || end > postings.size ||
+                end - entry.begin > std::numeric_limits<std::size_t>::max() ||
+                entry.directorySize > end - entry.begin || entry.papers > papers.size() ||
+                entry.papers > entry.directorySize / 2) {
+                damaged("a gram's postings lie outside it");
             }
+            entry.size = end - entry.begin;
             return entry;
         }
     }
     return std::nullopt;
 }
 
-// The papers whose folded text holds the run, ascending. The trigrams at every third place of
-// the run, and its last, cover each of its characters: a paper holds the run exactly where they
-// all stand at their places in it.
-std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32string& run) const {
+// The papers whose folded text holds the run, ascending. A single code point or a pair is found
+// in the directory of its gram. For a longer run, the trigrams at every third place of it, and
+// its last, cover each of its characters: a paper holds the run exactly where they all stand at
+// their places in it.
+std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32string& run,
+                                                             std::size_t& cursorsLeft,
+                                                             bool& complete,
+                                                             const std::stop_token& stop) const {
     std::vector<std::uint32_t> found;
+    const auto paperCount = static_cast<std::uint32_t>(papers.size());
+    const auto broken = [this] { damaged("a gram's postings cannot be read"); };
+    if (run.size() < 3) {
+        std::vector<std::uint8_t> buffer;
+        const auto entry = findGram(
+            run.size() == 1 ? format::single(run[0]) : format::pair(run[0], run[1]), buffer);
+        if (!entry) {
+            return found;
+        }
+        TrigramCursor cursor(file->read(postings.offset + entry->begin,
+                                        static_cast<std::size_t>(entry->size), buffer),
+                             entry->directorySize, 0);
+        while (cursor.nextPaper(paperCount, broken)) {
+            found.push_back(cursor.paper());
+        }
+        return found;
+    }
+    std::vector<std::uint32_t> offsets = coveringOffsets(run.size());
+    // Past the search's share of trigrams, some of them spread over the run find a superset.
+    const std::size_t allowed = std::max<std::size_t>(1, std::min(cursorsLeft, offsets.size()));
+    if (allowed < offsets.size()) {
+        std::vector<std::uint32_t> some;
+        for (std::size_t i = 0; i < allowed; ++i) {
+            some.push_back(
+                offsets[i * (offsets.size() - 1) / std::max<std::size_t>(1, allowed - 1)]);
+        }
+        offsets = std::move(some);
+        complete = false;
+    }
+    cursorsLeft -= std::min(cursorsLeft, offsets.size());
+    std::vector<TrigramAt> trigrams;
+    for (const std::uint32_t o : offsets) {
+        trigrams.emplace_back(format::trigram(run[o], run[o + 1], run[o + 2]), o);
+    }
+    return placedPapers({trigrams}, {run.size()}, stop);
+}
+
+// The trigrams' places in a run of `length` code points (3 or more) that cover each of its
+// characters: every third, and the last.
+std::vector<std::uint32_t> IndexReader::State::coveringOffsets(std::size_t length) {
     std::vector<std::uint32_t> offsets;
-    for (std::size_t o = 0; o + 3 <= run.size(); o += 3) {
+    for (std::size_t o = 0; o + 3 <= length; o += 3) {
         offsets.push_back(static_cast<std::uint32_t>(o));
     }
-    if (offsets.back() != run.size() - 3) {
-        offsets.push_back(static_cast<std::uint32_t>(run.size() - 3));
+    if (offsets.back() != length - 3) {
+        offsets.push_back(static_cast<std::uint32_t>(length - 3));
     }
+    return offsets;
+}
+
+// The papers in whose folded text each segment stands in turn, none overlapping the one
+// before, ascending. A segment stands at a place where all its trigrams stand at their places
+// in it; its earliest place after the one before will do. The cursors walk the directories
+// side by side, each segment's rarest leading, and read places only in the papers that hold
+// every trigram, and there only until the segments are placed.
+std::vector<std::uint32_t>
+IndexReader::State::placedPapers(const std::vector<std::vector<TrigramAt>>& segments,
+                                 const std::vector<std::size_t>& lengths,
+                                 const std::stop_token& stop) const {
+    std::vector<std::uint32_t> found;
     struct List {
-        TrigramEntry entry;
+        GramEntry entry;
         std::uint32_t offset = 0;
         std::vector<std::uint8_t> buffer;
     };
     std::vector<List> lists;
-    for (const std::uint32_t o : offsets) {
-        const auto entry = findTrigram(format::trigram(run[o], run[o + 1], run[o + 2]));
-        if (!entry) {
-            return found;
+    std::vector<std::size_t> ends; // of each segment's lists
+    for (const auto& trigrams : segments) {
+        const std::size_t begin = lists.size();
+        for (const auto& [gram, offset] : trigrams) {
+            List list;
+            const auto entry = findGram(gram, list.buffer);
+            if (!entry) {
+                return found;
+            }
+            list.entry = *entry;
+            list.offset = offset;
+            lists.push_back(std::move(list));
         }
-        lists.push_back({*entry, o, {}});
+        std::sort(lists.begin() + static_cast<std::ptrdiff_t>(begin), lists.end(),
+                  [](const List& a, const List& b) { return a.entry.papers < b.entry.papers; });
+        ends.push_back(lists.size());
     }
-    // The rarest trigram leads: the others are only read where it stands.
-    std::sort(lists.begin(), lists.end(),
-              [](const List& a, const List& b) { return a.entry.papers < b.entry.papers; });
+    // A trigram read more than once is read once (where the file is read rather than mapped,
+    // its bytes are held once).
     std::vector<TrigramCursor> cursors;
+    std::vector<std::span<const std::uint8_t>> read;
     cursors.reserve(lists.size());
-    for (List& l : lists) {
-        const auto bytes = file->read(postings.offset + l.entry.offset,
-                                      static_cast<std::size_t>(l.entry.size), l.buffer);
-        cursors.emplace_back(bytes, l.entry.directorySize, l.offset);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        List& l = lists[i];
+        std::size_t same = 0;
+        while (same < i && (lists[same].entry.begin != l.entry.begin ||
+                            lists[same].entry.size != l.entry.size)) {
+            ++same;
+        }
+        read.push_back(same < i ? read[same]
+                                : file->read(postings.offset + l.entry.begin,
+                                             static_cast<std::size_t>(l.entry.size), l.buffer));
+        cursors.emplace_back(read.back(), l.entry.directorySize, l.offset);
     }
     const auto paperCount = static_cast<std::uint32_t>(papers.size());
-    const auto broken = [this] { damaged("a trigram's postings cannot be read"); };
+    const auto broken = [this] { damaged("a gram's postings cannot be read"); };
     const auto nextPaper = [&](TrigramCursor& c) { return c.nextPaper(paperCount, broken); };
     const auto paperOf = [](const TrigramCursor& c) { return c.paper(); };
     const auto nextStart = [&](TrigramCursor& c) { return c.nextStart(broken); };
     const auto startOf = [](const TrigramCursor& c) { return c.start(); };
+    // Each segment's first place at or after `from`; false when it has none.
+    const auto place = [&](std::span<TrigramCursor> segment, std::uint64_t from) {
+        for (TrigramCursor& c : segment) {
+            do {
+                if (!nextStart(c)) {
+                    return false;
+                }
+            } while (c.start() < from);
+        }
+        return leapfrog(segment, startOf, nextStart);
+    };
     for (TrigramCursor& c : cursors) {
         if (!nextPaper(c)) {
             return found;
         }
     }
-    while (leapfrog(cursors, paperOf, nextPaper)) {
+    const std::span<TrigramCursor> all(cursors);
+    while (!stop.stop_requested() && leapfrog(all, paperOf, nextPaper)) {
+        std::uint64_t from = 0;
         bool placed = true;
-        for (TrigramCursor& c : cursors) {
-            placed = placed && nextStart(c);
+        for (std::size_t s = 0; s < segments.size() && placed; ++s) {
+            const std::size_t begin = s == 0 ? 0 : ends[s - 1];
+            const auto segment = all.subspan(begin, ends[s] - begin);
+            placed = place(segment, from);
+            from = placed ? segment[0].start() + std::uint64_t{lengths[s]} : 0;
         }
-        if (placed && leapfrog(cursors, startOf, nextStart)) {
+        if (placed) {
             found.push_back(cursors[0].paper());
         }
         if (!nextPaper(cursors[0])) {
@@ -360,11 +490,45 @@ std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32strin
     return found;
 }
 
+// The papers whose text matches a placeable pattern, ascending; nothing when it needs more
+// trigrams than a search may read.
+std::optional<std::vector<std::uint32_t>>
+IndexReader::State::placedMatches(const TextQuery& query, const std::stop_token& stop) const {
+    std::vector<std::vector<TrigramAt>> segments;
+    std::vector<std::size_t> lengths;
+    std::size_t count = 0;
+    for (const TextQuery::Segment& segment : query.segments) {
+        std::vector<TrigramAt> trigrams;
+        for (const auto& piece : segment.pieces) {
+            const std::u32string& t = piece.text;
+            for (const std::uint32_t o : coveringOffsets(t.size())) {
+                trigrams.emplace_back(format::trigram(t[o], t[o + 1], t[o + 2]),
+                                      static_cast<std::uint32_t>(piece.offset + o));
+            }
+        }
+        count += trigrams.size();
+        segments.push_back(std::move(trigrams));
+        lengths.push_back(segment.length);
+    }
+    if (count > kMaxCursors) {
+        return std::nullopt;
+    }
+    return placedPapers(segments, lengths, stop);
+}
+
 // The papers that may match the query, ascending: those that hold every run.
-std::vector<std::uint32_t> IndexReader::State::candidates(const TextQuery& query) const {
-    std::vector<std::uint32_t> found = papersHolding(query.runs.front());
+std::vector<std::uint32_t> IndexReader::State::candidates(const TextQuery& query, bool& complete,
+                                                          const std::stop_token& stop) const {
+    std::size_t cursorsLeft = kMaxCursors;
+    std::vector<std::uint32_t> found =
+        papersHolding(query.runs.front(), cursorsLeft, complete, stop);
     for (std::size_t r = 1; r < query.runs.size() && !found.empty(); ++r) {
-        const std::vector<std::uint32_t> more = papersHolding(query.runs[r]);
+        if (cursorsLeft == 0 && query.runs[r].size() >= 3) {
+            complete = false;
+            continue;
+        }
+        const std::vector<std::uint32_t> more =
+            papersHolding(query.runs[r], cursorsLeft, complete, stop);
         std::vector<std::uint32_t> both;
         std::set_intersection(found.begin(), found.end(), more.begin(), more.end(),
                               std::back_inserter(both));
@@ -373,79 +537,77 @@ std::vector<std::uint32_t> IndexReader::State::candidates(const TextQuery& query
     return found;
 }
 
-std::string IndexReader::State::packedText(const PaperRecord& paper) const {
-    const auto bytes = file->read(texts.offset + paper.textOffset, paper.packedSize, buffer);
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+std::string_view IndexReader::State::packedText(const PaperRecord& paper,
+                                                std::vector<std::uint8_t>& buffer) const {
+    const auto bytes = file->read(texts.offset + paper.textBegin, paper.packedSize, buffer);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::string IndexReader::State::utf8Text(const PaperRecord& paper) const {
+    std::vector<std::uint8_t> buffer;
     std::string utf8;
-    if (!format::decompress(packedText(paper), paper.textSize, utf8)) {
+    if (!format::decompress(packedText(paper, buffer), paper.textSize, utf8)) {
         damaged("the text of paper " + std::to_string(paper.id) + " cannot be read");
     }
     return utf8;
 }
 
 // The candidates whose texts match the pattern. Decompressing the texts is most of the time a
-// scan takes: they are compared side by side on several cores, each worker with a pattern of
-// its own (a LikePattern is for one thread at a time).
+// scan takes: they are compared side by side on several cores, each worker with a pattern and
+// buffers of its own (a LikePattern is for one thread at a time), reading its candidates' bytes
+// where they lie.
 std::vector<TextMatch> IndexReader::State::scan(const std::vector<std::uint32_t>& candidates,
-                                                const std::u16string& pattern) const {
-    struct Candidate {
-        std::uint32_t paper = 0;
-        std::string packed;
-        bool matched = false;
-        bool damaged = false;
-    };
+                                                const std::u16string& pattern,
+                                                const std::stop_token& stop) const {
     struct Worker {
         std::unique_ptr<search::LikePattern> pattern;
+        std::vector<std::uint8_t> buffer;
         std::string utf8;
         std::exception_ptr failure;
     };
-    std::vector<Worker> workers;
-    std::vector<Candidate> batch;
-    std::vector<std::uint32_t> found;
-    const auto compare = [&] {
-        const unsigned count = catalogue::workerCount(batch.size());
-        if (workers.size() < count) {
-            workers.resize(count);
+    enum : std::uint8_t { kNoMatch, kMatch, kDamaged };
+    const unsigned count = catalogue::workerCount(candidates.size());
+    std::vector<Worker> workers(count);
+    std::vector<std::uint8_t> outcome(candidates.size(), kNoMatch);
+    catalogue::runBlocks(candidates.size(), count, [&](std::size_t i, unsigned w) {
+        Worker& worker = workers[w];
+        if (worker.failure || stop.stop_requested()) {
+            return;
         }
-        catalogue::runBlocks(batch.size(), count, [&](std::size_t i, unsigned w) {
-            Worker& worker = workers[w];
-            Candidate& c = batch[i];
-            try {
-                if (!worker.pattern) {
-                    worker.pattern = std::make_unique<search::LikePattern>(pattern);
-                }
-                c.damaged = !format::decompress(c.packed, papers[c.paper].textSize, worker.utf8);
-                c.matched = !c.damaged && worker.pattern->matches(text::fromUtf8(worker.utf8));
-            } catch (...) { // out of memory
-                worker.failure = std::current_exception();
+        const PaperRecord& paper = papers[candidates[i]];
+        try {
+            if (!worker.pattern) {
+                worker.pattern = std::make_unique<search::LikePattern>(pattern);
             }
-        });
-        for (Worker& worker : workers) {
-            if (worker.failure) {
-                std::rethrow_exception(worker.failure);
-            }
+            // The pattern starts and ends with '%': a prefix that matches will do.
+            const auto inflated =
+                format::decompressFinding(packedText(paper, worker.buffer), paper.textSize,
+                                          worker.utf8, [&](std::size_t prefix) {
+                                              return worker.pattern->matches(text::fromUtf8(
+                                                  std::string_view(worker.utf8).substr(0, prefix)));
+                                          });
+            outcome[i] = inflated == format::Inflated::Damaged ? kDamaged
+                         : inflated == format::Inflated::Found ? kMatch
+                                                               : kNoMatch;
+        } catch (...) { // out of memory, or a read that failed
+            worker.failure = std::current_exception();
         }
-        for (const Candidate& c : batch) {
-            if (c.damaged) {
-                damaged("the text of paper " + std::to_string(papers[c.paper].id) +
-                        " cannot be read");
-            }
-            if (c.matched) {
-                found.push_back(c.paper);
-            }
-        }
-        batch.clear();
-    };
-    for (const std::uint32_t paper : candidates) {
-        batch.push_back({paper, packedText(papers[paper])});
-        if (batch.size() == kScanBatch) {
-            compare();
+    });
+    for (Worker& worker : workers) {
+        if (worker.failure) {
+            std::rethrow_exception(worker.failure);
         }
     }
-    compare();
+    std::vector<std::uint32_t> found;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (outcome[i] == kDamaged) {
+            damaged("the text of paper " + std::to_string(papers[candidates[i]].id) +
+                    " cannot be read");
+        }
+        if (outcome[i] == kMatch) {
+            found.push_back(candidates[i]);
+        }
+    }
     return matches(std::move(found));
 }
 
@@ -473,17 +635,26 @@ IndexReader::IndexReader(const std::filesystem::path& path) : m_state(std::make_
 IndexReader::~IndexReader() = default;
 
 std::vector<TextMatch> IndexReader::search(std::u16string_view searchText) const {
+    return search(searchText, std::stop_token());
+}
+
+std::vector<TextMatch> IndexReader::search(std::u16string_view searchText,
+                                           std::stop_token stop) const {
     const State& s = *m_state;
     const TextQuery query = makeTextQuery(searchText);
     std::vector<TextMatch> result;
     if (query.matchesAll) {
         result = s.matches(s.byId);
     } else if (query.runs.empty()) {
-        result = s.scan(s.byId, query.pattern);
-    } else if (query.exact) {
-        result = s.matches(s.candidates(query));
+        result = s.scan(s.byId, query.pattern, stop);
+    } else if (auto placed =
+                   query.exact || !query.placeable ? std::nullopt : s.placedMatches(query, stop)) {
+        result = s.matches(std::move(*placed));
     } else {
-        result = s.scan(s.candidates(query), query.pattern);
+        bool complete = true;
+        std::vector<std::uint32_t> found = s.candidates(query, complete, stop);
+        result = query.exact && complete ? s.matches(std::move(found))
+                                         : s.scan(found, query.pattern, stop);
     }
     s.checkReads();
     return result;

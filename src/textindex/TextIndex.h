@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,24 +43,29 @@ public:
 
 private:
     friend class IndexWriter;
-    // One trigram of the folded text and its places, m_places[begin, begin + size).
-    struct Trigram {
-        std::uint64_t trigram = 0;
-        std::size_t begin = 0;
-        std::size_t size = 0;
+    // One gram of the folded text and its places, m_places[begin, begin + size).
+    struct Gram {
+        std::uint64_t gram = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t size = 0;
     };
     std::string m_packed; // the stored form's UTF-8, compressed
     std::size_t m_length = 0;
-    std::vector<Trigram> m_trigrams; // ascending
-    std::string m_places;            // the places of all of them, as the index holds them
+    std::vector<Gram> m_grams; // ascending
+    std::string m_places;      // the places of all of them, as the index holds them
 };
 
 // Writes a new index. Nothing reaches `path` until commit(): the index is built in a temporary
 // file beside it and renamed over it at the end, so that a failed or interrupted build leaves
-// the previous index as it was.
+// the previous index as it was. Its memory stays within a fixed budget whatever the number of
+// papers (a few dozen bytes a paper aside): the places of the papers' grams are spilled in
+// sorted runs to temporary files beside the target (named as the index's own temporary file,
+// with ".run-N" or ".grams" after it), merged at commit() and removed whatever happens.
 class IndexWriter {
 public:
     explicit IndexWriter(std::filesystem::path path);
+    // With the bytes of places held before a spill (for tests: the default is 48 MiB).
+    IndexWriter(std::filesystem::path path, std::size_t spillBudget);
     ~IndexWriter();
     IndexWriter(const IndexWriter&) = delete;
     IndexWriter& operator=(const IndexWriter&) = delete;
@@ -86,8 +93,9 @@ struct TextMatch {
 };
 
 // An index opened read-only. Opening checks that the file is an index of ours, of this format;
-// every later call may still find damage and throw IndexError. Not for use from several threads
-// at once.
+// every later call may still find damage and throw IndexError. The const calls may run on any
+// thread, several at once. What one search takes, in memory and in time, is bounded by a small
+// multiple of the file's size, whatever the file holds.
 class IndexReader {
 public:
     // Throws IndexError when the file is missing, foreign, of another version, or damaged.
@@ -99,6 +107,10 @@ public:
     // The papers whose text matches "%" + searchText + "%" under the search's comparison rules
     // (search/LikePattern.h), in ascending id order. The search text is data only.
     std::vector<TextMatch> search(std::u16string_view searchText) const;
+    // The same, stopping early once `stop` is requested (looked at often enough that a search
+    // stops within milliseconds): what it then returns is incomplete, and the caller, who asked
+    // for the stop, discards it.
+    std::vector<TextMatch> search(std::u16string_view searchText, std::stop_token stop) const;
 
     // A paper's text as added (white space runs made one space), or nothing when the index has
     // no paper with this id.

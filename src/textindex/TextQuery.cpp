@@ -29,6 +29,7 @@ TextQuery makeTextQuery(std::u16string_view searchText) {
         std::u16string_view(query.pattern).substr(1, query.pattern.size() - 2);
 
     std::vector<std::u32string> runs;
+    std::vector<TextQuery::Segment> segments(1);
     bool anyOne = false;
     bool wildcards = false;
     bool literalLeft = false;
@@ -43,11 +44,36 @@ TextQuery makeTextQuery(std::u16string_view searchText) {
         }
         std::u32string run = format::foldedForm(text.substr(start, i - start));
         literalLeft = literalLeft || !run.empty();
-        if (run.size() >= 3) {
+        TextQuery::Segment& segment = segments.back();
+        if (!run.empty()) {
+            segment.pieces.push_back({run, segment.length});
+            segment.length += run.size();
             runs.push_back(std::move(run));
+        }
+        if (i < text.size() && text[i] == u'_') {
+            segment.edgeAnyOne = segment.edgeAnyOne || segment.length == 0;
+            ++segment.length;
+        } else if (i < text.size()) {
+            segments.emplace_back();
         }
         start = i + 1;
     }
+    // A segment that ends in '_' (its last piece short of its length) is not placed either.
+    query.placeable = true;
+    for (TextQuery::Segment& segment : segments) {
+        if (segment.length == 0) {
+            continue;
+        }
+        const bool endsInPiece =
+            !segment.pieces.empty() &&
+            segment.pieces.back().offset + segment.pieces.back().text.size() == segment.length;
+        query.placeable = query.placeable && !segment.edgeAnyOne && endsInPiece;
+        for (const auto& piece : segment.pieces) {
+            query.placeable = query.placeable && piece.text.size() >= 3;
+        }
+        query.segments.push_back(std::move(segment));
+    }
+    query.placeable = query.placeable && !query.segments.empty();
     query.matchesAll = !anyOne && !literalLeft;
     // The longest runs find the fewest candidates.
     std::stable_sort(

@@ -6,20 +6,37 @@
 
 namespace textindex {
 
-// How the index answers a search text: the literal runs whose places find the candidates and
-// whether they need a closer look. A literal search text (no '%' or '_') of three characters or
-// more is one run, whose matches are exactly the substring matches of the folded texts. With
-// wildcards, each literal run of three characters or more must be in a match, and each
-// candidate is compared with the whole pattern. Without any such run, every text is compared.
+// How the index answers a search text: the literal runs whose grams find the candidates and
+// whether they need a closer look. A literal search text (no '%' or '_') is one run, whose
+// matches are exactly the substring matches of the folded texts. With wildcards, each literal
+// run must be in a match, and each candidate is compared with the whole pattern. Without any
+// literal run, every text is compared.
 struct TextQuery {
     // "%" + the search text + "%", lone surrogates made U+FFFD as in the stored texts.
     std::u16string pattern;
-    // The folded literal runs of three characters or more, the longest first.
+    // The folded literal runs (none empty), the longest first.
     std::vector<std::u32string> runs;
     // The runs' matches are the answer as they are.
     bool exact = false;
     // The pattern matches any text, an empty one too.
     bool matchesAll = false;
+
+    // The pattern between its '%': folded literal pieces at their places in it, '_' between
+    // them. A text matches when its folded form holds each segment in turn, none overlapping the
+    // one before (the earliest place of each, after the one before, will do).
+    struct Segment {
+        struct Piece {
+            std::u32string text;
+            std::size_t offset = 0;
+        };
+        std::vector<Piece> pieces;
+        std::size_t length = 0;  // in code points, '_' one each
+        bool edgeAnyOne = false; // it starts with '_'
+    };
+    std::vector<Segment> segments; // none empty
+    // The segments can be placed by the trigrams' places alone: each starts and ends with a
+    // piece, and every piece is three code points or more.
+    bool placeable = false;
 };
 
 TextQuery makeTextQuery(std::u16string_view searchText);

@@ -122,8 +122,11 @@ TEST_F(TextIndexDamage, NoIndexOrNotAnIndex) {
     }
     write(noise);
     EXPECT_NE(message().find("is not a text index of PaperDesk"), std::string::npos);
-    write(withField<std::uint32_t>(m_bytes, header::kVersionAt, 1));
-    EXPECT_NE(message().find("is of format 1, not 2"), std::string::npos) << message();
+    write(withField<std::uint32_t>(m_bytes, header::kVersionAt, 2));
+    EXPECT_NE(message().find("is of format 2, not 3: build it again with paperdesk-catalogue "
+                             "index"),
+              std::string::npos)
+        << message();
 }
 
 // Cut short anywhere, the file's parts no longer fit in it.
@@ -140,9 +143,19 @@ TEST_F(TextIndexDamage, FieldsThatCannotBe) {
     const std::uint64_t huge = ~std::uint64_t{0};
     const std::uint32_t entries = field<std::uint32_t>(m_bytes, header::kPaperCountAt);
     const std::uint64_t papersAt = field<std::uint64_t>(m_bytes, header::kPapersAt);
-    // The first paper's entry: id, key size, key offset, text offset, compressed and text sizes.
+    const std::uint64_t gramsAt = field<std::uint64_t>(m_bytes, header::kGramsAt);
+    // The first two papers' entries: id, text size, end of the key, end of the compressed text.
     const std::size_t paper = static_cast<std::size_t>(papersAt);
-    const std::uint64_t textSize = field<std::uint32_t>(m_bytes, paper + 28);
+    const std::size_t second = paper + textindex::format::kPaperEntrySize;
+    const std::uint64_t textSize = field<std::uint32_t>(m_bytes, paper + 4);
+    const std::uint64_t keyEnd = field<std::uint64_t>(m_bytes, paper + 8);
+    const std::uint64_t textEnd = field<std::uint64_t>(m_bytes, paper + 16);
+    // The entry of a gram the searches read: gram, end of its postings, directory size, papers.
+    std::size_t gram = static_cast<std::size_t>(gramsAt);
+    while (field<std::uint64_t>(m_bytes, gram) != textindex::format::trigram(U'f', U'e', U'd')) {
+        gram += textindex::format::kGramEntrySize;
+        ASSERT_LT(gram, m_bytes.size());
+    }
     ASSERT_GT(entries, 1u);
     ASSERT_GT(textSize, 0u);
     const std::string cases[] = {
@@ -153,17 +166,29 @@ TEST_F(TextIndexDamage, FieldsThatCannotBe) {
         withField<std::uint64_t>(m_bytes, header::kPapersAt, huge - 10),
         withField<std::uint64_t>(m_bytes, header::kKeysAt, 0),
         withField<std::uint64_t>(m_bytes, header::kKeysAt + 8, size),
-        withField<std::uint64_t>(m_bytes, header::kTrigramsAt, size - 16),
-        withField<std::uint64_t>(m_bytes, header::kTrigramsAt + 8, huge / 16),
+        withField<std::uint64_t>(m_bytes, header::kGramsAt, size - 16),
+        withField<std::uint64_t>(m_bytes, header::kGramsAt + 8, huge / 16),
         withField<std::uint64_t>(m_bytes, header::kPostingsAt + 8, size),
-        withField<std::uint32_t>(m_bytes, paper + 4, 5000),          // key too long
+        // Sections that share bytes: the keys over the papers' entries, the grams over texts.
+        withField<std::uint64_t>(m_bytes, header::kKeysAt, papersAt),
+        withField<std::uint64_t>(m_bytes, header::kGramsAt, textindex::format::kHeaderSize),
+        withField<std::uint64_t>(m_bytes, paper + 8, 5000),          // key too long
         withField<std::uint64_t>(m_bytes, paper + 8, huge),          // key outside
+        withField<std::uint64_t>(m_bytes, second + 8, keyEnd - 1),   // keys overlap
         withField<std::uint64_t>(m_bytes, paper + 16, huge - 1),     // text outside
-        withField<std::uint32_t>(m_bytes, paper + 24, 0),            // text without bytes
-        withField<std::uint32_t>(m_bytes, paper + 28, 0),            // bytes without text
-        withField<std::uint32_t>(m_bytes, paper + 28, textSize + 1), // another size
-        withField<std::uint32_t>(m_bytes, paper + 28, 1u << 30),     // past any paper
-        withField<std::int32_t>(m_bytes, paper + 32, field<std::int32_t>(m_bytes, paper)), // twice
+        withField<std::uint64_t>(m_bytes, second + 16, textEnd - 1), // texts overlap
+        withField<std::uint64_t>(m_bytes, paper + 16, 0),            // text without bytes
+        withField<std::uint32_t>(m_bytes, paper + 4, 0),             // bytes without text
+        withField<std::uint32_t>(m_bytes, paper + 4, textSize + 1),  // another size
+        withField<std::uint32_t>(m_bytes, paper + 4, textSize - 1),  // a stream that goes on
+        withField<std::uint32_t>(m_bytes, paper + 4,
+                                 static_cast<std::uint32_t>(textEnd * 9)), // past the bound
+        withField<std::uint32_t>(m_bytes, paper + 4, 1u << 30),             // past any paper
+        withField<std::int32_t>(m_bytes, second, field<std::int32_t>(m_bytes, paper)), // twice
+        withField<std::uint64_t>(m_bytes, gram + 8, huge),         // postings outside
+        withField<std::uint64_t>(m_bytes, gram + 8, 0),            // postings go back
+        withField<std::uint32_t>(m_bytes, gram + 16, ~0u),         // directory outside
+        withField<std::uint32_t>(m_bytes, gram + 20, entries + 1), // more papers than all
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -94,6 +97,60 @@ TEST(TextIndexFile, CommitReplacesAnIndexAndAnUnfinishedOneLeavesIt) {
     ASSERT_EQ(papers.size(), 1u);
     EXPECT_EQ(papers[0].paper.paperKey, u"oral\\new");
     EXPECT_EQ(reader.paperText(2), u"the new text");
+}
+
+// Written through runs spilled at every paper (more of them than are merged at once), the index
+// is the one written in memory, byte for byte but its time; the runs are gone once it is
+// committed, or given up.
+TEST(TextIndexFile, SpilledRunsMakeTheSameIndex) {
+    testsupport::TemporaryFolder folder;
+    std::mt19937 random(5);
+    std::vector<Paper> papers;
+    for (std::int32_t id = 1; id <= 220; ++id) {
+        std::u16string text;
+        for (std::size_t i = 0, n = random() % 400; i < n; ++i) {
+            text.push_back(u"abc دی\n"[random() % 7]);
+        }
+        papers.push_back({id * 3 % 221, u"oral\\p" + std::u16string(1, u'a' + id % 26), text});
+    }
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        std::fill_n(bytes.begin() + 16, 8, '\0'); // when it was built
+        return bytes;
+    };
+    const auto write = [&](const fs::path& path, std::size_t budget) {
+        IndexWriter writer(path, budget);
+        for (const Paper& p : papers) {
+            writer.add(p.id, p.key, p.text);
+        }
+        writer.commit();
+    };
+    write(folder.path() / "held.idx", std::size_t{64} << 20);
+    write(folder.path() / "spilled.idx", 1);
+    EXPECT_EQ(bytesOf(folder.path() / "spilled.idx"), bytesOf(folder.path() / "held.idx"));
+    {
+        IndexWriter unfinished(folder.path() / "unfinished.idx", 1);
+        for (const Paper& p : papers) {
+            unfinished.add(p.id, p.key, p.text);
+        }
+        EXPECT_GT(names(folder.path()).size(), 10u); // its runs
+    }
+    auto left = names(folder.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{"held.idx", "spilled.idx"}));
+}
+
+// A text that repeats itself compresses far past what the reader takes as sound: the writer
+// stores it so that it is read back.
+TEST(TextIndexFile, RepetitiveTextIsReadBack) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    const std::u16string text = std::u16string(300000, u'a') + u" end";
+    writeIndex(path, {{1, u"oral\\a", text}});
+    const IndexReader reader(path);
+    EXPECT_EQ(reader.paperText(1), text);
+    EXPECT_EQ(textindex::test::idsOf(reader.search(u"aaa end")), std::vector<std::int32_t>{1});
 }
 
 TEST(TextIndexFile, WriterIntoAMissingFolderFails) {

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <random>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -205,7 +207,7 @@ TEST(TextIndexSearchPieces, EveryPieceAgreesWithAScan) {
 
 // Texts of three letters and a space, where every trigram stands in many places and most
 // places of a run's trigrams do not line up: the index finds exactly what a scan finds, for
-// runs that repeat themselves ("abab") and runs longer than two trigrams.
+// runs that repeat themselves ("abab"), runs longer than two trigrams, and patterns of them.
 TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
     testsupport::TemporaryFolder folder;
     const fs::path path = textindex::indexPath(folder.path());
@@ -223,8 +225,18 @@ TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
     }
     textindex::test::writeIndex(path, papers);
     const IndexReader reader(path);
-    for (int i = 0; i < 400; ++i) {
-        const std::u16string searched = randomText(3 + random() % 9);
+    // Runs, then patterns of runs of 1 to 6 between '%' and '_' (placed by the trigrams'
+    // places where every run is three or more, compared with the texts otherwise).
+    const auto randomPattern = [&] {
+        std::u16string pattern = randomText(1 + random() % 6);
+        for (std::size_t i = 0, n = 1 + random() % 3; i < n; ++i) {
+            pattern += u"%_"[random() % 2];
+            pattern += randomText(1 + random() % 6);
+        }
+        return pattern;
+    };
+    for (int i = 0; i < 800; ++i) {
+        const std::u16string searched = i < 400 ? randomText(3 + random() % 9) : randomPattern();
         SCOPED_TRACE("search '" + search::test::shown(searched) + "'");
         const search::LikePattern pattern(u"%" + searched + u"%");
         Ids expected;
@@ -238,3 +250,71 @@ TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
 }
 
 } // namespace
+
+// Searches run on several threads at once, each finding what one thread alone finds; a search
+// told to stop before it starts comparing texts compares none.
+TEST(TextIndexSearchThreads, SideBySideAndStopped) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    std::mt19937 random(13);
+    std::vector<textindex::test::Paper> papers;
+    for (std::int32_t id = 1; id <= 300; ++id) {
+        std::u16string text;
+        for (std::size_t i = 0, n = 50 + random() % 500; i < n; ++i) {
+            text.push_back(u"ab cیک"[random() % 6]);
+        }
+        papers.push_back({id, u"oral\\p", text});
+    }
+    textindex::test::writeIndex(path, papers);
+    const IndexReader reader(path);
+    const std::u16string_view texts[] = {u"ab", u"c", u"abc a", u"ی%ک", u"a_c", u"bab", u"یکی"};
+    std::vector<Ids> alone;
+    for (const auto text : texts) {
+        alone.push_back(idsOf(reader.search(text)));
+    }
+    std::vector<std::vector<Ids>> found(4);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& f : found) {
+            threads.emplace_back([&] {
+                for (int round = 0; round < 20; ++round) {
+                    for (const auto text : texts) {
+                        f.push_back(idsOf(reader.search(text)));
+                    }
+                }
+            });
+        }
+    }
+    for (const auto& f : found) {
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            ASSERT_EQ(f[i], alone[i % std::size(texts)]);
+        }
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(idsOf(reader.search(u"a_c", stop.get_token())), Ids{});
+    EXPECT_EQ(idsOf(reader.search(u"a_c", std::stop_source().get_token())), alone[4]);
+}
+
+// A long text is compared with a pattern as it is inflated, a prefix at a time: a match near
+// its start or only at its end is found, and a prefix cut inside a character is never taken
+// for a replacement character.
+TEST(TextIndexSearchPieces, LongTextsComparedByTheirPrefixes) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = textindex::indexPath(folder.path());
+    std::u16string text = u"a";
+    for (int i = 0; i < 100000; ++i) {
+        text += i % 7 == 0 ? u"\u06CC" : u"\u06A9"; // two bytes each in UTF-8, after one
+    }
+    text += u" end \uFFFD";
+    textindex::test::writeIndex(path, {{1, u"oral\\a", text}, {2, u"oral\\b", u"x"}});
+    const IndexReader reader(path);
+    const std::pair<std::u16string_view, Ids> cases[] = {
+        {u"a_\u06A9", {1}},     {u"\u06CC_\u06A9", {1}}, {u"\u06A9 e_d", {1}}, {u"a%end", {1}},
+        {u"\u06A9_\uFFFD", {}}, {u"\u06CC_\uFFFD", {}},  {u"a%x", {}},
+    };
+    for (const auto& [searched, expected] : cases) {
+        SCOPED_TRACE("search '" + search::test::shown(searched) + "'");
+        EXPECT_EQ(idsOf(reader.search(searched)), expected);
+    }
+}
