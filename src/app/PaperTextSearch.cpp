@@ -106,8 +106,11 @@ PaperTextSearch::search(std::u16string_view text, std::stop_token stop) {
         if (searchProbe()) {
             searchProbe()(text, stop);
         }
-        // Where the index learns to stop early, it is given `stop` here.
-        std::vector<textindex::TextMatch> found = m_reader->search(text);
+        // A stopped search ends early with what it found so far, which answers nothing.
+        std::vector<textindex::TextMatch> found = m_reader->search(text, stop);
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
         std::vector<catalogue::PaperTextMatch> matches;
         matches.reserve(found.size());
         for (textindex::TextMatch& match : found) {
