@@ -140,8 +140,8 @@ def main():
 
     system = {}
     unknown = []
-    for spec in args.programs:
-        name, executable = spec.split("=", 1)
+    for program in args.programs:
+        name, executable = program.split("=", 1)
         map_path = Path(executable + ".map")
         if not map_path.exists():
             sys.exit(f"notices.py: no link map {map_path}")
@@ -194,7 +194,7 @@ def main():
         section(f"{face} (an embedded face)", "all", [],
                 [("SIL Open Font License 1.1", Path(licence).read_text())])
 
-    names = [spec.split("=", 1)[0] for spec in args.programs]
+    names = [program.split("=", 1)[0] for program in args.programs]
     out = []
     out.append(f"Licence notices of {', '.join(names)}")
     out.append("=" * len(out[-1]))
