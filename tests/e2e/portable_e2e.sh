@@ -21,12 +21,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/window_checks.sh"
 
 word='امنیت'
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-ok() { echo "ok: $*"; }
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: chroot needs root"; exit 77; }
 [ -x "$disc/paperdesk" ] || { echo "FAIL: no portable paperdesk in $disc"; exit 1; }

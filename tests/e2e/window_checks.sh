@@ -1,6 +1,13 @@
 # Checks of the main window from outside it, through the X server, shared by the end-to-end
-# scripts of the disc's programs (bash; sourced, not run). DISPLAY names the server; the
-# caller has ok and fail functions (fail counts, it does not end the script).
+# scripts of the disc's programs (bash; sourced, not run). DISPLAY names the server. fail
+# counts in failures and does not end the script: the caller reports the count at its end.
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+ok() { echo "ok: $*"; }
 
 wait_for_window() { # NAME-PATTERN [SECONDS]
     timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1

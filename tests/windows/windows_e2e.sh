@@ -28,12 +28,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 word='امنیت'
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-ok() { echo "ok: $*"; }
 
 source "$root/scripts/wine.sh"
 source "$root/tests/e2e/window_checks.sh"
