@@ -183,7 +183,7 @@ TEST_F(TextIndexDamage, FieldsThatCannotBe) {
         withField<std::uint32_t>(m_bytes, paper + 4, textSize - 1),  // a stream that goes on
         withField<std::uint32_t>(m_bytes, paper + 4,
                                  static_cast<std::uint32_t>(textEnd * 9)), // past the bound
-        withField<std::uint32_t>(m_bytes, paper + 4, 1u << 30),             // past any paper
+        withField<std::uint32_t>(m_bytes, paper + 4, 1u << 30),            // past any paper
         withField<std::int32_t>(m_bytes, second, field<std::int32_t>(m_bytes, paper)), // twice
         withField<std::uint64_t>(m_bytes, gram + 8, huge),         // postings outside
         withField<std::uint64_t>(m_bytes, gram + 8, 0),            // postings go back

@@ -26,8 +26,8 @@ struct LimitedText {
 
 // Reads papers one at a time in a process of its own (on Linux), under the limits: memory by
 // the address space the process may add and by the growth of its resident size during a
-// paper, time by a deadline, text by a length. A process that passes a limit is ended with everything it started; the next paper
-// gets a new one. Each PaperReader is used by one thread.
+// paper, time by a deadline, text by a length. A process that passes a limit is ended with
+// everything it started; the next paper gets a new one. Each PaperReader is used by one thread.
 class PaperReader {
 public:
     explicit PaperReader(const ReadLimits& limits);
