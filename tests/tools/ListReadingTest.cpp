@@ -449,6 +449,15 @@ TEST_F(ListReading, OdsGivesTheSamePapersAndItsRowNumbers) {
     expectTheTwoPapers(found);
 }
 
+// Workbooks as LibreOffice Calc saves them, made from the same list with
+//   libreoffice --headless --infilter=CSV:44,34,76,1 --convert-to xlsx (and ods) list.csv
+TEST_F(ListReading, WorkbooksSavedByLibreOfficeGiveTheSamePapers) {
+    for (const char* name : {"libreoffice.xlsx", "libreoffice.ods"}) {
+        SCOPED_TRACE(name);
+        expectTheTwoPapers(read(fs::path(PAPERDESK_SOURCE_DIR) / "tests/tools/lists" / name));
+    }
+}
+
 TEST(SheetReader, RepeatsAndInflationStayWithinTheLimits) {
     testsupport::TemporaryFolder folder;
     const fs::path ods = folder.path() / "big.ods";
