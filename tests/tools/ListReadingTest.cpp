@@ -305,6 +305,24 @@ TEST_F(ListReading, EachMistakeIsTheOneLineThatNamesIt) {
     }
 }
 
+TEST_F(ListReading, PersianHeadersBelowATitleRowAndPapersNamedByTheirIds) {
+    writeFile(papers() / "oral" / "12.pdf", kPdf);
+    writeFile(papers() / "poster" / "7.pdf", kPdf);
+    const PaperList found =
+        read(list("list.csv", "فهرست مقالات\n\n"
+                              "شماره,عنوان,نویسنده‌ها,نوع ارائه\n"
+                              "۱۲,پژوهش,مژگان,شفاهی\n"
+                              "7,Trees,Ann Lee, پوستر \n"));
+    ASSERT_EQ(found.problems, std::vector<std::string>{});
+    ASSERT_EQ(found.papers.size(), 2u);
+    EXPECT_EQ(found.papers[0].sheetRow, 4u);
+    EXPECT_EQ(found.papers[0].id, 12);
+    EXPECT_EQ(found.papers[0].fileName, "12");
+    EXPECT_EQ(found.papers[0].source, papers() / "oral" / "12.pdf");
+    EXPECT_FALSE(found.papers[1].oral);
+    EXPECT_EQ(found.papers[1].source, papers() / "poster" / "7.pdf");
+}
+
 TEST_F(ListReading, AMissingPaperIsANoteAndLeftOutWhenAllowed) {
     fs::remove(papers() / "P7.pdf");
     const fs::path file = list("list.csv", csvOf(kList, ','));

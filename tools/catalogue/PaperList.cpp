@@ -252,7 +252,9 @@ PaperList readPaperList(const std::filesystem::path& list,
                                       std::to_string(paper.id));
             continue;
         }
-        if (const auto [it, added] = rowOfFile.emplace(paper.fileName, paper.sheetRow); !added) {
+        // In any case: a disc is read on Windows too, where P7.pdf and p7.pdf are one file.
+        if (const auto [it, added] = rowOfFile.emplace(lowerAscii(paper.fileName), paper.sheetRow);
+            !added) {
             result.problems.push_back(rows + std::to_string(it->second) + " and " +
                                       std::to_string(paper.sheetRow) + ": both name the PDF " +
                                       paper.fileName);
