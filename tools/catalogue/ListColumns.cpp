@@ -62,8 +62,9 @@ std::string headerList(const std::vector<std::string>& headers) {
 }
 
 // The one header that holds the names of several columns, when the delimiter was not one a
-// list uses between its columns; the delimiter, or 0.
-char delimiterInside(const std::vector<std::string>& headers) {
+// list uses between its columns (or the Arabic semicolon of a Persian list separator): the
+// delimiter, or empty.
+std::string delimiterInside(const std::vector<std::string>& headers) {
     std::size_t named = 0;
     const std::string* only = nullptr;
     for (const auto& header : headers) {
@@ -73,18 +74,18 @@ char delimiterInside(const std::vector<std::string>& headers) {
         }
     }
     if (named != 1) {
-        return 0;
+        return {};
     }
-    for (const char c : {';', ',', '\t', '|'}) {
-        if (only->find(c) != std::string::npos) {
-            return c;
+    for (const char* delimiter : {";", ",", "\t", "|", "\u061B"}) {
+        if (only->find(delimiter) != std::string::npos) {
+            return delimiter;
         }
     }
-    return 0;
+    return {};
 }
 
-std::string shownDelimiter(char c) {
-    return c == '\t' ? "a tab" : quoted(std::string(1, c));
+std::string shownDelimiter(const std::string& delimiter) {
+    return delimiter == "\t" ? "a tab" : quoted(delimiter);
 }
 
 } // namespace
@@ -128,8 +129,8 @@ ListColumns matchListColumns(const std::vector<std::string>& headers) {
             index = i;
         }
     }
-    if (const char delimiter = delimiterInside(headers);
-        delimiter != 0 && countListColumns(headers) == 0) {
+    if (const std::string delimiter = delimiterInside(headers);
+        !delimiter.empty() && countListColumns(headers) == 0) {
         columns.problems.push_back(
             "the list has one column, " + headerList(headers) + ": its headers seem separated by " +
             shownDelimiter(delimiter) +
