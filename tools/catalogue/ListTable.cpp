@@ -59,7 +59,9 @@ std::vector<SheetRow> csvRows(std::string_view text) {
 ListTable readListTable(const std::filesystem::path& file, std::string_view encoding) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot be read");
+        std::error_code ec;
+        throw std::runtime_error(std::filesystem::exists(file, ec) ? "cannot be read"
+                                                                   : "there is no such file");
     }
     char start[8] = {};
     in.read(start, sizeof start);

@@ -34,6 +34,19 @@ std::u32string looseName(std::string_view utf8) {
 }
 
 bool isNearName(std::u32string_view a, std::u32string_view b) {
+    // Numbers are what tell names apart (paper040, paper041): no slip changes them.
+    const auto digits = [](std::u32string_view name) {
+        std::u32string out;
+        for (const char32_t c : name) {
+            if (c >= U'0' && c <= U'9') {
+                out.push_back(c);
+            }
+        }
+        return out;
+    };
+    if (digits(a) != digits(b)) {
+        return false;
+    }
     const std::size_t allowed = std::min(a.size(), b.size()) <= 4 ? 1 : 2;
     if (a.size() > b.size() + allowed || b.size() > a.size() + allowed) {
         return false;

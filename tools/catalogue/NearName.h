@@ -11,7 +11,8 @@ namespace cataloguetool {
 // a Persian keyboard.
 std::u32string looseName(std::string_view utf8);
 
-// Whether two loose names differ by a slip: at most one edit for short names, two for others.
+// Whether two loose names differ by a slip: at most one edit for short names, two for others,
+// and the same digits in both.
 bool isNearName(std::u32string_view a, std::u32string_view b);
 
 } // namespace cataloguetool

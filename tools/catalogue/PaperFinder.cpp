@@ -53,7 +53,10 @@ bool contains(const std::string& data, const std::string& word) {
 PaperFinder::PaperFinder(const std::filesystem::path& folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
-        throw std::runtime_error(utf8Of(folder) + ": not a folder");
+        throw std::runtime_error(utf8Of(folder) +
+                                 (std::filesystem::exists(folder, ec)
+                                      ? ": not a folder; give the folder of the papers' PDFs"
+                                      : ": there is no such folder of papers"));
     }
     std::filesystem::recursive_directory_iterator it(folder, ec);
     std::size_t entries = 0;
