@@ -480,7 +480,7 @@ TEST_F(ListReading, WorkbooksSavedByLibreOfficeGiveTheSamePapers) {
     }
 }
 
-TEST(SheetReader, RepeatsAndInflationStayWithinTheLimits) {
+TEST(SheetReader, HostileWorkbooksStayWithinTheLimits) {
     testsupport::TemporaryFolder folder;
     const fs::path ods = folder.path() / "big.ods";
     // A text repeated in each of a million rows is a million cells, past the limit.
@@ -512,6 +512,27 @@ TEST(SheetReader, RepeatsAndInflationStayWithinTheLimits) {
         EXPECT_STREQ(e.what(), "xl/worksheets/papers.xml of the XLSX inflates to more than 2 MB: "
                                "too large for a list of papers");
     }
+    // Spans nested deeper than any stack would hold a recursion through them.
+    const std::size_t depth = 200'000;
+    std::string nested;
+    for (std::size_t i = 0; i < depth; ++i) {
+        nested += "<text:span>";
+    }
+    nested += "x";
+    for (std::size_t i = 0; i < depth; ++i) {
+        nested += "</text:span>";
+    }
+    writeZip(ods, {{"content.xml",
+                    odsContent("<table:table-row>" + odsText(nested) + "</table:table-row>")}});
+    const auto rows = cataloguetool::readOdsSheet(ods);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cells, std::vector<std::string>{"x"});
+}
+
+TEST_F(ListReading, AWorkbookThatIsNoZipIsOneLine) {
+    EXPECT_EQ(lines(read(list("list.xlsx", "PK\x03\x04 no more")).problems),
+              std::vector<std::string>{
+                  "list.xlsx: cannot be read as XLSX (not a zip file, or a damaged one)"});
 }
 #else
 TEST_F(ListReading, ABuildWithoutSheetsSaysItReadsCsvOnly) {

@@ -287,20 +287,24 @@ std::string xlsxCellText(QXmlStreamReader& xml, const std::vector<QString>& stri
 
 // --- ODS
 
-// The text of an ODS cell's paragraphs, with its spaces, tabs and line breaks.
+// The text of an ODS paragraph, with its spaces, tabs and line breaks, through the spans and
+// links it nests (as deep as they go: a loop, not a recursion, so no file runs out the stack).
 void appendOdsText(QXmlStreamReader& xml, QString& text, std::size_t maxChars) {
+    std::size_t depth = 0;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement) {
-            return;
-        }
-        if (token == QXmlStreamReader::Characters) {
+            if (depth == 0) {
+                return;
+            }
+            --depth;
+        } else if (token == QXmlStreamReader::Characters) {
             text += xml.text();
         } else if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == u"s") {
                 const std::size_t count =
                     std::max<qulonglong>(1, attribute(xml, "c").toULongLong());
-                text += QString(static_cast<qsizetype>(std::min(count, maxChars)), u' ');
+                text += QString(static_cast<qsizetype>(std::min(count, maxChars + 1)), u' ');
                 xml.skipCurrentElement();
             } else if (xml.name() == u"tab") {
                 text += u'\t';
@@ -311,7 +315,7 @@ void appendOdsText(QXmlStreamReader& xml, QString& text, std::size_t maxChars) {
             } else if (xml.name() == u"annotation" || xml.name() == u"note") {
                 xml.skipCurrentElement(); // a comment on the cell, not its text
             } else {
-                appendOdsText(xml, text, maxChars);
+                ++depth;
             }
         }
         if (static_cast<std::size_t>(text.size()) > maxChars) {
