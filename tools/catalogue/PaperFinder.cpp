@@ -69,8 +69,12 @@ PaperFinder::PaperFinder(const std::filesystem::path& folder) {
         if (it.depth() + 1 >= kMaxDepth) {
             it.disable_recursion_pending();
         }
+        // Hidden files are not papers: "._p12.pdf" is what a Mac leaves beside p12.pdf on a
+        // stick, and its name would pass for a near one.
         std::error_code fileEc;
-        if (!isPdfName(it->path()) || !it->is_regular_file(fileEc)) {
+        const std::string name = utf8Of(it->path().filename());
+        if (name.empty() || name.front() == '.' || !isPdfName(it->path()) ||
+            !it->is_regular_file(fileEc)) {
             continue;
         }
         const std::filesystem::path relative = it->path().lexically_relative(folder);
