@@ -2,6 +2,7 @@
 
 #include "CsvReader.h"
 #include "ListText.h"
+#include "NearName.h"
 
 #include <fstream>
 
@@ -13,19 +14,9 @@ constexpr std::size_t kMaxListBytes = std::size_t{256} << 20;
 
 enum class ListFormat { Text, Xlsx, Ods, Xls };
 
-std::string lowerExtension(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
-}
-
 // The form of a list, by its first bytes and, for a zip, its name.
 ListFormat formatOf(const std::filesystem::path& file, std::string_view start) {
-    const std::string extension = lowerExtension(file);
+    const std::string extension = lowerAscii(file.extension().string());
     if (start.substr(0, 4) == "PK\x03\x04") {
         return extension == ".ods" ? ListFormat::Ods : ListFormat::Xlsx;
     }

@@ -1,5 +1,7 @@
 #include "ListText.h"
 
+#include "NearName.h"
+
 #include "jet/CodePages.h"
 #include "text/Utf8.h"
 
@@ -101,16 +103,6 @@ std::string readWindows1256(std::string_view bytes) {
     jet::appendCodePageText(
         1256, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, wide);
     return text::toUtf8(wide);
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 bool startsWith(std::string_view bytes, std::string_view prefix) {

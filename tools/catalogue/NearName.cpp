@@ -7,6 +7,16 @@
 
 namespace cataloguetool {
 
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
 std::u32string looseName(std::string_view utf8) {
     std::u32string name;
     std::size_t pos = 0;

@@ -11,6 +11,9 @@ namespace cataloguetool {
 // a Persian keyboard.
 std::u32string looseName(std::string_view utf8);
 
+// Latin capitals in lower case, the rest as it is: for words of a fixed form (".PDF", "Oral").
+std::string lowerAscii(std::string_view text);
+
 // Whether two loose names differ by a slip: at most one edit for short names, two for others,
 // and the same digits in both.
 bool isNearName(std::u32string_view a, std::u32string_view b);

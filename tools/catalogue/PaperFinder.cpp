@@ -12,10 +12,7 @@ namespace cataloguetool {
 namespace {
 
 bool isPdfName(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return extension == ".pdf";
+    return lowerAscii(file.extension().string()) == ".pdf";
 }
 
 std::string utf8Of(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 
 #include "ListColumns.h"
 #include "ListTable.h"
+#include "NearName.h"
 #include "PaperFinder.h"
 
 #include <charconv>
@@ -27,15 +28,6 @@ std::string trimmed(std::string_view text) {
         text.remove_suffix(2);
     }
     return std::string(text);
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 // Persian (U+06F0..) and Arabic-Indic (U+0660..) digits as ASCII ones; a Persian keyboard
