@@ -150,6 +150,8 @@ PAPERDESK_BUILD_PACKAGES=(
 )
 # paperdesk-catalogue takes the papers' text with poppler-cpp (not in the Windows build).
 PAPERDESK_BUILD_PACKAGES+=(libpoppler-cpp-dev)
+# It reads the organiser's XLSX and ODS lists with QuaZip (not in the Windows build either).
+PAPERDESK_BUILD_PACKAGES+=(libquazip1-qt6-dev)
 # What the tests add: test frameworks, the format oracles, an X server for end-to-end tests,
 # clang for the fuzzer, the validators of the desktop files, FUSE for a file with a bad sector,
 # a session bus and AT-SPI for the window as a screen reader reads it; the benchmarks' peers

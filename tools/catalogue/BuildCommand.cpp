@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "CatalogueTool.h"
 #include "CsvReader.h"
+#include "ListText.h"
 
 #include "catalogue/ArticleSchema.h"
 #include "jet/Calendar.h"
@@ -22,15 +23,21 @@ namespace cataloguetool {
 namespace {
 
 const char* const kBuildHelp =
-    "usage: paperdesk-catalogue build CSV -o FILE [--table NAME]\n"
+    "usage: paperdesk-catalogue build CSV -o FILE [--table NAME] [--encoding NAME]\n"
     "\n"
-    "Writes a Jet 4 catalogue with one table (default: articles) from a UTF-8 CSV file whose\n"
+    "Writes a Jet 4 catalogue with one table (default: articles) from a CSV file whose\n"
     "header names the columns, each optionally typed as name:type, with the types\n"
     "  long integer byte double single currency datetime yesno text text(N) memo autonumber\n"
     "An untyped column is text(255), except the catalogue's own columns, which default to\n"
     "  id:long title:text(255) aut:memo pages:integer exdata:yesno filename:text(255)\n"
     "An empty unquoted field is null, \"\" is empty text; Yes/No takes true/false/yes/no/1/0;\n"
-    "Date/Time takes YYYY-MM-DD[THH:MM[:SS[.mmm]]]. On bad input nothing is written.\n";
+    "Date/Time takes YYYY-MM-DD[THH:MM[:SS[.mmm]]]. On bad input nothing is written.\n"
+    "\n"
+    "The CSV may be UTF-8 (with or without a byte order mark), UTF-16 with a byte order mark\n"
+    "(Excel's Unicode text) or Windows-1256 (Excel's CSV on a Persian Windows), which is taken\n"
+    "when the file is not UTF-8, with a line saying so; --encoding utf-8, utf-16, utf-16le,\n"
+    "utf-16be or windows-1256 says which. Text that is not valid in its encoding is refused.\n"
+    "The fields are separated by ',', ';' or tabs, whichever the header line holds most.\n";
 
 // A problem in the input, with where it is.
 struct InputError : std::runtime_error {
@@ -287,8 +294,9 @@ jet::Value parseValue(const jet::ColumnSpec& column, const CsvField& field) {
 
 int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     int exitCode = kExitOk;
-    const auto parsed = parseCommand({"build", kBuildHelp, {"-o", "--output", "--table"}, 1}, args,
-                                     out, err, exitCode);
+    const auto parsed =
+        parseCommand({"build", kBuildHelp, {"-o", "--output", "--table", "--encoding"}, 1}, args,
+                     out, err, exitCode);
     if (!parsed) {
         return exitCode;
     }
@@ -311,7 +319,12 @@ int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
 
     std::vector<CsvRecord> records;
     try {
-        records = parseCsv(content.str());
+        const ListText text =
+            decodeListText(content.str(), parsed->option("--encoding").value_or(""));
+        if (!text.note.empty()) {
+            std::fprintf(err, "paperdesk-catalogue: %s: %s\n", csvPath.c_str(), text.note.c_str());
+        }
+        records = parseCsv(text.text, findCsvDelimiter(text.text));
     } catch (const std::runtime_error& e) {
         std::fprintf(err, "paperdesk-catalogue: %s: %s\n", csvPath.c_str(), e.what());
         return kExitProblems;

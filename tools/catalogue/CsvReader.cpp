@@ -4,7 +4,7 @@
 
 namespace cataloguetool {
 
-std::vector<CsvRecord> parseCsv(std::string_view text) {
+std::vector<CsvRecord> parseCsv(std::string_view text, char delimiter) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
@@ -41,17 +41,17 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
                     }
                     field.text.push_back(c);
                 }
-                if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                if (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') {
                     throw std::runtime_error("line " + std::to_string(line) +
                                              ": text follows a closing quote");
                 }
             } else {
-                while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                while (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') {
                     field.text.push_back(text[i++]);
                 }
             }
             record.fields.push_back(std::move(field));
-            if (i < n && text[i] == ',') {
+            if (i < n && text[i] == delimiter) {
                 ++i;
                 continue;
             }
@@ -68,6 +68,28 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
         records.push_back(std::move(record));
     }
     return records;
+}
+
+char findCsvDelimiter(std::string_view text) {
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    std::size_t tabs = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') {
+            quoted = !quoted; // a doubled quote inside a field toggles twice
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            break;
+        } else if (!quoted) {
+            commas += c == ',' ? 1 : 0;
+            semicolons += c == ';' ? 1 : 0;
+            tabs += c == '\t' ? 1 : 0;
+        }
+    }
+    if (tabs > commas && tabs >= semicolons) {
+        return '\t';
+    }
+    return semicolons > commas ? ';' : ',';
 }
 
 } // namespace cataloguetool
