@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -40,11 +41,18 @@ struct RoundTripCase {
     std::vector<Rows> expected;
     // Why mdb-export (mdbtools 1.0.0) cannot print these values right; empty when it can.
     std::string mdbExportFault;
+    // Random tables are made from their seed when the test runs, not when the tests are
+    // listed: every test runs in a process of its own.
+    unsigned randomSeed = 0;
+    bool randomForMdbtools = false;
 };
 
+// Each test holds its parameter: shared, so that listing the tests copies no tables.
+using SharedCase = std::shared_ptr<const RoundTripCase>;
+
 // Failures name the case, not its bytes.
-void PrintTo(const RoundTripCase& c, std::ostream* os) {
-    *os << c.name;
+void PrintTo(const SharedCase& c, std::ostream* os) {
+    *os << c->name;
 }
 
 Value text(std::u16string s) {
@@ -75,6 +83,7 @@ ColumnSpec memoColumn(std::u16string name, bool compress = true) {
 
 std::u16string repeat(std::u16string_view unit, std::size_t times) {
     std::u16string s;
+    s.reserve(unit.size() * times);
     for (std::size_t i = 0; i < times; ++i) {
         s += unit;
     }
@@ -356,12 +365,14 @@ std::vector<RoundTripCase> roundTripCases() {
         cases.push_back({"TwoHundredFiftyFiveColumns", {wide}, {}, ""});
     }
     cases.push_back({"NoTablesAtAll", {}, {}, ""});
-    cases.push_back({"RandomTablesThatMdbtoolsPrintsRight", randomTables(20261231, true), {}, ""});
+    cases.push_back({"RandomTablesThatMdbtoolsPrintsRight", {}, {}, "", 20261231, true});
     cases.push_back(
         {"RandomTablesOverEveryRange",
-         randomTables(7, false),
          {},
-         "mdbtools 1.0.0 misprints their empty texts, emoji and dates before 1899 or after 2700"});
+         {},
+         "mdbtools 1.0.0 misprints their empty texts, emoji and dates before 1899 or after 2700",
+         7,
+         false});
 
     cases.push_back({"OnlyYesNoColumnsNoVariablePart",
                      {{u"flags",
@@ -439,11 +450,15 @@ std::string mismatch(const RoundTripCase& c, std::size_t table, std::size_t row,
            std::to_string(row + 1) + ", column " + text::toUtf8(c.tables[table].columns[col].name);
 }
 
-class WriterRoundTrip : public ::testing::TestWithParam<RoundTripCase> {
+class WriterRoundTrip : public ::testing::TestWithParam<SharedCase> {
 protected:
     void SetUp() override {
+        m_case = *GetParam();
+        if (m_case.randomSeed != 0) {
+            m_case.tables = randomTables(m_case.randomSeed, m_case.randomForMdbtools);
+        }
         jet::Writer writer;
-        for (const TableSpec& t : GetParam().tables) {
+        for (const TableSpec& t : m_case.tables) {
             writer.addTable(t);
         }
         m_bytes = writer.build();
@@ -462,12 +477,13 @@ protected:
         }
     }
 
+    RoundTripCase m_case;
     std::vector<std::uint8_t> m_bytes;
     std::filesystem::path m_file;
 };
 
 TEST_P(WriterRoundTrip, OurReaderReadsBackEveryValue) {
-    const RoundTripCase& c = GetParam();
+    const RoundTripCase& c = m_case;
     const jet::Database db = jet::Database::fromBytes(m_bytes);
     EXPECT_EQ(db.jetVersion(), 4);
     std::vector<std::u16string> names;
@@ -547,7 +563,7 @@ TEST_P(WriterRoundTrip, MdbReaderReadsBackEveryValue) {
     if (status != 0) {
         GTEST_SKIP() << "node does not run here";
     }
-    const RoundTripCase& c = GetParam();
+    const RoundTripCase& c = m_case;
     const std::filesystem::path file = writeTemporary();
     const std::string out =
         readertest::run("node " + readertest::shellQuote((oracleDir() / "dump.mjs").string()) +
@@ -634,7 +650,7 @@ std::optional<std::string> exportDiffers(const Value& v, const std::string* got)
 }
 
 TEST_P(WriterRoundTrip, MdbExportReadsBackEveryValue) {
-    const RoundTripCase& c = GetParam();
+    const RoundTripCase& c = m_case;
     if (!c.mdbExportFault.empty()) {
         GTEST_SKIP() << c.mdbExportFault << "; mdb-reader and our reader check these values";
     }
@@ -686,9 +702,17 @@ TEST_P(WriterRoundTrip, MdbExportReadsBackEveryValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, WriterRoundTrip, ::testing::ValuesIn(roundTripCases()),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
-                             return info.param.name;
+std::vector<SharedCase> sharedRoundTripCases() {
+    std::vector<SharedCase> shared;
+    for (RoundTripCase& c : roundTripCases()) {
+        shared.push_back(std::make_shared<const RoundTripCase>(std::move(c)));
+    }
+    return shared;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, WriterRoundTrip, ::testing::ValuesIn(sharedRoundTripCases()),
+                         [](const ::testing::TestParamInfo<SharedCase>& info) {
+                             return info.param->name;
                          });
 
 } // namespace
