@@ -69,6 +69,9 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
     const std::size_t window = 4 * std::size_t{threads};
 
     const auto work = [&] {
+        // A block's text is about as long as the one before it: room for that and a quarter
+        // more saves the copies of a string grown from nothing.
+        std::size_t lastSize = 0;
         std::unique_lock lock(mutex);
         while (true) {
             changed.wait(lock,
@@ -83,6 +86,7 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             // Formatted in a string of this thread's own: blocks lie side by side, and
             // writing into them in place would bounce their cache lines between cores.
             std::string text;
+            text.reserve(lastSize + lastSize / 4);
             std::exception_ptr error;
             try {
                 jet::RowCursor cursor = table.rows(first, first + kBlockPages);
@@ -92,6 +96,7 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             } catch (...) {
                 error = std::current_exception();
             }
+            lastSize = text.size();
             lock.lock();
             block.text = std::move(text);
             block.error = error;
