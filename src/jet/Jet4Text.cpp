@@ -1,6 +1,7 @@
 #include "jet/Jet4Text.h"
 
 #include <array>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,8 +44,13 @@ public:
         if ((word & kHigh) != 0 || ((word + 0x7F7F7F7F7F7F7F7Full) & kHigh) != kHigh) {
             return false;
         }
-        for (int i = 0; i < 8; ++i) {
-            m_seen |= s[i] < 64 ? std::uint64_t{1} << s[i] : 0;
+        // The bytes below 64 (top two bits clear), mostly spaces, looked at one by one.
+        std::uint64_t low = ~(word | (word << 1)) & kHigh;
+        while (low != 0) {
+            const int bit = std::countr_zero(low);
+            m_seen |= std::uint64_t{1}
+                      << s[std::endian::native == std::endian::little ? bit / 8 : 7 - bit / 8];
+            low &= low - 1;
         }
         std::memcpy(m_p, s, 8);
         m_p += 8;
@@ -163,9 +169,10 @@ bool twoByteBlock(const std::uint8_t* p, char*& d, std::uint64_t& seen) {
         d += 16;
         return true;
     }
+    const __m128i formsV =
+        _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoByte));
     alignas(16) std::uint16_t forms[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(forms),
-                    _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoByte)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(forms), formsV);
     // Below 64 means ASCII, whose form is the character itself.
     unsigned low = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_packs_epi16(lanesWhereZero(static_cast<short>(0xFFC0)), zero)));
@@ -173,10 +180,16 @@ bool twoByteBlock(const std::uint8_t* p, char*& d, std::uint64_t& seen) {
         seen |= std::uint64_t{1} << forms[std::countr_zero(low)];
         low &= low - 1;
     }
+    // Written out for each unit: the stores need no loop, nor the forms a trip through memory.
     const BlockPlaces& places = kBlockPlaces[asciiLanes];
-    for (int k = 0; k < 8; ++k) {
-        std::memcpy(d + places.at[k], &forms[k], 2);
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        const auto put = [&](int k, int form) {
+            const auto bytes = static_cast<std::uint16_t>(form);
+            std::memcpy(d + places.at[k], &bytes, 2);
+        };
+        (put(K, _mm_extract_epi16(formsV, K)), ...);
     }
+    (std::make_integer_sequence<int, 8>{});
     d += places.size;
     return true;
 }
