@@ -62,11 +62,15 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
     };
     std::vector<Block> blocks(blockCount);
     std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;    // the next block to format
+    std::condition_variable blockDone;   // the writer waits on it, for the block it writes next
+    std::condition_variable windowMoved; // the workers wait on it, for room in the window
+    std::size_t next = 0;                // the next block to format
     std::size_t written = 0; // blocks before this one are written; workers stay a window ahead
     bool stop = false;
     const std::size_t window = 4 * std::size_t{threads};
+    // The strings of blocks written, their room kept for the blocks to come: fresh memory for
+    // every block would be zeroed page by page by the system as it is first written.
+    std::vector<std::string> spare;
 
     const auto work = [&] {
         // A block's text is about as long as the one before it: room for that and a quarter
@@ -74,18 +78,23 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
         std::size_t lastSize = 0;
         std::unique_lock lock(mutex);
         while (true) {
-            changed.wait(lock,
-                         [&] { return stop || next >= blockCount || next < written + window; });
+            windowMoved.wait(lock,
+                             [&] { return stop || next >= blockCount || next < written + window; });
             if (stop || next >= blockCount) {
                 return;
             }
             Block& block = blocks[next];
             const std::size_t first = next * kBlockPages;
             ++next;
-            lock.unlock();
             // Formatted in a string of this thread's own: blocks lie side by side, and
             // writing into them in place would bounce their cache lines between cores.
             std::string text;
+            if (!spare.empty()) {
+                text = std::move(spare.back());
+                spare.pop_back();
+            }
+            lock.unlock();
+            text.clear();
             text.reserve(lastSize + lastSize / 4);
             std::exception_ptr error;
             try {
@@ -101,7 +110,7 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             block.text = std::move(text);
             block.error = error;
             block.done = true;
-            changed.notify_all();
+            blockDone.notify_one();
         }
     };
     std::vector<std::thread> workers;
@@ -110,7 +119,7 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             std::lock_guard lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        windowMoved.notify_all();
         for (auto& worker : workers) {
             worker.join();
         }
@@ -133,21 +142,22 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             Block& block = blocks[b];
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return block.done; });
+                blockDone.wait(lock, [&] { return block.done; });
             }
-            // The block's text becomes the output buffer: written, not copied.
+            // The block's text becomes the output buffer: written, not copied. The buffer
+            // written before it is kept for another block.
             output.flush();
             output.buffer().swap(block.text);
-            std::string().swap(block.text);
             if (block.error) {
                 std::rethrow_exception(block.error);
             }
             output.maybeFlush();
             {
                 std::lock_guard lock(mutex);
+                spare.push_back(std::move(block.text));
                 written = b + 1;
             }
-            changed.notify_all();
+            windowMoved.notify_one();
         }
     } catch (...) {
         finish();
