@@ -138,13 +138,13 @@ struct RowCursor::State {
     std::span<const std::uint8_t> field(std::size_t column) const {
         const ColumnLayout& c = table->layout[column];
         if (c.fixed) {
-            const std::size_t need = std::max<std::size_t>(fixedSize(c.type), 1);
+            const std::size_t need = std::max<std::size_t>(c.typeSize, 1);
             const std::size_t start = layout->rowColumnCountSize + c.fixedOffset;
             if (start + need > fixedEnd) {
                 rowFail("column " + text::toUtf8(table->columns[column].name) +
                         " lies past its fixed area");
             }
-            const std::size_t size = fixedSize(c.type) ? fixedSize(c.type) : c.size;
+            const std::size_t size = c.typeSize ? c.typeSize : c.size;
             return {row.data + start, std::min(size, fixedEnd - start)};
         }
         const std::size_t start = varOffsets[c.varIndex];
@@ -271,7 +271,7 @@ struct RowCursor::State {
             return text;
         }
         const std::span<const std::uint8_t> d = field(column);
-        const std::size_t need = fixedSize(c.type);
+        const std::size_t need = c.typeSize;
         if (d.size() < need) {
             rowFail("column " + text::toUtf8(table->columns[column].name) + " holds " +
                     num(d.size()) + " bytes, " + num(need) + " needed");
