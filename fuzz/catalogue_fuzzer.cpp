@@ -51,6 +51,14 @@ void readTable(const jet::Table& table) {
                     (!null && utf8 != text::toUtf8(text))) {
                     __builtin_trap();
                 }
+                // And the characters below 64 it reports, which the dump's quoting goes by.
+                std::uint64_t below64 = 0;
+                for (const char16_t ch : null ? std::u16string() : text) {
+                    below64 |= ch < 64 ? std::uint64_t{1} << ch : 0;
+                }
+                if (seen != below64) {
+                    __builtin_trap();
+                }
             }
         }
     }
