@@ -253,6 +253,11 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                         (out.size() == from || (seen & kNeedQuotes) != 0)) {
                         quoteCsvField(out, from);
                     }
+                } else if (jet::isIntegerType(type)) {
+                    // Read as a number, without a Value made for it.
+                    if (const auto number = cursor.integer(i)) {
+                        appendInteger(out, *number); // null stays an empty field
+                    }
                 } else {
                     appendCsvValue(out, columns[i], cursor.value(i));
                 }
@@ -268,7 +273,15 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                 }
                 out += keys[i];
                 out.push_back(':');
-                appendJsonValue(out, columns[i], cursor.value(i));
+                if (jet::isIntegerType(columns[i].type)) {
+                    if (const auto number = cursor.integer(i)) {
+                        appendInteger(out, *number);
+                    } else {
+                        out += "null";
+                    }
+                } else {
+                    appendJsonValue(out, columns[i], cursor.value(i));
+                }
             }
             out += "}\n";
         };
