@@ -40,6 +40,13 @@ void readTable(const jet::Table& table) {
                 __builtin_trap(); // isNull must agree with value()
             }
             const auto type = table.columns()[c].type;
+            if (jet::isIntegerType(type)) {
+                // The number read without a Value: the same, null apart.
+                const auto number = rows.integer(c);
+                if (number.has_value() == null || (number && v != jet::Value(*number))) {
+                    __builtin_trap();
+                }
+            }
             if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
                 if (rows.readText(c, text) != !null) {
                     __builtin_trap();
