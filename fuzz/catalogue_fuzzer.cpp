@@ -40,6 +40,13 @@ void readTable(const jet::Table& table) {
                 __builtin_trap(); // isNull must agree with value()
             }
             const auto type = table.columns()[c].type;
+            if (jet::isIntegerType(type)) {
+                // The number read without a Value: the same, null apart.
+                const auto number = rows.integer(c);
+                if (number.has_value() == null || (number && v != jet::Value(*number))) {
+                    __builtin_trap();
+                }
+            }
             if (type == jet::ColumnType::Text || type == jet::ColumnType::Memo) {
                 if (rows.readText(c, text) != !null) {
                     __builtin_trap();
@@ -49,6 +56,14 @@ void readTable(const jet::Table& table) {
                 std::uint64_t seen = 0;
                 if (rows.appendTextUtf8(c, utf8, &seen) != !null ||
                     (!null && utf8 != text::toUtf8(text))) {
+                    __builtin_trap();
+                }
+                // And the characters below 64 it reports, which the dump's quoting goes by.
+                std::uint64_t below64 = 0;
+                for (const char16_t ch : null ? std::u16string() : text) {
+                    below64 |= ch < 64 ? std::uint64_t{1} << ch : 0;
+                }
+                if (seen != below64) {
                     __builtin_trap();
                 }
             }

@@ -59,11 +59,6 @@ double decimalToDouble(const jet::Decimal& value) {
     return value.negative ? -scaled : scaled;
 }
 
-bool isIntegerType(jet::ColumnType type) {
-    return type == jet::ColumnType::Byte || type == jet::ColumnType::Integer ||
-           type == jet::ColumnType::Long;
-}
-
 bool isFloatingType(jet::ColumnType type) {
     return type == jet::ColumnType::Single || type == jet::ColumnType::Double ||
            type == jet::ColumnType::Currency || type == jet::ColumnType::Numeric;
@@ -201,14 +196,14 @@ std::int32_t integer(const jet::Column& column, const jet::Value& value,
                      char16_t decimalSeparator) {
     // The column's type decides whether it can be read as an integer at all, null or not.
     const bool readable =
-        isIntegerType(column.type) || isFloatingType(column.type) || isTextType(column.type);
+        jet::isIntegerType(column.type) || isFloatingType(column.type) || isTextType(column.type);
     if (!readable) {
         cannotAccess(column, "Integer");
     }
     if (jet::isNull(value)) {
         return 0;
     }
-    if (isIntegerType(column.type)) {
+    if (jet::isIntegerType(column.type)) {
         if (const auto* i = std::get_if<std::int64_t>(&value)) {
             return static_cast<std::int32_t>(*i);
         }
@@ -288,7 +283,12 @@ std::u16string_view ArticleRow::textReading(ArticleColumn column) const {
         return m_cursor->text(i, m_textScratch).value_or(std::u16string_view()); // null: ""
     }
     m_scratch.clear();
-    if (!m_cursor->isNull(i)) {
+    if (jet::isIntegerType(c.type)) {
+        // Read as a number, without a Value made for it: what appendText gives.
+        if (const auto number = m_cursor->integer(i)) {
+            appendInteger(m_scratch, *number);
+        }
+    } else if (!m_cursor->isNull(i)) {
         reads::appendText(c, m_cursor->value(i), m_decimalSeparator, m_scratch);
     }
     return m_scratch;
@@ -296,7 +296,12 @@ std::u16string_view ArticleRow::textReading(ArticleColumn column) const {
 
 std::int32_t ArticleRow::asInteger(ArticleColumn column) const {
     const std::size_t i = require(column);
-    return reads::integer(m_table.columns()[i], m_cursor->value(i), m_decimalSeparator);
+    const jet::Column& c = m_table.columns()[i];
+    if (jet::isIntegerType(c.type)) {
+        // What reads::integer gives for these types: the number, 0 for null.
+        return static_cast<std::int32_t>(m_cursor->integer(i).value_or(0));
+    }
+    return reads::integer(c, m_cursor->value(i), m_decimalSeparator);
 }
 
 bool ArticleRow::asBoolean(ArticleColumn column) const {

@@ -202,6 +202,16 @@ SortKey sortKey(const jet::Value& value, std::deque<std::u16string>& texts) {
     return key;
 }
 
+// The same key for an integer id read without a Value.
+SortKey integerKey(std::optional<std::int64_t> value) {
+    SortKey key;
+    if (value) {
+        key.rank = 1;
+        key.number = static_cast<double>(*value);
+    }
+    return key;
+}
+
 // Matching a field: its text reading against the pattern; a null field never matches.
 bool fieldMatches(const search::LikePattern& pattern, const jet::Table& table,
                   const jet::RowCursor& cursor, std::size_t column, std::u16string& scratch) {
@@ -296,11 +306,13 @@ void listBlock(const Connection& conn, const jet::Table& table, std::size_t idCo
         const EntryBuild build{conn, row, store};
         jet::RowCursor cursor = blockRows(table, index);
         row.setCursor(&cursor);
+        const bool integerId = jet::isIntegerType(table.columns()[idColumn].type);
         while (cursor.next()) {
             if (store.full()) {
                 store = EntryStore();
             }
-            block.keys.push_back(sortKey(cursor.value(idColumn), block.keyTexts));
+            block.keys.push_back(integerId ? integerKey(cursor.integer(idColumn))
+                                           : sortKey(cursor.value(idColumn), block.keyTexts));
             if (block.keys.size() > 1 && block.keys.back() < block.keys[block.keys.size() - 2]) {
                 block.sorted = false;
             }

@@ -98,6 +98,10 @@ public:
     // Throws jet::Error when that value is damaged (a bad long-value pointer, say, or one that
     // leads to long-value rows another value of the file was read from: each serves one value).
     Value value(std::size_t column) const;
+    // The number in a Byte, Integer or Long column of the current row, as value() gives it but
+    // without making a Value; nullopt when null. Throws jet::Error for other column types and
+    // for damage.
+    std::optional<std::int64_t> integer(std::size_t column) const;
     // True when the column is null in the current row (cheaper than value()).
     bool isNull(std::size_t column) const;
     // All values of the current row.

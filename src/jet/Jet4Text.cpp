@@ -1,5 +1,12 @@
 #include "jet/Jet4Text.h"
 
+#include <array>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jet::detail {
 
 namespace {
@@ -37,8 +44,13 @@ public:
         if ((word & kHigh) != 0 || ((word + 0x7F7F7F7F7F7F7F7Full) & kHigh) != kHigh) {
             return false;
         }
-        for (int i = 0; i < 8; ++i) {
-            m_seen |= s[i] < 64 ? std::uint64_t{1} << s[i] : 0;
+        // The bytes below 64 (top two bits clear), mostly spaces, looked at one by one.
+        std::uint64_t low = ~(word | (word << 1)) & kHigh;
+        while (low != 0) {
+            const int bit = std::countr_zero(low);
+            m_seen |= std::uint64_t{1}
+                      << s[std::endian::native == std::endian::little ? bit / 8 : 7 - bit / 8];
+            low &= low - 1;
         }
         std::memcpy(m_p, s, 8);
         m_p += 8;
@@ -107,6 +119,83 @@ private:
     std::uint64_t m_seen = 0;
 };
 
+#if defined(__SSE2__)
+
+// Where each of eight units goes in a block's UTF-8, by which of them are ASCII (bit k for unit
+// k): one byte for those, two for the others.
+struct BlockPlaces {
+    std::uint8_t at[8];
+    std::uint8_t size;
+};
+constexpr std::array<BlockPlaces, 256> kBlockPlaces = [] {
+    std::array<BlockPlaces, 256> places{};
+    for (unsigned ascii = 0; ascii < 256; ++ascii) {
+        std::uint8_t at = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            places[ascii].at[k] = at;
+            at = static_cast<std::uint8_t>(at + ((ascii >> k) & 1 ? 1 : 2));
+        }
+        places[ascii].size = at;
+    }
+    return places;
+}();
+
+// Eight stored UTF-16 units at p as UTF-8 at d when all of them are below U+0800 (one or two
+// bytes each, which is all of Persian, Arabic and Latin text): returns true, d moved past the
+// bytes written (at most 16, with no more than 16 bytes of room needed) and seen given the
+// characters below 64. Otherwise returns false and writes nothing. The two-byte forms of all
+// eight are made side by side; each unit's form is stored at its place, in order, so that an
+// ASCII unit's second byte is overwritten by the next unit's first.
+bool twoByteBlock(const std::uint8_t* p, char*& d, std::uint64_t& seen) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    const auto lanesWhereZero = [&](short mask) {
+        return _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(mask)), zero);
+    };
+    if (_mm_movemask_epi8(lanesWhereZero(static_cast<short>(0xF800))) != 0xFFFF) {
+        return false;
+    }
+    // The lead byte 0xC0 | c >> 6 low, the continuation byte 0x80 | (c & 0x3F) high: in
+    // memory, the two in order.
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0));
+    const __m128i trail =
+        _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i twoByte = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+    const __m128i ascii = lanesWhereZero(static_cast<short>(0xFF80));
+    const unsigned asciiLanes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero)));
+    if (asciiLanes == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), twoByte);
+        d += 16;
+        return true;
+    }
+    const __m128i formsV =
+        _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoByte));
+    alignas(16) std::uint16_t forms[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(forms), formsV);
+    // Below 64 means ASCII, whose form is the character itself.
+    unsigned low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(lanesWhereZero(static_cast<short>(0xFFC0)), zero)));
+    while (low != 0) {
+        seen |= std::uint64_t{1} << forms[std::countr_zero(low)];
+        low &= low - 1;
+    }
+    // Written out for each unit: the stores need no loop, nor the forms a trip through memory.
+    const BlockPlaces& places = kBlockPlaces[asciiLanes];
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        const auto put = [&](int k, int form) {
+            const auto bytes = static_cast<std::uint16_t>(form);
+            std::memcpy(d + places.at[k], &bytes, 2);
+        };
+        (put(K, _mm_extract_epi16(formsV, K)), ...);
+    }
+    (std::make_integer_sequence<int, 8>{});
+    d += places.size;
+    return true;
+}
+
+#endif
+
 } // namespace
 
 std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) {
@@ -141,6 +230,14 @@ std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::stri
         std::uint64_t seen = 0;
         std::size_t i = 0;
         for (; i < chars; ++i) {
+#if defined(__SSE2__)
+            if (i + 8 <= chars) {
+                if (twoByteBlock(p + 2 * i, d, seen)) {
+                    i += 7;
+                    continue;
+                }
+            }
+#endif
             const char16_t c = static_cast<char16_t>(get16(p + 2 * i));
             if (c < 0x800) {
                 const bool two = c >= 0x80;

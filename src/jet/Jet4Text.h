@@ -37,6 +37,20 @@ inline std::size_t decodeJet4Text(const std::uint8_t* p, std::size_t n, char16_t
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
+                // Eight characters at once where the next eight bytes hold no switch (no zero
+                // byte: subtracting 1 from each sets no top bit that was clear).
+                if (i + 8 <= n) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p + i, 8);
+                    if (((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) == 0) {
+                        for (int k = 0; k < 8; ++k) {
+                            dst[k] = p[i + k];
+                        }
+                        dst += 8;
+                        i += 8;
+                        continue;
+                    }
+                }
                 *dst++ = p[i];
                 ++i;
             } else if (i + 1 < n) {

@@ -33,6 +33,7 @@ struct RowSpan {
 // How a column's value is found in a row, worked out once per table.
 struct ColumnLayout : ColumnPlacement {
     std::uint8_t scale = 0;
+    std::uint8_t typeSize = 0; // fixedSize(type), looked up once rather than for every value
 };
 
 inline constexpr const char* kUnreadable =

@@ -138,13 +138,13 @@ struct RowCursor::State {
     std::span<const std::uint8_t> field(std::size_t column) const {
         const ColumnLayout& c = table->layout[column];
         if (c.fixed) {
-            const std::size_t need = std::max<std::size_t>(fixedSize(c.type), 1);
+            const std::size_t need = std::max<std::size_t>(c.typeSize, 1);
             const std::size_t start = layout->rowColumnCountSize + c.fixedOffset;
             if (start + need > fixedEnd) {
                 rowFail("column " + text::toUtf8(table->columns[column].name) +
                         " lies past its fixed area");
             }
-            const std::size_t size = fixedSize(c.type) ? fixedSize(c.type) : c.size;
+            const std::size_t size = c.typeSize ? c.typeSize : c.size;
             return {row.data + start, std::min(size, fixedEnd - start)};
         }
         const std::size_t start = varOffsets[c.varIndex];
@@ -256,6 +256,41 @@ struct RowCursor::State {
         }
     }
 
+    // The stored bytes of a non-null fixed column, as many as its type needs.
+    std::span<const std::uint8_t> fixedField(std::size_t column) const {
+        const std::span<const std::uint8_t> d = field(column);
+        const std::size_t need = table->layout[column].typeSize;
+        if (d.size() < need) {
+            rowFail("column " + text::toUtf8(table->columns[column].name) + " holds " +
+                    num(d.size()) + " bytes, " + num(need) + " needed");
+        }
+        return d;
+    }
+
+    static std::int64_t integerOf(ColumnType type, std::span<const std::uint8_t> d) {
+        switch (type) {
+        case ColumnType::Byte:
+            return d[0];
+        case ColumnType::Integer:
+            return static_cast<std::int16_t>(get16(d.data()));
+        default:
+            return static_cast<std::int32_t>(get32(d.data()));
+        }
+    }
+
+    std::optional<std::int64_t> integer(std::size_t column) const {
+        checkColumn(column);
+        const ColumnLayout& c = table->layout[column];
+        if (!isIntegerType(c.type)) {
+            fail("column " + text::toUtf8(table->columns[column].name) + " of table " +
+                 text::toUtf8(table->name) + " is not an integer but " + columnTypeName(c.type));
+        }
+        if (isNull(column)) {
+            return std::nullopt;
+        }
+        return integerOf(c.type, fixedField(column));
+    }
+
     Value value(std::size_t column) const {
         checkColumn(column);
         const ColumnLayout& c = table->layout[column];
@@ -270,19 +305,12 @@ struct RowCursor::State {
             readText(column, text);
             return text;
         }
-        const std::span<const std::uint8_t> d = field(column);
-        const std::size_t need = fixedSize(c.type);
-        if (d.size() < need) {
-            rowFail("column " + text::toUtf8(table->columns[column].name) + " holds " +
-                    num(d.size()) + " bytes, " + num(need) + " needed");
-        }
+        const std::span<const std::uint8_t> d = fixedField(column);
         switch (c.type) {
         case ColumnType::Byte:
-            return std::int64_t{d[0]};
         case ColumnType::Integer:
-            return std::int64_t{static_cast<std::int16_t>(get16(d.data()))};
         case ColumnType::Long:
-            return std::int64_t{static_cast<std::int32_t>(get32(d.data()))};
+            return integerOf(c.type, d);
         case ColumnType::Currency:
             return Currency{static_cast<std::int64_t>(get64(d.data()))};
         case ColumnType::Single:
@@ -413,6 +441,9 @@ bool RowCursor::next() {
 }
 Value RowCursor::value(std::size_t column) const {
     return m_state->db->intact([&] { return m_state->value(column); });
+}
+std::optional<std::int64_t> RowCursor::integer(std::size_t column) const {
+    return m_state->db->intact([&] { return m_state->integer(column); });
 }
 bool RowCursor::isNull(std::size_t column) const {
     m_state->checkColumn(column);

@@ -80,6 +80,7 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
         Column c;
         ColumnLayout l;
         c.type = l.type = static_cast<ColumnType>(b[f.colType]);
+        l.typeSize = static_cast<std::uint8_t>(fixedSize(l.type));
         c.number = l.number = get16(b + f.colNumber);
         l.varIndex = get16(b + f.colVarIndex);
         const std::uint8_t flags = b[f.colFlags];

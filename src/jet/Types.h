@@ -34,6 +34,10 @@ std::size_t fixedSize(ColumnType type);
 
 // Human-readable name of a column type ("Long", "Text", ...); "Unknown" for foreign codes.
 const char* columnTypeName(ColumnType type);
+// Byte, Integer or Long: the types RowCursor::integer() reads.
+inline bool isIntegerType(ColumnType type) {
+    return type == ColumnType::Byte || type == ColumnType::Integer || type == ColumnType::Long;
+}
 
 struct Column {
     std::u16string name;

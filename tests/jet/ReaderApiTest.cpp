@@ -100,6 +100,11 @@ TEST_F(ReaderApi, ReadsEveryKindOfValueAndKeepsNullApartFromEmpty) {
     EXPECT_EQ(all[1][5], V(std::int64_t{7}));
     EXPECT_EQ(all[1][6], V(1 / 3.0));
     EXPECT_EQ(all[1][7], V(jet::DateTime{45414.395833333336}));
+    // An integer read without a Value keeps null apart from zero too.
+    auto again = table.rows();
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.integer(0), std::optional<std::int64_t>(1));
+    EXPECT_EQ(again.integer(5), std::nullopt);
 }
 
 TEST_F(ReaderApi, ReadTextReusesTheBufferAndRefusesOtherTypes) {
@@ -416,6 +421,12 @@ TEST_P(ReaderTypes, FixedTypeDecodesItsBytes) {
     ASSERT_TRUE(rows.next());
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.value(*column), c.expected);
+    // The integer read without a Value: the same number, and only for integer types.
+    if (const auto* number = std::get_if<std::int64_t>(&c.expected)) {
+        EXPECT_EQ(rows.integer(*column), *number);
+    } else {
+        EXPECT_THROW(rows.integer(*column), jet::Error);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Minjet4, ReaderTypes, ::testing::ValuesIn(kRetype),

@@ -16,9 +16,9 @@ namespace {
 using jet::ColumnType;
 
 // Texts that take every path of the conversions: ASCII runs longer than eight bytes, Latin-1
-// letters, Persian, switches between one- and two-byte characters, characters whose low byte
-// is zero, characters of three UTF-8 bytes, surrogate pairs and surrogates without their
-// partner.
+// letters, Persian (also in blocks of eight units at every offset), switches between one- and
+// two-byte characters, characters whose low byte is zero, characters of three UTF-8 bytes,
+// surrogate pairs and surrogates without their partner.
 const std::vector<std::u16string>& texts() {
     static const std::vector<std::u16string> list = {
         u"",
@@ -35,7 +35,27 @@ const std::vector<std::u16string>& texts() {
         std::u16string(u"high at the end \xD83D"),
         std::u16string(300, u'x') + u"ی",
     };
-    return list;
+    static const std::vector<std::u16string> all = [] {
+        std::vector<std::u16string> texts = list;
+        // Text converted eight units at a time: each boundary character (ASCII below 64 and
+        // not, the last of one and two UTF-8 bytes, the first of three) at every place in a
+        // block of eight, among Persian letters and spaces.
+        const std::u16string mixed = u"یادگیری عمیق, \"نقل\"\n\r\x7F\x80\u07FF\u0800 در 12 زبان\t";
+        for (std::size_t shift = 0; shift < 8; ++shift) {
+            texts.push_back(std::u16string(shift, u'ی') + mixed + mixed);
+        }
+        return texts;
+    }();
+    return all;
+}
+
+// Bit c for each character c below 64 that text holds.
+std::uint64_t charactersBelow64(const std::u16string& text) {
+    std::uint64_t seen = 0;
+    for (const char16_t c : text) {
+        seen |= c < 64 ? std::uint64_t{1} << c : 0;
+    }
+    return seen;
 }
 
 TEST(ReaderFastPath, TextReadsAgreeWithValue) {
@@ -75,9 +95,11 @@ TEST(ReaderFastPath, TextReadsAgreeWithValue) {
                     continue;
                 }
                 const auto& text = std::get<std::u16string>(value);
-                ASSERT_TRUE(rows.appendTextUtf8(1, utf8));
+                std::uint64_t seen = 0;
+                ASSERT_TRUE(rows.appendTextUtf8(1, utf8, &seen));
                 ASSERT_TRUE(rows.appendText(1, utf16));
                 EXPECT_EQ(utf8, "kept" + text::toUtf8(text));
+                EXPECT_EQ(seen, charactersBelow64(text));
                 EXPECT_EQ(utf16, u"kept" + text);
                 const auto view = rows.text(1, scratch);
                 ASSERT_TRUE(view.has_value());

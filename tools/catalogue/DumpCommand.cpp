@@ -62,27 +62,40 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
     };
     std::vector<Block> blocks(blockCount);
     std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;    // the next block to format
+    std::condition_variable blockDone;   // the writer waits on it, for the block it writes next
+    std::condition_variable windowMoved; // the workers wait on it, for room in the window
+    std::size_t next = 0;                // the next block to format
     std::size_t written = 0; // blocks before this one are written; workers stay a window ahead
     bool stop = false;
     const std::size_t window = 4 * std::size_t{threads};
+    // The strings of blocks written, their room kept for the blocks to come: fresh memory for
+    // every block would be zeroed page by page by the system as it is first written.
+    std::vector<std::string> spare;
 
     const auto work = [&] {
+        // A block's text is about as long as the one before it: room for that and a quarter
+        // more saves the copies of a string grown from nothing.
+        std::size_t lastSize = 0;
         std::unique_lock lock(mutex);
         while (true) {
-            changed.wait(lock,
-                         [&] { return stop || next >= blockCount || next < written + window; });
+            windowMoved.wait(lock,
+                             [&] { return stop || next >= blockCount || next < written + window; });
             if (stop || next >= blockCount) {
                 return;
             }
             Block& block = blocks[next];
             const std::size_t first = next * kBlockPages;
             ++next;
-            lock.unlock();
             // Formatted in a string of this thread's own: blocks lie side by side, and
             // writing into them in place would bounce their cache lines between cores.
             std::string text;
+            if (!spare.empty()) {
+                text = std::move(spare.back());
+                spare.pop_back();
+            }
+            lock.unlock();
+            text.clear();
+            text.reserve(lastSize + lastSize / 4);
             std::exception_ptr error;
             try {
                 jet::RowCursor cursor = table.rows(first, first + kBlockPages);
@@ -92,11 +105,12 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             } catch (...) {
                 error = std::current_exception();
             }
+            lastSize = text.size();
             lock.lock();
             block.text = std::move(text);
             block.error = error;
             block.done = true;
-            changed.notify_all();
+            blockDone.notify_one();
         }
     };
     std::vector<std::thread> workers;
@@ -105,7 +119,7 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             std::lock_guard lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        windowMoved.notify_all();
         for (auto& worker : workers) {
             worker.join();
         }
@@ -128,21 +142,22 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             Block& block = blocks[b];
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return block.done; });
+                blockDone.wait(lock, [&] { return block.done; });
             }
-            // The block's text becomes the output buffer: written, not copied.
+            // The block's text becomes the output buffer: written, not copied. The buffer
+            // written before it is kept for another block.
             output.flush();
             output.buffer().swap(block.text);
-            std::string().swap(block.text);
             if (block.error) {
                 std::rethrow_exception(block.error);
             }
             output.maybeFlush();
             {
                 std::lock_guard lock(mutex);
+                spare.push_back(std::move(block.text));
                 written = b + 1;
             }
-            changed.notify_all();
+            windowMoved.notify_one();
         }
     } catch (...) {
         finish();
@@ -238,6 +253,11 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                         (out.size() == from || (seen & kNeedQuotes) != 0)) {
                         quoteCsvField(out, from);
                     }
+                } else if (jet::isIntegerType(type)) {
+                    // Read as a number, without a Value made for it.
+                    if (const auto number = cursor.integer(i)) {
+                        appendInteger(out, *number); // null stays an empty field
+                    }
                 } else {
                     appendCsvValue(out, columns[i], cursor.value(i));
                 }
@@ -253,7 +273,15 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                 }
                 out += keys[i];
                 out.push_back(':');
-                appendJsonValue(out, columns[i], cursor.value(i));
+                if (jet::isIntegerType(columns[i].type)) {
+                    if (const auto number = cursor.integer(i)) {
+                        appendInteger(out, *number);
+                    } else {
+                        out += "null";
+                    }
+                } else {
+                    appendJsonValue(out, columns[i], cursor.value(i));
+                }
             }
             out += "}\n";
         };

@@ -98,6 +98,10 @@ void appendValue(std::string& out, const jet::Column& column, const jet::Value& 
 
 } // namespace
 
+void appendInteger(std::string& out, std::int64_t value) {
+    appendNumber(out, value);
+}
+
 void appendCsvValue(std::string& out, const jet::Column& column, const jet::Value& value) {
     appendValue(out, column, value, false);
 }

@@ -23,5 +23,7 @@ void appendJsonString(std::string& out, std::string_view utf8);
 void appendBase64(std::string& out, const jet::Bytes& bytes);
 void appendIsoDateTime(std::string& out, double days);
 void appendCurrency(std::string& out, std::int64_t scaled);
+// A Byte, Integer or Long value, as appendCsvValue and appendJsonValue write it.
+void appendInteger(std::string& out, std::int64_t value);
 
 } // namespace cataloguetool
