@@ -164,6 +164,9 @@ PAPERDESK_TEST_PACKAGES=(
 # LibreOffice Writer headless, XeLaTeX with xepersian (in TeX Live's Arabic-script collection)
 # and its faces.
 PAPERDESK_TEST_PACKAGES+=(libreoffice-writer texlive-xetex texlive-lang-arabic fonts-dejavu-core)
+# paperdesk-catalogue disc writes its image with xorriso, whose osirrox the tests read it back
+# with.
+PAPERDESK_TEST_PACKAGES+=(xorriso)
 # What the Windows build and its tests under Wine add: the cross compiler, Wine, the sources Qt
 # for Windows is built from (apt-get source needs dpkg-dev), zlib for Windows, GoogleTest's sources, and
 # the virtual X server, xdotool and xclip for the end-to-end run.
