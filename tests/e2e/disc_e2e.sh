@@ -137,10 +137,25 @@ printf '4,Missing,D,1,no,gone\n' >>list.csv
 refused "a list naming a missing PDF" "^row 5: " -o fresh
 sed -i '$d' list.csv
 
+# A failure once the disc is being made (a paper the index cannot read) leaves the previous
+# disc and its image as they were, and nothing beside them.
+printf '%%PDF-1.4\nnot a real paper\n' >pdfs/p004.pdf
+printf '4,Broken,D,1,no,p004\n' >>list.csv
+before=$(snapshot Velmora; sha256sum ./-velmora.iso)
+status=0
+"$catalogue_tool" disc list.csv pdfs -o Velmora --iso ./-velmora.iso --label VELMORA \
+    --programs programs --quiet >"$logs/out.txt" 2>"$logs/err.txt" || status=$?
+[ "$status" -eq 1 ] || { cat "$logs/out.txt" "$logs/err.txt"; fail "a broken paper: exit status $status"; }
+[ "$before" = "$(snapshot Velmora; sha256sum ./-velmora.iso)" ] || fail "a failed run changed the previous disc"
+[ -z "$(ls -A | grep '^\.')" ] || fail "a failed run left $(ls -A | grep '^\.') beside the disc"
+echo "ok: a run that fails midway leaves the previous disc as it was"
+rm pdfs/p004.pdf
+sed -i '$d' list.csv
+
 # Its own disc and image are written anew.
 "$catalogue_tool" disc list.csv pdfs -o Velmora --iso ./-velmora.iso --label VELMORA --programs programs \
     --quiet >"$logs/out.txt" 2>"$logs/err.txt" || { cat "$logs/out.txt" "$logs/err.txt"; fail "the disc could not be written anew"; }
 [ ! -s "$logs/err.txt" ] || { cat "$logs/err.txt"; fail "--quiet still wrote progress"; }
-[ "$(ls -A | grep -c '^\.')" -eq 0 ] || fail "something was left beside the disc: $(ls -A)"
+[ -z "$(ls -A | grep '^\.')" ] || fail "something was left beside the disc: $(ls -A)"
 echo "ok: its own disc and image are written anew"
 echo "PASS"
