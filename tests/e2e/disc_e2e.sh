@@ -136,6 +136,13 @@ refused "a file where the folder should be" "other.iso exists and is not a folde
 printf '4,Missing,D,1,no,gone\n' >>list.csv
 refused "a list naming a missing PDF" "^row 5: " -o fresh
 sed -i '$d' list.csv
+# Joliet holds 103 characters a name: Windows would not find a paper named longer.
+long=$(printf 'x%.0s' $(seq 1 104))
+cp pdfs/p003.pdf "pdfs/$long.pdf"
+printf '4,Long,D,1,no,%s\n' "$long" >>list.csv
+refused "a name too long for the image" "^row 5: the name $long.pdf is longer than 103 characters" -o fresh --iso fresh.iso
+sed -i '$d' list.csv
+rm "pdfs/$long.pdf"
 
 # A failure once the disc is being made (a paper the index cannot read) leaves the previous
 # disc and its image as they were, and nothing beside them.
