@@ -20,7 +20,8 @@ make_pdf=$2
 require_tools xorriso osirrox
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The tree extracted from the image is read-only, as a disc is.
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 # What the tool prints goes beside the folder it works in, which the refusals snapshot.
 logs=$work/logs
 mkdir -p "$logs" "$work/site"
@@ -61,6 +62,17 @@ grep -q '^disc .*/Velmora: 3 papers (2 oral, 1 poster), check: 3 rows checked, 0
     fail "summary: $(cat "$logs/out.txt")"
 grep -q 'papers copied' "$logs/err.txt" || fail "no progress lines on a standard error that is no terminal"
 echo "ok: a disc and its image in one run, with one summary line"
+# On a terminal, one line redrawn in place, cleared before the summary.
+if command -v script >/dev/null 2>&1; then
+    script -qec "'$catalogue_tool' disc list.csv pdfs -o tty --programs programs" /dev/null \
+        >"$logs/tty.txt" 2>&1 || { cat "$logs/tty.txt"; fail "disc on a terminal failed"; }
+    grep -q "$(printf '\r\033\\[K')3 papers copied, [0-9] of 3 papers indexed" "$logs/tty.txt" ||
+        fail "no progress line on a terminal: $(cat -A "$logs/tty.txt")"
+    grep -q "$(printf '\033\\[K')disc .*/tty: 3 papers" "$logs/tty.txt" ||
+        fail "the progress line is not cleared before the summary"
+    rm -rf tty
+    echo "ok: one progress line on a terminal, cleared before the summary"
+fi
 
 for file in data.mdb data-text.idx NOTICES.txt paperdesk.exe articles/oral/p001.pdf \
     articles/oral/p003.pdf "articles/poster/$persian.pdf"; do
