@@ -171,7 +171,9 @@ echo "ok: a run that fails midway leaves the previous disc as it was"
 rm pdfs/p004.pdf
 sed -i '$d' list.csv
 
-# Its own disc and image are written anew.
+# Its own disc and image are written anew, the image still its own after a run without one.
+"$catalogue_tool" disc list.csv pdfs -o Velmora --programs programs --quiet >"$logs/out.txt" 2>&1 ||
+    { cat "$logs/out.txt"; fail "the disc could not be written anew without its image"; }
 "$catalogue_tool" disc list.csv pdfs -o Velmora --iso ./-velmora.iso --label VELMORA --programs programs \
     --quiet >"$logs/out.txt" 2>"$logs/err.txt" || { cat "$logs/out.txt" "$logs/err.txt"; fail "the disc could not be written anew"; }
 [ ! -s "$logs/err.txt" ] || { cat "$logs/err.txt"; fail "--quiet still wrote progress"; }

@@ -333,7 +333,14 @@ int discCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         } else if (const auto refusal = discImageRefusal(image, folder)) {
             problems.push_back(*refusal);
         }
+        if (!haveImageWriter()) {
+            problems.push_back("the image is written with xorriso, which is not installed "
+                               "(Debian package xorriso)");
+        }
     }
+    // An image written before stays this disc's until another is written.
+    const auto previous = readDiscMarker(folder);
+    const fs::path previousImage = previous ? previous->image : fs::path();
     const fs::path programs = parsed->option("--programs")
                                   ? fs::absolute(fromUtf8Path(*parsed->option("--programs")))
                                   : packagePrograms();
@@ -444,7 +451,7 @@ int discCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         return interrupted();
     }
     try {
-        writeDiscMarker(made, {});
+        writeDiscMarker(made, previousImage);
     } catch (const fs::filesystem_error& e) {
         return failure(generic(e.path1()) + ": " + e.code().message());
     }

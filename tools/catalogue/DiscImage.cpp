@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -77,6 +78,23 @@ int percentOf(std::uintmax_t part, std::uintmax_t whole) {
 }
 
 } // namespace
+
+bool haveImageWriter() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= folders.size();) {
+        std::size_t end = folders.find(':', at);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        const std::string folder = end > at ? folders.substr(at, end - at) : ".";
+        if (::access((folder + "/xorriso").c_str(), X_OK) == 0) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
 
 bool isValidLabel(const std::string& label) {
     if (label.empty() || label.size() > 32 || label[0] == '-' || label[0] == ' ') {

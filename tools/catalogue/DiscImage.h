@@ -13,6 +13,9 @@ namespace cataloguetool {
 std::string writeDiscImage(const std::filesystem::path& folder, const std::filesystem::path& image,
                            const std::string& label, const std::string& exclude);
 
+// Whether the xorriso program is on the PATH, to be run.
+bool haveImageWriter();
+
 // Whether a volume label can be written as given on the image and in autorun.inf: 1 to 32
 // characters of A-Z, a-z, 0-9, space, '_' and '-', not starting with '-' or a space.
 bool isValidLabel(const std::string& label);
