@@ -477,8 +477,9 @@ int discCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     }
 
     std::string summary = "disc " + generic(folder) + ": " + std::to_string(placed.size()) +
-                          " papers (" + std::to_string(oral) + " oral, " +
-                          std::to_string(placed.size() - oral) + " poster), check: " + checkSummary;
+                          (placed.size() == 1 ? " paper (" : " papers (") + std::to_string(oral) +
+                          " oral, " + std::to_string(placed.size() - oral) +
+                          " poster), check: " + checkSummary;
     int code = kExitOk;
     if (!image.empty()) {
         if (!quiet) {
