@@ -148,6 +148,9 @@ refused "a file where the folder should be" "other.iso exists and is not a folde
 printf '4,Missing,D,1,no,gone\n' >>list.csv
 refused "a list naming a missing PDF" "^row 5: " -o fresh
 sed -i '$d' list.csv
+printf '4,%s,D,1,no,p003\n' "$(printf 'ت%.0s' $(seq 1 300))" >>list.csv
+refused "a title longer than the catalogue holds" "^row 5: the title has 300 characters; the catalogue holds 255" -o fresh
+sed -i '$d' list.csv
 # Joliet holds 103 characters a name: Windows would not find a paper named longer.
 long=$(printf 'x%.0s' $(seq 1 104))
 cp pdfs/p003.pdf "pdfs/$long.pdf"

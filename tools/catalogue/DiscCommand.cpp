@@ -65,6 +65,7 @@ constexpr const char* kDefaultLabel = "PAPERDESK";
 constexpr const char* kDiscPrograms[] = {"paperdesk", "paperdesk.exe", "NOTICES.txt"};
 // Joliet with long names holds at most 103 characters a name.
 constexpr std::size_t kJolietNameLimit = 103;
+constexpr std::size_t kTextColumnLimit = 255;
 
 std::string generic(const fs::path& path) {
     const std::u8string text = path.generic_u8string();
@@ -175,6 +176,17 @@ std::vector<PlacedPaper> placePapers(const std::vector<ListedPaper>& listed, boo
                                        std::to_string(kJolietNameLimit) +
                                        " characters, which a disc image holds for Windows");
                 }
+            }
+        }
+        // The catalogue's title and filename columns hold 255 characters each.
+        for (const auto& [what, value] :
+             {std::pair<const char*, const std::string&>{"title", paper.title},
+              {"file name", paper.fileName}}) {
+            const std::size_t length = text::fromUtf8(value).size();
+            if (length > kTextColumnLimit) {
+                problems.push_back(row + ": the " + what + " has " + std::to_string(length) +
+                                   " characters; the catalogue holds " +
+                                   std::to_string(kTextColumnLimit));
             }
         }
         placed.push_back({&paper, target});
