@@ -45,10 +45,7 @@ osirrox -indev velmora.iso -extract / extracted >/dev/null 2>&1
 [ -x extracted/paperdesk ] && ok "paperdesk is executable in the extracted image" ||
     fail "paperdesk is not executable in the extracted image"
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r display <&3
-export DISPLAY=:$display
+start_virtual_display
 trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
 
 # start_and_close NAME SHOTS COMMAND...: the program's window checked, then closed.
