@@ -147,6 +147,13 @@ refused "a foreign image" "other.iso exists and is no image of this disc" -o Vel
 refused "a file where the folder should be" "other.iso exists and is not a folder" -o other.iso
 printf '4,Missing,D,1,no,gone\n' >>list.csv
 refused "a list naming a missing PDF" "^row 5: " -o fresh
+# With --allow-missing that paper is left off, with its line, and the others make the disc.
+"$catalogue_tool" disc list.csv pdfs -o fewer --programs programs --quiet --allow-missing \
+    >"$logs/out.txt" 2>&1 || { cat "$logs/out.txt"; fail "--allow-missing: no disc"; }
+grep -q "^row 5: " "$logs/out.txt" && grep -q "fewer: 3 papers" "$logs/out.txt" ||
+    { cat "$logs/out.txt"; fail "--allow-missing: the missing paper is not named, or not left off"; }
+rm -rf fewer
+echo "ok: --allow-missing leaves the missing paper off, with its line"
 sed -i '$d' list.csv
 printf '4,%s,D,1,no,p003\n' "$(printf 'ت%.0s' $(seq 1 300))" >>list.csv
 refused "a title longer than the catalogue holds" "^row 5: the title has 300 characters; the catalogue holds 255" -o fresh
