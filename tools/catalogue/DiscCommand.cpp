@@ -455,6 +455,7 @@ int discCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         writeIndex(made.string(), static_cast<unsigned>(*jobs), ReadLimits{}, err, progress);
     progress.clear();
     if (index.code > kExitUsage) {
+        std::fputs("paperdesk-catalogue: no disc written\n", err);
         return index.code;
     }
     if (index.code != kExitOk) {
