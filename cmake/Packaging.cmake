@@ -114,8 +114,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # neither of which a library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-ui-core, qt6-translations-l10n")
-# Papers open through xdg-open in whatever PDF viewer the desktop has.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# Papers open through xdg-open in whatever PDF viewer the desktop has; the disc command writes
+# its image with xorriso.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, xorriso")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pdf-viewer")
 # A source archive (package_source) is the tracked tree, not the build folders beside it.
 set(CPACK_SOURCE_GENERATOR TXZ)

@@ -166,14 +166,17 @@ PAPERDESK_TEST_PACKAGES=(
 # LibreOffice Writer headless, XeLaTeX with xepersian (in TeX Live's Arabic-script collection)
 # and its faces.
 PAPERDESK_TEST_PACKAGES+=(libreoffice-writer texlive-xetex texlive-lang-arabic fonts-dejavu-core)
+# paperdesk-catalogue disc writes its image with xorriso, whose osirrox the tests read it back
+# with.
+PAPERDESK_TEST_PACKAGES+=(xorriso)
 # What the Windows build and its tests under Wine add: the cross compiler, Wine, the sources Qt
 # for Windows is built from (apt-get source needs dpkg-dev), zlib for Windows, GoogleTest's sources, and
-# the virtual X server, xdotool and xclip for the end-to-end run.
+# the virtual X server, xdotool and xclip for the end-to-end run, xorriso for the disc image.
 PAPERDESK_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev perl
     build-essential libz-mingw-w64-dev
     googletest nlohmann-json3-dev unicode-data cmake ninja-build python3
-    xvfb xauth xdotool xclip x11-utils imagemagick qt6-translations-l10n
+    xvfb xauth xdotool xclip x11-utils imagemagick qt6-translations-l10n xorriso
 )
 
 # What the portable Linux program's static Qt and its tests add: the X client libraries it is

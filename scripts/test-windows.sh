@@ -17,7 +17,8 @@
 #   8. makes the full Debian package with both programs of a disc (scripts/package.sh, which
 #      builds the static Linux Qt once per machine), checks it and its licence notices, and
 #      runs the portable Linux program in minimal Debian roots without Qt
-#      (tests/e2e/portable_e2e.sh) and through AT-SPI.
+#      (tests/e2e/portable_e2e.sh) and through AT-SPI, and both programs from the image that
+#      paperdesk-catalogue disc makes with them (tests/e2e/disc_image_e2e.sh).
 # Environment: PAPERDESK_JOBS (build jobs, default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -229,6 +230,8 @@ check_portable() { # the package and its notices; the portable program in minima
     disc=$root/build/portable-e2e/disc
     rm -rf "$disc"
     scripts/windows-disc.sh --programs "$root/build/disc-programs/out" "$disc" >/dev/null || return 1
+    tests/e2e/disc_image_e2e.sh "$root/build/disc-programs/out" "$linux_build" \
+        "$root/build/disc-image-e2e" || return 1
     if [ "$(id -u)" -ne 0 ]; then
         echo "note: not root: the portable program is not tried in minimal roots (chroot)"
         return 0

@@ -12,7 +12,9 @@
 # scripts/disc-programs.sh (both Qt builds are made once per machine); the demo catalogue and
 # the index are made by the Linux build (build/release), whose tool reads PDFs.
 # FOLDER is written afresh only when it is new, empty or a demo disc this script wrote before
-# (it holds .paperdesk-demo): anything else is left alone, and the script stops.
+# (it holds .paperdesk-demo, which names the files the script wrote, and no other file): anything
+# else is left alone, and the script stops. paperdesk-catalogue disc keeps its discs the same
+# way, with .paperdesk-disc; neither writes over the other's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -35,10 +37,25 @@ marker=.paperdesk-demo
 jobs=${PAPERDESK_JOBS:-8}
 linux_build=$root/build/release
 
-if [ -e "$out" ] && { [ ! -d "$out" ] || { [ -n "$(ls -A "$out")" ] && [ ! -f "$out/$marker" ]; }; }; then
-    echo "windows-disc.sh: $out exists and is no demo disc of this script (no $marker): not" \
-        "overwritten. Name a new or empty folder." >&2
+refuse() {
+    echo "windows-disc.sh: $out $1: not overwritten. Name a new or empty folder." >&2
     exit 2
+}
+# The files below FOLDER that are not the marker, one a line.
+disc_files() {
+    (cd "$out" && find . ! -type d ! -path "./$marker" -printf '%P\n' | LC_ALL=C sort)
+}
+if [ -e "$out" ]; then
+    [ -d "$out" ] || refuse "exists and is not a folder"
+    if [ -n "$(ls -A "$out")" ]; then
+        [ -f "$out/$marker" ] || refuse "exists and is no demo disc of this script (no $marker)"
+        # An empty marker is one of an earlier version of the script, which named no files.
+        if [ -s "$out/$marker" ]; then
+            foreign=$(disc_files | LC_ALL=C comm -23 - <(sed -n 's/^file //p' "$out/$marker" |
+                LC_ALL=C sort) | head -3 | paste -sd, -)
+            [ -z "$foreign" ] || refuse "holds files this script did not write ($foreign)"
+        fi
+    fi
 fi
 
 paperdesk_install "${PAPERDESK_BUILD_PACKAGES[@]}" "${PAPERDESK_WINDOWS_PACKAGES[@]}"
@@ -62,4 +79,10 @@ else
     cp "$root/src/style/fonts/OFL.txt" "$out/NotoSansArabicUI-OFL.txt"
     cp "$root/src/style/fonts/NotoSans-OFL.txt" "$out/NotoSans-OFL.txt"
 fi
+written=$(disc_files)
+{
+    echo "windows-disc.sh demo disc"
+    printf '%s\n' "$written" | sed 's/^/file /'
+} >"$out/$marker.partial"
+mv "$out/$marker.partial" "$out/$marker"
 echo "Demo disc: $out"

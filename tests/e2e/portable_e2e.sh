@@ -39,10 +39,7 @@ if objdump -T "$disc/paperdesk" | grep -qE 'GLIBCXX_|CXXABI_'; then
     fail "it takes the C++ run time from the system"
 fi
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r display <&3
-export DISPLAY=:$display
+start_virtual_display
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 
 # in_root ROOT FOLDER: runs FOLDER/paperdesk inside ROOT, FOLDER bound read-only as /disc.

@@ -9,6 +9,16 @@ fail() {
 }
 ok() { echo "ok: $*"; }
 
+# A virtual X server on a display it picks itself; sets xvfb (its process) and DISPLAY. The
+# caller ends it (kill "$xvfb").
+start_virtual_display() {
+    exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+    xvfb=$!
+    local display
+    read -r display <&3
+    export DISPLAY=:$display
+}
+
 wait_for_window() { # NAME-PATTERN [SECONDS]
     timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }

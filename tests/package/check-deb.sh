@@ -86,6 +86,18 @@ paperdesk-catalogue --help >/dev/null || fail "the installed paperdesk-catalogue
 if command -v man >/dev/null; then
     man -w paperdesk-catalogue >/dev/null || fail "man does not find paperdesk-catalogue"
 fi
+# A package that carries the programs of a disc makes a disc with them, found where it put them.
+if [ -f /usr/lib/paperdesk/disc/paperdesk ]; then
+    mkdir -p "$scratch/disc-input/pdfs"
+    printf '%%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]>> endobj\ntrailer <</Root 1 0 R>>\n%%%%EOF\n' \
+        >"$scratch/disc-input/pdfs/p1.pdf"
+    printf 'id,title,aut,pages,exdata,filename\n1,T,A,1,yes,p1\n' >"$scratch/disc-input/list.csv"
+    paperdesk-catalogue disc "$scratch/disc-input/list.csv" "$scratch/disc-input/pdfs" \
+        -o "$scratch/disc" --quiet >"$scratch/disc.log" 2>&1 ||
+        { cat "$scratch/disc.log" >&2; fail "the installed paperdesk-catalogue cannot make a disc"; }
+    cmp -s /usr/lib/paperdesk/disc/paperdesk.exe "$scratch/disc/paperdesk.exe" ||
+        fail "the disc made does not hold the package's paperdesk.exe"
+fi
 
 purge || { cat "$scratch/purge.log" >&2; fail "apt-get cannot remove the package"; }
 trap cleanup_scratch EXIT

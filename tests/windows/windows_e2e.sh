@@ -46,10 +46,7 @@ rm -rf "$work/drive" "$work/out" "$work/shots"
 mkdir -p "$work/drive" "$work/out" "$work/shots"
 
 # The virtual X server, on a display it picks itself.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r display <&3
-export DISPLAY=:$display
+start_virtual_display
 cleanup() {
     wineserver -k 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true

@@ -1,4 +1,5 @@
 #include "Arguments.h"
+#include "CatalogueTable.h"
 #include "CatalogueTool.h"
 #include "CsvReader.h"
 #include "ListText.h"
@@ -292,6 +293,46 @@ jet::Value parseValue(const jet::ColumnSpec& column, const CsvField& field) {
 
 } // namespace
 
+void writeCatalogueTable(const std::vector<CsvRecord>& records, const std::string& tableName,
+                         const std::filesystem::path& file) {
+    if (records.empty()) {
+        throw TableInputError(1, "no header row");
+    }
+    jet::TableSpec table;
+    table.name = text::fromUtf8(tableName);
+    try {
+        for (const auto& cell : records[0].fields) {
+            table.columns.push_back(columnFromHeader(cell.text));
+        }
+    } catch (const InputError& e) {
+        throw TableInputError(records[0].line, e.what());
+    }
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const CsvRecord& record = records[r];
+        if (record.fields.size() != table.columns.size()) {
+            throw TableInputError(record.line, std::to_string(record.fields.size()) +
+                                                   " fields; the header has " +
+                                                   std::to_string(table.columns.size()));
+        }
+        std::vector<jet::Value> row;
+        row.reserve(table.columns.size());
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            try {
+                row.push_back(parseValue(table.columns[c], record.fields[c]));
+            } catch (const InputError& e) {
+                throw TableInputError(record.line, "column '" +
+                                                       text::toUtf8(table.columns[c].name) +
+                                                       "': " + e.what());
+            }
+        }
+        table.rows.push_back(std::move(row));
+    }
+    jet::Writer writer;
+    writer.addTable(std::move(table));
+    const std::u8string name = file.u8string();
+    writer.writeFile(std::string(name.begin(), name.end()));
+}
+
 int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     int exitCode = kExitOk;
     const auto parsed =
@@ -334,40 +375,12 @@ int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         return kExitProblems;
     }
 
-    jet::TableSpec table;
-    table.name = text::fromUtf8(parsed->option("--table").value_or("articles"));
     try {
-        for (const auto& cell : records[0].fields) {
-            table.columns.push_back(columnFromHeader(cell.text));
-        }
-    } catch (const InputError& e) {
-        std::fprintf(err, "paperdesk-catalogue: %s:1: %s\n", csvPath.c_str(), e.what());
+        writeCatalogueTable(records, parsed->option("--table").value_or("articles"),
+                            std::filesystem::u8path(*output));
+    } catch (const TableInputError& e) {
+        std::fprintf(err, "paperdesk-catalogue: %s:%zu: %s\n", csvPath.c_str(), e.line, e.what());
         return kExitProblems;
-    }
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        if (record.fields.size() != table.columns.size()) {
-            std::fprintf(err, "paperdesk-catalogue: %s:%zu: %zu fields; the header has %zu\n",
-                         csvPath.c_str(), record.line, record.fields.size(), table.columns.size());
-            return kExitProblems;
-        }
-        std::vector<jet::Value> row;
-        row.reserve(table.columns.size());
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            try {
-                row.push_back(parseValue(table.columns[c], record.fields[c]));
-            } catch (const InputError& e) {
-                std::fprintf(err, "paperdesk-catalogue: %s:%zu: column '%s': %s\n", csvPath.c_str(),
-                             record.line, text::toUtf8(table.columns[c].name).c_str(), e.what());
-                return kExitProblems;
-            }
-        }
-        table.rows.push_back(std::move(row));
-    }
-    try {
-        jet::Writer writer;
-        writer.addTable(std::move(table));
-        writer.writeFile(*output);
     } catch (const jet::Error& e) {
         std::fprintf(err, "paperdesk-catalogue: %s: %s\n", output->c_str(), e.what());
         return kExitProblems;

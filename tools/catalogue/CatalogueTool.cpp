@@ -22,6 +22,8 @@ const char* const kUsage =
     "  check FOLDER                             checks a program folder's catalogue, papers and\n"
     "                                           text index\n"
     "  index FOLDER [--jobs N]                  builds the index of the papers' text\n"
+    "  disc LIST PAPERS -o FOLDER [--iso FILE]  a finished, checked disc from the list of papers\n"
+    "                                           and their PDFs (Linux)\n"
     "\n"
     "'paperdesk-catalogue COMMAND --help' describes a command.\n";
 
@@ -67,6 +69,11 @@ int runCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     if (command == "index") {
         return indexCommand(rest, out, err);
     }
+#ifndef _WIN32
+    if (command == "disc") {
+        return discCommand(rest, out, err);
+    }
+#endif
     std::fprintf(err, "paperdesk-catalogue: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return kExitUsage;
 }

@@ -19,6 +19,7 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
 int buildCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+int discCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 // Buffered output: a large buffer flushed to a stream, so that dumping millions of values
 // costs few writes.

@@ -1,8 +1,10 @@
 #include "Arguments.h"
 #include "CatalogueTool.h"
+#include "IndexRun.h"
 #include "PaperReader.h"
 #include "PaperRows.h"
 #include "PaperText.h"
+#include "ProgressLine.h"
 #include "ReportLines.h"
 
 #include "catalogue/ArticleRow.h"
@@ -26,12 +28,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace cataloguetool {
 
@@ -171,104 +167,24 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-bool isTerminal(std::FILE* stream) {
-#ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
-
-// The papers done of the total, the current file and the time left, on one line of stderr
-// redrawn in place, when stderr is a terminal; nothing otherwise.
-class Progress {
-public:
-    Progress(std::FILE* err, std::size_t total)
-        : m_err(err), m_total(total), m_shown(isTerminal(err)),
-          m_start(std::chrono::steady_clock::now()) {}
-    ~Progress() { clear(); }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-
-    void update(std::size_t done, const std::string& current) {
-        if (!m_shown) {
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (done > 0 && now - m_lastDrawn < std::chrono::milliseconds(100)) {
-            return;
-        }
-        m_lastDrawn = now;
-        std::string line = std::to_string(done) + " of " + std::to_string(m_total) + " papers";
-        if (done > 0) {
-            const double elapsed = std::chrono::duration<double>(now - m_start).count();
-            const auto left = static_cast<long long>(elapsed / static_cast<double>(done) *
-                                                     static_cast<double>(m_total - done));
-            line +=
-                ", " + std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s left";
-        }
-        line += ": " + current;
-        std::fprintf(m_err, "\r\x1b[K%s", shownLine(line).c_str());
-        std::fflush(m_err);
-        m_drawn = true;
-    }
-    // Clears the line, before a report line or at the end.
-    void clear() {
-        if (m_drawn) {
-            std::fputs("\r\x1b[K", m_err);
-            std::fflush(m_err);
-            m_drawn = false;
-        }
-    }
-
-private:
-    std::FILE* m_err;
-    std::size_t m_total;
-    bool m_shown;
-    bool m_drawn = false;
-    std::chrono::steady_clock::time_point m_start;
-    std::chrono::steady_clock::time_point m_lastDrawn{};
-};
-
 std::string rowLabel(const PaperRow& row) {
     return "row " + std::to_string(row.row) + " (id " + std::to_string(row.id) + ", " +
            papers::withoutNul(text::toUtf8(row.key)) + ")";
 }
 
-// The value of a number option from 1 to max, the fallback when it is not given; nullopt
-// after saying what is wrong.
-std::optional<std::size_t> numberOption(const Arguments& arguments, const char* name,
-                                        std::size_t fallback, std::size_t max, std::FILE* err) {
-    const auto given = arguments.option(name);
-    if (!given) {
-        return fallback;
-    }
-    std::size_t value = 0;
-    bool valid = !given->empty() && given->size() <= 12;
-    for (const char c : *given) {
-        valid = valid && c >= '0' && c <= '9';
-        value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (!valid || value < 1 || value > max) {
-        std::fprintf(err, "paperdesk-catalogue index: %s takes a number from 1 to %zu\n", name,
-                     max);
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<ReadLimits> readLimits(const Arguments& arguments, std::FILE* err) {
     const ReadLimits defaults;
-    const auto memory = numberOption(arguments, "--paper-memory", defaults.memoryMiB, 1 << 20, err);
-    const auto time =
-        memory ? numberOption(arguments, "--paper-time",
-                              static_cast<std::size_t>(defaults.time.count()), 24 * 3600, err)
-               : std::nullopt;
+    const auto memory =
+        numberOption(arguments, "--paper-memory", defaults.memoryMiB, 1 << 20, "index", err);
+    const auto time = memory ? numberOption(arguments, "--paper-time",
+                                            static_cast<std::size_t>(defaults.time.count()),
+                                            24 * 3600, "index", err)
+                             : std::nullopt;
     // The index takes at most 64 MiB of UTF-8 a paper: more characters than that could not go
     // into it anyway.
-    const auto text =
-        time ? numberOption(arguments, "--paper-text", defaults.textCharacters, 64 << 20, err)
-             : std::nullopt;
+    const auto text = time ? numberOption(arguments, "--paper-text", defaults.textCharacters,
+                                          64 << 20, "index", err)
+                           : std::nullopt;
     if (!text) {
         return std::nullopt;
     }
@@ -341,17 +257,35 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                    err);
         return kExitUsage;
     }
-    const auto threads =
-        numberOption(*parsed, "--jobs",
-                     std::clamp(std::thread::hardware_concurrency(), 1u, kMaxJobs), kMaxJobs, err);
+    const auto threads = jobsOption(*parsed, "index", err);
     const auto limits = threads ? readLimits(*parsed, err) : std::nullopt;
     if (!limits) {
         return kExitUsage;
     }
-    const std::string folder = programFolder(parsed->positional[0]);
-    const auto folderPath = std::filesystem::u8path(folder);
+    ProgressLine progress(err,
+                          isTerminal(err) ? ProgressLine::Mode::Terminal : ProgressLine::Mode::Off);
+    const IndexOutcome outcome =
+        writeIndex(parsed->positional[0], static_cast<unsigned>(*threads), *limits, err, progress);
+    if (outcome.committed) {
+        std::fprintf(out, "%zu papers indexed, %zu without text, %zu not indexed\n",
+                     outcome.indexed, outcome.withoutText, outcome.failed);
+    }
+    return outcome.code;
+}
 
-    std::size_t failed = 0;
+std::optional<std::size_t> jobsOption(const Arguments& arguments, const char* command,
+                                      std::FILE* err) {
+    return numberOption(arguments, "--jobs",
+                        std::clamp(std::thread::hardware_concurrency(), 1u, kMaxJobs), kMaxJobs,
+                        command, err);
+}
+
+IndexOutcome writeIndex(const std::string& folderArgument, unsigned threads,
+                        const ReadLimits& limits, std::FILE* err, ProgressLine& progress) {
+    const std::string folder = programFolder(folderArgument);
+    const auto folderPath = std::filesystem::u8path(folder);
+    IndexOutcome outcome;
+    std::size_t& failed = outcome.failed;
     const auto report = [&](const std::string& line) {
         printLine(err, line);
         ++failed;
@@ -381,20 +315,20 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
             }
         }
     } catch (...) {
-        return catalogueFailure(std::current_exception(), folder, err);
+        outcome.code = catalogueFailure(std::current_exception(), folder, err);
+        return outcome;
     }
 
-    std::size_t indexed = 0;
-    std::size_t withoutText = 0;
+    std::size_t& indexed = outcome.indexed;
+    std::size_t& withoutText = outcome.withoutText;
     const SignalsInterrupt signals;
     removeStaleTemporaries(folderPath);
     try {
         textindex::IndexWriter writer(textindex::indexPath(folderPath));
-        Progress progress(err, jobs.size());
+        progress.begin(jobs.size());
         // One of the threads is this one, which writes: more readers than the cores left would
         // slow the writing, which takes most of the time.
-        Extraction extraction(jobs, static_cast<unsigned>(std::max<std::size_t>(1, *threads - 1)),
-                              *limits);
+        Extraction extraction(jobs, std::max(1u, threads - 1), limits);
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             const Job& job = jobs[i];
             progress.update(i, shownBelow(job.file, folderPath));
@@ -428,7 +362,8 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
             std::fputs("paperdesk-catalogue: interrupted; the previous index, if any, is left "
                        "as it was\n",
                        err);
-            return 128 + signals.signal();
+            outcome.code = 128 + signals.signal();
+            return outcome;
         }
         // Not one paper read of a catalogue that names some is a wrong folder or a disc not
         // yet copied, rather than an index to put over the previous one.
@@ -437,18 +372,22 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
             std::fputs("paperdesk-catalogue: no paper could be indexed; the previous index, if "
                        "any, is left as it was\n",
                        err);
-            return kExitProblems;
+            outcome.code = kExitProblems;
+            return outcome;
         }
         progress.update(jobs.size(), "writing the index");
         writer.commit();
+        outcome.committed = true;
+        progress.clear();
     } catch (const textindex::IndexError& e) {
+        progress.clear();
         printLine(err, std::string("paperdesk-catalogue: ") + e.what() +
                            "; the previous index, if any, is left as it was");
-        return kExitProblems;
+        outcome.code = kExitProblems;
+        return outcome;
     }
-    std::fprintf(out, "%zu papers indexed, %zu without text, %zu not indexed\n", indexed,
-                 withoutText, failed);
-    return failed == 0 ? kExitOk : kExitProblems;
+    outcome.code = failed == 0 ? kExitOk : kExitProblems;
+    return outcome;
 }
 
 } // namespace cataloguetool

@@ -1,7 +1,7 @@
-// paperdesk-catalogue's index command as the program runs it: in paperdesk-catalogue-index, a
-// program of its own. The PDF library and the score of libraries it loads would otherwise be
-// loaded by every command, and loading them took longer than a dump of a large catalogue
-// spends on its rows.
+// paperdesk-catalogue's index and disc commands as the program runs them: in
+// paperdesk-catalogue-index, a program of its own, which reads PDFs. The PDF library and the score
+// of libraries it loads would otherwise be loaded by every command, and loading them took longer
+// than a dump of a large catalogue spends on its rows.
 #include "CatalogueTool.h"
 
 #include <cerrno>
@@ -35,9 +35,9 @@ std::filesystem::path indexProgram() {
     return {};
 }
 
-} // namespace
-
-int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+// Runs paperdesk-catalogue-index COMMAND ARGS in place of this program.
+int forward(const char* command, const std::vector<std::string>& args, std::FILE* out,
+            std::FILE* err) {
     const std::filesystem::path program = indexProgram();
     if (program.empty()) {
         std::fprintf(err, "paperdesk-catalogue: %s is not installed beside this program\n",
@@ -46,6 +46,7 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(command));
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
@@ -56,6 +57,16 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     std::fprintf(err, "paperdesk-catalogue: cannot run %s: %s\n", program.c_str(),
                  std::strerror(errno));
     return kExitProblems;
+}
+
+} // namespace
+
+int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    return forward("index", args, out, err);
+}
+
+int discCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    return forward("disc", args, out, err);
 }
 
 } // namespace cataloguetool

@@ -46,6 +46,17 @@ std::string shownBelow(const std::filesystem::path& file, const std::filesystem:
     return std::string(text.begin(), text.end());
 }
 
+std::string readBack(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
 std::string programFolder(std::string folder) {
     if (folder.empty()) {
         folder = ".";

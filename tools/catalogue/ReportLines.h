@@ -19,6 +19,9 @@ void printLine(std::FILE* stream, const std::string& line);
 // wherever it was made.
 std::string shownBelow(const std::filesystem::path& file, const std::filesystem::path& folder);
 
+// All that a temporary file holds, read from its start.
+std::string readBack(std::FILE* file);
+
 // The program folder of a command's FOLDER argument, ending in a separator as the program
 // derives its own.
 std::string programFolder(std::string folder);
