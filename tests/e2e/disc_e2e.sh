@@ -155,9 +155,11 @@ grep -q "^row 5: " "$logs/out.txt" && grep -q "fewer: 3 papers" "$logs/out.txt" 
 rm -rf fewer
 echo "ok: --allow-missing leaves the missing paper off, with its line"
 sed -i '$d' list.csv
-printf '4,%s,D,1,no,p003\n' "$(printf 'ت%.0s' $(seq 1 300))" >>list.csv
+cp pdfs/p003.pdf pdfs/p005.pdf
+printf '4,%s,D,1,no,p005\n' "$(printf 'ت%.0s' $(seq 1 300))" >>list.csv
 refused "a title longer than the catalogue holds" "^row 5: the title has 300 characters; the catalogue holds 255" -o fresh
 sed -i '$d' list.csv
+rm pdfs/p005.pdf
 # Joliet holds 103 characters a name: Windows would not find a paper named longer.
 long=$(printf 'x%.0s' $(seq 1 104))
 cp pdfs/p003.pdf "pdfs/$long.pdf"
@@ -168,7 +170,7 @@ rm "pdfs/$long.pdf"
 
 # A failure once the disc is being made (a paper the index cannot read) leaves the previous
 # disc and its image as they were, and nothing beside them.
-printf '%%PDF-1.4\nnot a real paper\n' >pdfs/p004.pdf
+printf '%%PDF-1.4\nnot a real paper\n%%%%EOF\n' >pdfs/p004.pdf
 printf '4,Broken,D,1,no,p004\n' >>list.csv
 before=$(snapshot Velmora; sha256sum ./-velmora.iso)
 status=0
