@@ -2,13 +2,13 @@
 # Every performance figure, measured side by side in one run, printed as one table: the figure,
 # the peer or baseline it is compared with, and the ratio against its budget.
 #   bench/run.sh [SECTION...]   (PAPERDESK_JOBS: build jobs)
-# SECTION: dump, startup, portable, search, memory, paint, text, indexing; none: all of them.
+# SECTION: dump, startup, portable, search, memory, paint, text, indexing, disc; none: all of them.
 # The exit status is 1 when a figure misses its budget, and the misses are listed after the table.
 # Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3,
 # libpoppler-cpp-dev, poppler-utils (pdftotext).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sections=(dump startup portable search memory paint text indexing)
+sections=(dump startup portable search memory paint text indexing disc)
 for wanted in "$@"; do
     [[ " ${sections[*]} " == *" $wanted "* ]] ||
         { echo "bench/run.sh: no section '$wanted' (${sections[*]})" >&2; exit 2; }
@@ -294,6 +294,70 @@ PY
     read -r folded bytes < <("$build/bench/text_bench" size "$papers/data-text.idx")
     row "index of 2000 PDFs' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
         "$(python3 -c "print($bytes/$folded)")" "<= 3"
+fi
+
+# 9. The organiser's disc: `disc` from a list and the 2,000 PDFs of 8 to a checked folder
+# (the programs stand-ins), against pdftotext over the same PDFs as in 8 plus a `cp -r` of them;
+# best of 3, the two run in turn, the page cache warm. Then the peak memory of the largest
+# process of `disc` and of `index` (the paper readers included), shown for scale.
+if want disc; then
+    papers=$data/papers-2000
+    [ "$papers/data.mdb" -nt "$build/bench/make_papers" ] ||
+        "$build/bench/make_papers" "$papers" 2000 >/dev/null 2>&1
+    jobs=${PAPERDESK_INDEX_JOBS:-$(python3 -c "import os; print(os.cpu_count())")}
+    work=$data/disc-work
+    rm -rf "$work" && mkdir -p "$work/programs"
+    "$tool" dump "$papers/data.mdb" --format csv >"$work/list.csv"
+    printf '#!/bin/sh\n' >"$work/programs/paperdesk"
+    printf 'MZ\n' >"$work/programs/paperdesk.exe"
+    printf 'notices\n' >"$work/programs/NOTICES.txt"
+    cat "$papers"/articles/*/*.pdf >/dev/null
+    read -r ours theirs disc_peak index_peak < <(python3 - "$tool" "$papers" "$jobs" "$work" <<'PY'
+import concurrent.futures, glob, os, resource, shutil, subprocess, sys, time
+tool, folder, jobs, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+pdfs = sorted(glob.glob(f"{folder}/articles/*/*.pdf"))
+def disc():
+    subprocess.run([tool, "disc", f"{work}/list.csv", f"{folder}/articles", "-o", f"{work}/disc",
+                    "--programs", f"{work}/programs", "--jobs", str(jobs), "--quiet"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+def peers():
+    def one(pdf):
+        subprocess.run(["pdftotext", pdf, "/dev/null"], check=True)
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        list(pool.map(one, pdfs))
+    subprocess.run(["cp", "-r", f"{folder}/articles", f"{work}/copy"], check=True)
+def clean():
+    for name in ("disc", "copy"):
+        shutil.rmtree(f"{work}/{name}", ignore_errors=True)
+best = {}
+for _ in range(3):
+    for run in (disc, peers):
+        clean()
+        t = time.perf_counter()
+        run()
+        d = time.perf_counter() - t
+        best[run] = min(d, best.get(run, d))
+clean()
+def peak(command):
+    # A fresh child of its own, so that its figure is not an earlier child's.
+    out = subprocess.run([sys.executable, "-c",
+        "import resource, subprocess, sys; subprocess.run(sys.argv[1:], check=True,"
+        " stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL);"
+        " print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)", *command],
+        check=True, capture_output=True, text=True)
+    return int(out.stdout)
+disc_peak = peak([tool, "disc", f"{work}/list.csv", f"{folder}/articles", "-o", f"{work}/disc",
+                  "--programs", f"{work}/programs", "--jobs", str(jobs), "--quiet"])
+clean()
+index_peak = peak([tool, "index", folder, "--jobs", str(jobs)])
+print(f"{best[disc]:.6f} {best[peers]:.6f} {disc_peak} {index_peak}")
+PY
+    )
+    rm -rf "$work"
+    row "disc LIST PAPERS, 2000 PDFs, $jobs threads" "$ours" "pdftotext as in 8, then cp -r" \
+        "$theirs" "$(python3 -c "print($ours/$theirs)")" "<= 1.3"
+    row "disc, largest process's peak (bytes)" "$disc_peak" "index FOLDER's, 2000 PDFs" \
+        "$index_peak" "$(python3 -c "print($disc_peak/$index_peak)")" "-"
 fi
 
 # The table: times in ms, memory and sizes in bytes.
