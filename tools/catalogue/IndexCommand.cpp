@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "CatalogueTool.h"
+#include "ContentHash.h"
 #include "PaperReader.h"
 #include "PaperRows.h"
 #include "PaperText.h"
@@ -71,7 +72,8 @@ struct Job {
 struct ReadPaper {
     PaperText::Status status = PaperText::Status::Read;
     textindex::PreparedText text;
-    std::string problem; // set when the text cannot go into an index
+    textindex::FileStamp file; // the paper's file as it was before it was read
+    std::string problem;       // set when the text cannot go into an index
 };
 
 // Reads the papers on worker threads, each through a reading process of its own, a bounded
@@ -81,7 +83,7 @@ struct ReadPaper {
 class Extraction {
 public:
     Extraction(const std::vector<Job>& jobs, unsigned threads, const ReadLimits& limits)
-        : m_jobs(jobs), m_results(jobs.size()), m_window(std::max<std::size_t>(4 * threads, 8)) {
+        : m_jobs(jobs), m_window(std::max<std::size_t>(4 * threads, 8)), m_results(m_window) {
         threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
         // Started while this is the process's one thread: a process forked then copies no
         // lock that another thread holds.
@@ -109,14 +111,15 @@ public:
     // The text of job i, taken in order: 0, 1, 2, ...; nullopt once the run is interrupted.
     std::optional<ReadPaper> take(std::size_t i) {
         std::unique_lock lock(m_mutex);
-        while (!m_results[i].has_value()) {
+        std::optional<ReadPaper>& slot = m_results[i % m_window];
+        while (!slot.has_value()) {
             if (PaperReader::interrupted()) {
                 return std::nullopt;
             }
             m_ready.wait_for(lock, std::chrono::milliseconds(100));
         }
-        ReadPaper text = std::move(*m_results[i]);
-        m_results[i].reset();
+        ReadPaper text = std::move(*slot);
+        slot.reset();
         m_taken = i + 1;
         lock.unlock();
         m_room.notify_all();
@@ -139,6 +142,8 @@ private:
             }
             ReadPaper text;
             try {
+                // Stamped first: a file changed while it is read then shows as changed.
+                text.file = fileStamp(m_jobs[i].file);
                 const LimitedText paper = reader.read(m_jobs[i].file);
                 text.status = paper.paper.status;
                 text.problem = paper.problem;
@@ -152,15 +157,17 @@ private:
             }
             {
                 const std::lock_guard lock(m_mutex);
-                m_results[i] = std::move(text);
+                m_results[i % m_window] = std::move(text);
             }
             m_ready.notify_all();
         }
     }
 
     const std::vector<Job>& m_jobs;
-    std::vector<std::optional<ReadPaper>> m_results;
     const std::size_t m_window;
+    // Job i's result, in slot i % m_window: a job is taken up only once the one before it in
+    // its slot was taken, so that what waits here is bounded whatever the number of papers.
+    std::vector<std::optional<ReadPaper>> m_results;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
@@ -357,9 +364,11 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         ++failed;
     };
     std::vector<Job> jobs;
+    textindex::FileStamp catalogueFile;
     try {
         std::map<std::int32_t, std::size_t> rowOfId;
-        const auto rows = readPaperRows(folder, [&](const std::string& line) { report(line); });
+        const auto rows = readPaperRows(
+            folder, [&](const std::string& line) { report(line); }, &catalogueFile);
         for (const auto& row : rows) {
             const auto [seen, fresh] = rowOfId.try_emplace(row.id, row.row);
             if (!fresh) {
@@ -390,6 +399,7 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     removeStaleTemporaries(folderPath);
     try {
         textindex::IndexWriter writer(textindex::indexPath(folderPath));
+        writer.recordCatalogue(catalogueFile);
         Progress progress(err, jobs.size());
         // One of the threads is this one, which writes: more readers than the cores left would
         // slow the writing, which takes most of the time.
@@ -409,7 +419,7 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 progress.clear();
                 report(where + ": " + paper.problem + "; it was not indexed");
             } else if (paper.status == PaperText::Status::Read) {
-                writer.add(job.row.id, job.row.key, paper.text);
+                writer.add(job.row.id, job.row.key, paper.text, paper.file);
                 ++indexed;
                 if (paper.text.empty()) {
                     ++withoutText;
