@@ -211,9 +211,10 @@ void IndexReader::State::readHeader() {
     }
     const auto version = format::load<std::uint32_t>(header + h::kVersionAt);
     if (version != format::kVersion) {
-        throw IndexError("the text index " + utf8Path(path) + " is of format " +
-                         std::to_string(version) + ", not " + std::to_string(format::kVersion) +
-                         ": build it again with paperdesk-catalogue index");
+        throw IndexVersionError("the text index " + utf8Path(path) + " is of format " +
+                                std::to_string(version) + ", not " +
+                                std::to_string(format::kVersion) +
+                                ": build it again with paperdesk-catalogue index");
     }
     builtAt = format::load<std::int64_t>(header + h::kBuiltAtAt);
     const std::uint64_t fileSize = file->size();

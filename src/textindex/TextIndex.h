@@ -29,6 +29,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An index of ours of another format version, which the tool must write again.
+class IndexVersionError : public IndexError {
+public:
+    using IndexError::IndexError;
+};
+
 // One paper as the index holds it.
 struct IndexedPaper {
     std::int32_t id = 0;     // the catalogue row's id
