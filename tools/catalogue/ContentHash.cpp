@@ -134,7 +134,9 @@ textindex::FileStamp fileStamp(const std::filesystem::path& file) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(stream, std::fclose);
     // Read unbuffered: the chunks below are the buffer.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    std::vector<char> chunk(kReadSize);
+    // One buffer a thread, kept: a fresh one a file would cost more in page faults than the
+    // hashing of a paper.
+    thread_local std::vector<char> chunk(kReadSize);
     ContentHash hash;
     for (;;) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream);

@@ -26,6 +26,7 @@ std::string quotedKey(const std::u16string& key) {
 // A file the index records, against the file as it is now.
 struct Source {
     std::filesystem::path file;
+    std::string shown; // as reports name it
     textindex::FileStamp recorded;
     enum class Change { None, Size, Content, Unreadable } change = Change::None;
     std::string unreadable; // why, for Unreadable
@@ -115,7 +116,8 @@ void checkIndex(const std::filesystem::path& folder, const std::filesystem::path
                    "paperdesk-catalogue index");
             return;
         }
-        std::vector<Source> sources{{catalogueFile, *recorded.catalogue, {}, {}}};
+        std::vector<Source> sources{
+            {catalogueFile, shownBelow(catalogueFile, folder), *recorded.catalogue, {}, {}}};
         const std::map<std::int32_t, textindex::FileStamp> stamps(recorded.papers.begin(),
                                                                   recorded.papers.end());
         std::set<std::filesystem::path> seen;
@@ -132,15 +134,14 @@ void checkIndex(const std::filesystem::path& folder, const std::filesystem::path
                        " it was made from; build it again with paperdesk-catalogue index");
                 continue;
             }
-            sources.push_back({*file, stamp->second, {}, {}});
+            sources.push_back({*file, shownBelow(*file, folder), stamp->second, {}, {}});
         }
         compareSources(sources);
         // The catalogue first, then the papers in the order of their names.
-        std::sort(sources.begin() + 1, sources.end(), [&](const Source& a, const Source& b) {
-            return shownBelow(a.file, folder) < shownBelow(b.file, folder);
-        });
+        std::sort(sources.begin() + 1, sources.end(),
+                  [](const Source& a, const Source& b) { return a.shown < b.shown; });
         for (const Source& source : sources) {
-            const std::string shown = shownBelow(source.file, folder);
+            const std::string& shown = source.shown;
             if (source.change == Source::Change::Unreadable) {
                 report(shown + " cannot be read: " + source.unreadable);
             } else if (source.change != Source::Change::None) {
