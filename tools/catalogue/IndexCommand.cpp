@@ -65,7 +65,9 @@ constexpr unsigned kMaxJobs = 256;
 // A paper to index.
 struct Job {
     PaperRow row;
-    std::filesystem::path file;
+    // Its name alone: a path object also holds each of its components as a path, several
+    // hundred bytes a paper for as long as the run lasts.
+    std::filesystem::path::string_type file;
 };
 
 // A paper read and made ready for the index, or why it is not.
@@ -380,7 +382,7 @@ int indexCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                 auto file = papers::locatePaper(folderPath, row.key);
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(file, ec)) {
-                    jobs.push_back({row, std::move(file)});
+                    jobs.push_back({row, file.native()});
                 } else {
                     report(rowLabel(row) + ": the paper " + shownBelow(file, folderPath) +
                            " is missing");
