@@ -91,6 +91,9 @@ std::string serialize(const Layout& layout) {
     at(h::kKeysAt, out.size());
     at(h::kKeysAt + 8, layout.keys.size());
     out += layout.keys;
+    at(h::kSourcesAt, out.size());
+    at(h::kSourcesAt + 8, layout.sources.size());
+    out += layout.sources;
     return out;
 }
 

@@ -29,6 +29,7 @@ struct Layout {
     std::string texts;
     std::vector<Gram> grams;
     std::string postings;
+    std::string sources; // the files it was made from, as the file holds them
 };
 
 // The file of a layout, its sections in the writer's order.

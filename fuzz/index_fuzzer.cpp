@@ -1,8 +1,8 @@
 // Does with any bytes what the browser and the tool's check do with a text index: opens them as
-// data-text.idx, lists its papers, searches it (a phrase, wildcard patterns, one, two and three
-// characters, among them those the hostile seeds hold) and reads the text of a few papers.
-// textindex::IndexError is the expected outcome of damage; anything else (a crash, another
-// exception, a hang, a leak) is a finding.
+// data-text.idx, lists its papers and the files it was made from, searches it (a phrase, wildcard
+// patterns, one, two and three characters, among them those the hostile seeds hold) and reads the
+// text of a few papers. textindex::IndexError is the expected outcome of damage; anything else (a
+// crash, another exception, a hang, a leak) is a finding.
 
 #include "textindex/TextIndex.h"
 
@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const textindex::IndexReader reader(path);
         (void)reader.builtAt();
+        (void)reader.sources();
         const auto papers = reader.papers();
         for (const char16_t* text :
              {u"ندگی", u"learning", u"a%b_c", u"ی", u"in", u"ab", u"abc", u"_", u"%a_"}) {

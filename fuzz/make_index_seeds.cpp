@@ -1,5 +1,6 @@
 // Writes the seed corpus of the index fuzzer: with the project's writer an empty index, one of a
-// few papers in Persian and English, one with a paper without text; and the hostile indexes
+// few papers in Persian and English, one with a paper without text, the same with the files it
+// was made from; and the hostile indexes
 // (HostileIndex.h) of 4 MiB, 1 MiB and 64 KiB.
 // Usage: index_fuzz_seeds FOLDER
 
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
         papers.add(2, u"poster\\b", u"یادگیری فدرال برای تصاویر پزشکی، در زندگی روزانه");
         papers.add(7, u"poster\\c", u"");
         papers.commit();
+        // The same with the files it was made from, one paper's not recorded.
+        textindex::IndexWriter sources(folder / "seed-index-sources.idx");
+        sources.recordCatalogue({4096, 0x0123456789ABCDEF});
+        sources.add(1, u"oral\\a", u"Federated learning on medical images.", {{1234, 42}});
+        sources.add(2, u"poster\\b", u"یادگیری فدرال برای تصاویر پزشکی");
+        sources.add(7, u"poster\\c", u"", {{0, 0xEF46DB3751D8E999}});
+        sources.commit();
         // The hostile files of keys and grams at 4 MiB, whose entries take the memory; those of
         // texts at 1 MiB, whose inflation (bounded by the file) takes an instrumented build's
         // time; and all of them at 64 KiB.

@@ -34,6 +34,11 @@ QString shownHtml(std::u16string_view text) {
 const QString kIndexProblem = QStringLiteral(
     "فهرست متن مقاله‌ها (\u2066%1\u2069) خوانده نشد: آسیب دیده است یا از این برنامه نیست. "
     "جستجو در متن مقاله‌ها کنار گذاشته شد.");
+// An index that an older (or newer) tool wrote: the organiser writes it again.
+const QString kIndexOtherVersion = QStringLiteral(
+    "فهرست متن مقاله‌ها (\u2066%1\u2069) با قالب دیگری نوشته شده است و باید با "
+    "\u2066paperdesk-catalogue index\u2069 دوباره ساخته شود. "
+    "جستجو در متن مقاله‌ها کنار گذاشته شد.");
 // clang-format on
 
 PaperTextSearch::SearchProbe& searchProbe() {
@@ -68,6 +73,8 @@ PaperTextSearch::PaperTextSearch(const QString& programFolder) {
     try {
         m_reader = std::make_unique<textindex::IndexReader>(path);
         m_available = true;
+    } catch (const textindex::IndexVersionError&) {
+        fail(true);
     } catch (const std::exception&) {
         fail();
     }
@@ -89,11 +96,12 @@ bool PaperTextSearch::hasProblem() const {
     return !m_problem.isEmpty();
 }
 
-void PaperTextSearch::fail() {
+void PaperTextSearch::fail(bool otherVersion) {
     m_reader.reset();
     m_available = false;
     const std::lock_guard lock(m_problemLock);
-    m_problem = kIndexProblem.arg(QString::fromLatin1(textindex::kFileName));
+    m_problem = (otherVersion ? kIndexOtherVersion : kIndexProblem)
+                    .arg(QString::fromLatin1(textindex::kFileName));
 }
 
 std::optional<std::vector<catalogue::PaperTextMatch>>

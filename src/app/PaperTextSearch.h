@@ -59,8 +59,9 @@ public:
     static void setSearchProbe(SearchProbe probe);
 
 private:
-    // Closes the index, with its problem to report; m_readerLock is held.
-    void fail();
+    // Closes the index, with its problem to report (of another format version: to be written
+    // again); m_readerLock is held.
+    void fail(bool otherVersion = false);
 
     // Held by whoever uses m_reader.
     std::mutex m_readerLock;

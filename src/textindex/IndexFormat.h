@@ -17,6 +17,7 @@
 //   grams       one kGramEntrySize entry a gram, in ascending order of gram
 //   papers      one kPaperEntrySize entry a paper, in the order they were added
 //   keys        the papers' keys, UTF-8, one after another in the order of the papers
+//   sources     what the index was made from (below); a search never reads it
 //
 // An entry names where its bytes end; they start where the previous entry's end (the first's at
 // the section's start). So no two papers' texts or keys, and no two grams' postings, can share a
@@ -31,6 +32,13 @@
 // answers a search for it). A paper number is its place in `papers`. Varints are LEB128, at
 // most 5 bytes.
 //
+// The sources are the files the index was made from, as the tool found them before it read them:
+// kSourceEntrySize bytes for the catalogue file, then as many for each paper in the order of
+// `papers`, each a u64 size in bytes and the u64 XXH64 (seed 0) of its bytes; a size of
+// kNotRecorded stands for a file not recorded. An index that records no file at all may leave
+// the section empty. With them the tool's check tells an index made from other files from one
+// merely copied (a copy keeps the bytes, not the files' times).
+//
 // A stored text inflates to no more than kMaxInflation times its compressed size: the writer
 // stores a text that would compress further uncompressed in zlib's stored blocks, and the reader
 // takes more as damage, so that what a search inflates is bounded by the file's size.
@@ -38,10 +46,10 @@ namespace textindex::format {
 
 inline constexpr char kMagic[8] = {'P', 'D', 'T', 'X', 'T', '\r', '\n', '\x1a'};
 // Raised whenever the layout or what it holds changes.
-inline constexpr std::uint32_t kVersion = 3;
+inline constexpr std::uint32_t kVersion = 4;
 
 // Header fields, by offset.
-inline constexpr std::size_t kHeaderSize = 96;
+inline constexpr std::size_t kHeaderSize = 112;
 namespace header {
 inline constexpr std::size_t kMagicAt = 0;
 inline constexpr std::size_t kVersionAt = 8;
@@ -52,6 +60,7 @@ inline constexpr std::size_t kPapersAt = 40;   // offset (the size follows from 
 inline constexpr std::size_t kKeysAt = 48;     // offset, then size
 inline constexpr std::size_t kGramsAt = 64;    // offset, then count
 inline constexpr std::size_t kPostingsAt = 80; // offset, then size
+inline constexpr std::size_t kSourcesAt = 96;  // offset, then size
 } // namespace header
 
 // A paper: i32 id, u32 text size (UTF-8 bytes of the stored text; 0 for none), u64 end of its
@@ -59,6 +68,9 @@ inline constexpr std::size_t kPostingsAt = 80; // offset, then size
 inline constexpr std::size_t kPaperEntrySize = 24;
 // A gram: u64 gram, u64 end of its postings (in postings), u32 directory size, u32 paper count.
 inline constexpr std::size_t kGramEntrySize = 24;
+// A source: u64 size, u64 hash.
+inline constexpr std::size_t kSourceEntrySize = 16;
+inline constexpr std::uint64_t kNotRecorded = ~std::uint64_t{0};
 
 // Bounds of what one paper may hold, in UTF-8 bytes: far above any paper, low enough that a
 // damaged length cannot make the reader allocate without limit.

@@ -153,6 +153,7 @@ struct IndexReader::State {
     Section grams;
     std::uint64_t gramCount = 0;
     Section postings;
+    Section sources;
 
     [[noreturn]] void damaged(const std::string& what) const {
         throw IndexError("the text index " + utf8Path(path) + " is damaged: " + what);
@@ -210,9 +211,10 @@ void IndexReader::State::readHeader() {
     }
     const auto version = format::load<std::uint32_t>(header + h::kVersionAt);
     if (version != format::kVersion) {
-        throw IndexError("the text index " + utf8Path(path) + " is of format " +
-                         std::to_string(version) + ", not " + std::to_string(format::kVersion) +
-                         ": build it again with paperdesk-catalogue index");
+        throw IndexVersionError("the text index " + utf8Path(path) + " is of format " +
+                                std::to_string(version) + ", not " +
+                                std::to_string(format::kVersion) +
+                                ": build it again with paperdesk-catalogue index");
     }
     builtAt = format::load<std::int64_t>(header + h::kBuiltAtAt);
     const std::uint64_t fileSize = file->size();
@@ -240,8 +242,14 @@ void IndexReader::State::readHeader() {
     const Section entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
     gramCount = format::load<std::uint64_t>(header + h::kGramsAt + 8);
     grams = counted(h::kGramsAt, gramCount, format::kGramEntrySize);
+    // Only where it lies is checked here: what it holds is read when the tool asks for it.
+    sources = sized(h::kSourcesAt);
+    if (sources.size != 0 &&
+        sources.size != (std::uint64_t{paperCount} + 1) * format::kSourceEntrySize) {
+        damaged("its record of the files it was made from is not one entry a paper");
+    }
     // Each section has bytes of its own.
-    Section all[] = {texts, keys, postings, entries, grams};
+    Section all[] = {texts, keys, postings, entries, grams, sources};
     std::sort(std::begin(all), std::end(all),
               [](const Section& a, const Section& b) { return a.offset < b.offset; });
     for (std::size_t i = 1; i < std::size(all); ++i) {
@@ -681,6 +689,33 @@ std::vector<IndexReader::PaperState> IndexReader::papers() const {
         const PaperRecord& p = s.papers[paper];
         result.push_back(PaperState{IndexedPaper{p.id, p.key}, p.textSize > 0});
     }
+    return result;
+}
+
+IndexReader::Sources IndexReader::sources() const {
+    const State& s = *m_state;
+    Sources result;
+    if (s.sources.size == 0) {
+        return result;
+    }
+    std::vector<std::uint8_t> buffer;
+    const auto bytes =
+        s.file->read(s.sources.offset, static_cast<std::size_t>(s.sources.size), buffer);
+    const auto entry = [&](std::size_t i) -> std::optional<FileStamp> {
+        const std::uint8_t* e = bytes.data() + i * format::kSourceEntrySize;
+        const auto size = format::load<std::uint64_t>(e);
+        if (size == format::kNotRecorded) {
+            return std::nullopt;
+        }
+        return FileStamp{size, format::load<std::uint64_t>(e + 8)};
+    };
+    result.catalogue = entry(0);
+    for (const std::uint32_t paper : s.byId) {
+        if (const auto stamp = entry(std::size_t{paper} + 1)) {
+            result.papers.emplace_back(s.papers[paper].id, *stamp);
+        }
+    }
+    s.checkReads();
     return result;
 }
 

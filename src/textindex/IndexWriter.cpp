@@ -66,6 +66,10 @@ constexpr std::size_t kMaxRuns = 96;
 // Each run is read through a buffer of this size.
 constexpr std::size_t kRunBuffer = std::size_t{64} << 10;
 
+FileStamp notRecorded() {
+    return {format::kNotRecorded, 0};
+}
+
 // One gram of one paper, held until the next spill.
 struct Record {
     std::uint64_t gram = 0;
@@ -205,6 +209,9 @@ struct IndexWriter::State {
     std::uint64_t written = 0;
     std::vector<PaperEntry> papers;
     std::string keys;
+    // The files the index is made from: the catalogue, then each paper's.
+    std::vector<FileStamp> sources{notRecorded()};
+    bool recorded = false;
     std::unordered_set<std::int32_t> ids;
     // The grams' places since the last spill, and the runs spilled.
     std::vector<Record> records;
@@ -458,11 +465,19 @@ PreparedText IndexWriter::prepare(std::u16string_view text) {
     return prepared;
 }
 
-void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text) {
-    add(id, paperKey, prepare(text));
+void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text,
+                      std::optional<FileStamp> file) {
+    add(id, paperKey, prepare(text), file);
 }
 
-void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, const PreparedText& text) {
+void IndexWriter::recordCatalogue(FileStamp file) {
+    State& s = *m_state;
+    s.sources.front() = file.size == format::kNotRecorded ? notRecorded() : file;
+    s.recorded = s.recorded || file.size != format::kNotRecorded;
+}
+
+void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, const PreparedText& text,
+                      std::optional<FileStamp> file) {
     State& s = *m_state;
     if (s.file == nullptr || s.failed) {
         throw IndexError("the text index " + utf8Path(s.target) + " is already complete");
@@ -483,6 +498,9 @@ void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, const Prepa
     s.keys += key;
     s.papers.push_back({id, static_cast<std::uint32_t>(text.m_length), s.keys.size(),
                         s.written - format::kHeaderSize});
+    // A size of kNotRecorded could be no file's: it stands for none.
+    s.sources.push_back(file && file->size != format::kNotRecorded ? *file : notRecorded());
+    s.recorded = s.recorded || s.sources.back().size != format::kNotRecorded;
     try {
         for (const PreparedText::Gram& g : text.m_grams) {
             s.records.push_back({g.gram, paper, g.size, s.places.size()});
@@ -570,6 +588,18 @@ void IndexWriter::State::writeTail() {
     format::store<std::uint64_t>(header + h::kKeysAt, written);
     format::store<std::uint64_t>(header + h::kKeysAt + 8, keys.size());
     write(keys);
+    // Last, apart from all a search reads.
+    const std::uint64_t sourcesAt = written;
+    format::store<std::uint64_t>(header + h::kSourcesAt, sourcesAt);
+    if (recorded) {
+        for (const FileStamp& source : sources) {
+            std::uint8_t entry[format::kSourceEntrySize];
+            format::store<std::uint64_t>(entry, source.size);
+            format::store<std::uint64_t>(entry + 8, source.hash);
+            write(entry, sizeof entry);
+        }
+    }
+    format::store<std::uint64_t>(header + h::kSourcesAt + 8, written - sourcesAt);
     if (std::fseek(file, 0, SEEK_SET) != 0) {
         fail("cannot go back to its start");
     }

@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace textindex {
@@ -28,10 +29,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An index of ours of another format version, which the tool must write again.
+class IndexVersionError : public IndexError {
+public:
+    using IndexError::IndexError;
+};
+
 // One paper as the index holds it.
 struct IndexedPaper {
     std::int32_t id = 0;     // the catalogue row's id
     std::u16string paperKey; // the row's paper key as stored ("oral\...", without ".pdf")
+};
+
+// A file as an index was made from it: its size in bytes and a hash of its bytes (XXH64, seed 0;
+// the organiser's tool computes it), so that a later check can tell a changed file from a copy.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
 // A paper's text made ready for an index: the part of adding it that needs no index (white
@@ -73,11 +88,16 @@ public:
     // Adds one paper's text as extracted (pages joined by line breaks). Runs of white space,
     // line breaks included, count as one space, since a line's end in a PDF is layout, not
     // text. An empty text records a paper that holds no text. Ids are unique.
-    void add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text);
+    // `file`, when given, is the paper's file as it was read.
+    void add(std::int32_t id, std::u16string_view paperKey, std::u16string_view text,
+             std::optional<FileStamp> file = std::nullopt);
     // The same in two steps: prepare() may run on any thread, for the texts of several papers at
     // once; add() takes what it made. Throws IndexError for a text too long for an index.
     static PreparedText prepare(std::u16string_view text);
-    void add(std::int32_t id, std::u16string_view paperKey, const PreparedText& text);
+    void add(std::int32_t id, std::u16string_view paperKey, const PreparedText& text,
+             std::optional<FileStamp> file = std::nullopt);
+    // Records the catalogue file the papers' rows were read from.
+    void recordCatalogue(FileStamp file);
     // Finishes the index and puts it in place.
     void commit();
 
@@ -122,6 +142,14 @@ public:
         bool hasText = false;
     };
     std::vector<PaperState> papers() const;
+
+    // The files the index was made from (for the tool's check; a search never reads them): the
+    // catalogue's, and each paper's by id, nothing for a file not recorded.
+    struct Sources {
+        std::optional<FileStamp> catalogue;
+        std::vector<std::pair<std::int32_t, FileStamp>> papers; // ascending id
+    };
+    Sources sources() const;
 
     // When the index was built, as seconds since 1970 (UTC).
     std::int64_t builtAt() const;

@@ -2,9 +2,10 @@
 # The browser started beside a damaged index of the papers' text, in a virtual X server without
 # a window manager: at every start the plain box appears on the screen within 20 seconds, owned
 # by the main window (its transient parent, so that a window manager keeps it above the window
-# rather than under it), and its text names the index file; after OK the window goes on. The
-# box's text is read by the probe preloaded into the program, which writes the text of every
-# box it makes to standard error.
+# rather than under it), and its text names the index file (and, for an index of the format
+# before, says to write it again); after OK the window goes on. The box's text is read by the
+# probe preloaded into the program, which writes the text of every box it makes to standard
+# error.
 # Usage: DamagedIndex.sh PAPERDESK PAPERDESK-DEMO PAPERDESK-CATALOGUE BOX-PROBE
 set -u
 
@@ -28,10 +29,14 @@ damage() {
         cp "$1" "$2"
         dd if=/dev/zero of="$2" bs=64 count=1 conv=notrunc 2>/dev/null
         ;;
+    old-format) # the version of the format before, at offset 8
+        cp "$1" "$2"
+        printf '\003' | dd of="$2" bs=1 seek=8 conv=notrunc 2>/dev/null
+        ;;
     esac
 }
 # The first case twice: the box comes at every start, not only at the first.
-cases='random-bytes random-bytes cut-to-40000 cut-to-100 cut-to-20 empty zeroed-head'
+cases='random-bytes random-bytes cut-to-40000 cut-to-100 cut-to-20 empty zeroed-head old-format'
 
 # Runs inside the X server: $1 the program folder.
 inside() {
@@ -69,6 +74,12 @@ inside() {
     case $text in
     *data-text.idx*) ;;
     *) fail "the box does not name the index: $text" ;;
+    esac
+    # An index of another format is no damage: the box says to write it again.
+    case $folder:$text in
+    *old-format:*'دوباره ساخته'*) ;;
+    *old-format:*) fail "the box does not say to write the index again: $text" ;;
+    *:*'دوباره ساخته'*) fail "a damaged index is said to be of another format: $text" ;;
     esac
 }
 

@@ -51,7 +51,12 @@ class TextIndexDamage : public ::testing::Test {
 protected:
     void SetUp() override {
         m_good = m_folder.path() / "good.idx";
-        textindex::test::writeIndex(m_good, papers());
+        // With the files it was made from, so that their record is damaged too.
+        std::vector<std::optional<textindex::FileStamp>> files;
+        for (std::uint64_t i = 0; i < papers().size(); ++i) {
+            files.push_back(textindex::FileStamp{1000 + i, 0x9E3779B97F4A7C15 * (i + 1)});
+        }
+        textindex::test::writeIndex(m_good, papers(), textindex::FileStamp{4096, 7}, files);
         m_path = textindex::indexPath(m_folder.path());
         std::ifstream in(m_good, std::ios::binary);
         m_bytes = std::string(std::istreambuf_iterator<char>(in), {});
@@ -67,6 +72,7 @@ protected:
     bool refused() const {
         try {
             const IndexReader reader(m_path);
+            (void)reader.sources();
             for (const auto& p : reader.papers()) {
                 reader.paperText(p.paper.id);
             }
@@ -112,8 +118,8 @@ TEST_F(TextIndexDamage, NoIndexOrNotAnIndex) {
         c = static_cast<char>(random());
     }
     const std::string cases[] = {
-        "", noise, m_bytes.substr(0, 8) + noise, // our mark, then noise
-        m_bytes.substr(0, 95),                   // the header cut short
+        "", noise, m_bytes.substr(0, 8) + noise,               // our mark, then noise
+        m_bytes.substr(0, textindex::format::kHeaderSize - 1), // the header cut short
     };
     for (const std::string& bytes : cases) {
         SCOPED_TRACE("file of " + std::to_string(bytes.size()) + " bytes");
@@ -122,8 +128,9 @@ TEST_F(TextIndexDamage, NoIndexOrNotAnIndex) {
     }
     write(noise);
     EXPECT_NE(message().find("is not a text index of PaperDesk"), std::string::npos);
-    write(withField<std::uint32_t>(m_bytes, header::kVersionAt, 2));
-    EXPECT_NE(message().find("is of format 2, not 3: build it again with paperdesk-catalogue "
+    // The format before the record of the files it was made from.
+    write(withField<std::uint32_t>(m_bytes, header::kVersionAt, 3));
+    EXPECT_NE(message().find("is of format 3, not 4: build it again with paperdesk-catalogue "
                              "index"),
               std::string::npos)
         << message();
@@ -131,7 +138,8 @@ TEST_F(TextIndexDamage, NoIndexOrNotAnIndex) {
 
 // Cut short anywhere, the file's parts no longer fit in it.
 TEST_F(TextIndexDamage, CutShort) {
-    for (std::size_t size = 96; size < m_bytes.size(); size += m_bytes.size() / 61) {
+    for (std::size_t size = textindex::format::kHeaderSize; size < m_bytes.size();
+         size += m_bytes.size() / 61) {
         SCOPED_TRACE("cut to " + std::to_string(size) + " of " + std::to_string(m_bytes.size()));
         write(m_bytes.substr(0, size));
         EXPECT_TRUE(refused());
@@ -144,6 +152,8 @@ TEST_F(TextIndexDamage, FieldsThatCannotBe) {
     const std::uint32_t entries = field<std::uint32_t>(m_bytes, header::kPaperCountAt);
     const std::uint64_t papersAt = field<std::uint64_t>(m_bytes, header::kPapersAt);
     const std::uint64_t gramsAt = field<std::uint64_t>(m_bytes, header::kGramsAt);
+    const std::uint64_t sourcesSize = field<std::uint64_t>(m_bytes, header::kSourcesAt + 8);
+    ASSERT_EQ(sourcesSize, (entries + 1) * textindex::format::kSourceEntrySize);
     // The first two papers' entries: id, text size, end of the key, end of the compressed text.
     const std::size_t paper = static_cast<std::size_t>(papersAt);
     const std::size_t second = paper + textindex::format::kPaperEntrySize;
@@ -189,6 +199,14 @@ TEST_F(TextIndexDamage, FieldsThatCannotBe) {
         withField<std::uint64_t>(m_bytes, gram + 8, 0),            // postings go back
         withField<std::uint32_t>(m_bytes, gram + 16, ~0u),         // directory outside
         withField<std::uint32_t>(m_bytes, gram + 20, entries + 1), // more papers than all
+        // The record of the files it was made from: outside, short, long, over the keys.
+        withField<std::uint64_t>(m_bytes, header::kSourcesAt, huge - 8),
+        withField<std::uint64_t>(m_bytes, header::kSourcesAt, size - 8),
+        withField<std::uint64_t>(m_bytes, header::kSourcesAt + 8, sourcesSize - 1),
+        withField<std::uint64_t>(m_bytes, header::kSourcesAt + 8, sourcesSize + 16),
+        withField<std::uint64_t>(m_bytes, header::kSourcesAt + 8, huge),
+        withField<std::uint64_t>(m_bytes, header::kSourcesAt,
+                                 field<std::uint64_t>(m_bytes, header::kKeysAt)),
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));

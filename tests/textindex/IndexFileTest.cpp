@@ -12,6 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using textindex::FileStamp;
 using textindex::IndexError;
 using textindex::IndexReader;
 using textindex::IndexWriter;
@@ -49,13 +50,17 @@ TEST(TextIndexFile, RoundTrip) {
     // A program folder ends in its separator, as the browser gives it.
     EXPECT_EQ(textindex::indexPath(folder.path() / ""), path);
     const std::int64_t before = now();
-    // Added out of id order; white space runs of every kind become one space.
-    writeIndex(path, {
-                         {7, u"poster\\b", u""},
-                         {3, u"oral\\مقاله ۱",
-                          u"  Federated\r\n learning\t\ton\u00A0\u2003medical\nimages  "},
-                         {-2, u"oral\\c", u"lone \xD800 surrogate, pair \U0001D400 kept"},
-                     });
+    // Added out of id order; white space runs of every kind become one space. The files it was
+    // made from come back by id, and a paper added without one has none.
+    writeIndex(
+        path,
+        {
+            {7, u"poster\\b", u""},
+            {3, u"oral\\مقاله ۱", u"  Federated\r\n learning\t\ton\u00A0\u2003medical\nimages  "},
+            {-2, u"oral\\c", u"lone \xD800 surrogate, pair \U0001D400 kept"},
+        },
+        FileStamp{4096, 42},
+        {FileStamp{0, 0xEF46DB3751D8E999}, std::nullopt, FileStamp{1u << 31, ~std::uint64_t{1}}});
     const std::int64_t after = now();
 
     const IndexReader reader(path);
@@ -74,6 +79,17 @@ TEST(TextIndexFile, RoundTrip) {
     EXPECT_EQ(reader.paperText(-2), u"lone \uFFFD surrogate, pair \U0001D400 kept");
     EXPECT_EQ(reader.paperText(7), u"");
     EXPECT_EQ(reader.paperText(4), std::nullopt);
+    const auto sources = reader.sources();
+    EXPECT_EQ(sources.catalogue, (FileStamp{4096, 42}));
+    const std::vector<std::pair<std::int32_t, FileStamp>> files = {
+        {-2, {1u << 31, ~std::uint64_t{1}}}, {7, {0, 0xEF46DB3751D8E999}}};
+    EXPECT_EQ(sources.papers, files);
+
+    // Made without any file, it records none.
+    writeIndex(path, {{1, u"oral\\a", u"text"}});
+    const IndexReader bare(path);
+    EXPECT_EQ(bare.sources().catalogue, std::nullopt);
+    EXPECT_TRUE(bare.sources().papers.empty());
 }
 
 TEST(TextIndexFile, CommitReplacesAnIndexAndAnUnfinishedOneLeavesIt) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,18 @@ struct Paper {
     std::u16string text;
 };
 
-// An index of these papers at `path`, committed.
-inline void writeIndex(const std::filesystem::path& path, const std::vector<Paper>& papers) {
+// An index of these papers at `path`, committed; with the catalogue file and the papers' files
+// (by place in `papers`) it was made from, when given.
+inline void writeIndex(const std::filesystem::path& path, const std::vector<Paper>& papers,
+                       std::optional<FileStamp> catalogue = std::nullopt,
+                       const std::vector<std::optional<FileStamp>>& files = {}) {
     IndexWriter writer(path);
-    for (const Paper& p : papers) {
-        writer.add(p.id, p.key, p.text);
+    if (catalogue) {
+        writer.recordCatalogue(*catalogue);
+    }
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        const Paper& p = papers[i];
+        writer.add(p.id, p.key, p.text, i < files.size() ? files[i] : std::nullopt);
     }
     writer.commit();
 }

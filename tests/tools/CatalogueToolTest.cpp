@@ -155,6 +155,30 @@ TEST(CatalogueTool, CheckReportsUnreadableRowsDuplicatesAndPapersMissingOrUnname
     EXPECT_NE(none.err.find("data.mdb"), std::string::npos);
 }
 
+// Papers that cannot be PDFs, found by their first bytes whether or not there is a text index.
+TEST(CatalogueTool, CheckReportsEmptyPapersAndPapersThatAreNoPdf) {
+    ProgramFolder folder;
+    const auto paper = [](std::int64_t id, const char16_t* file) {
+        return testsupport::ArticleRowSpec{
+            id,   std::u16string(u"T"), std::u16string(u"A"), std::int64_t{1},
+            true, std::u16string(file)};
+    };
+    folder.writeArticles(
+        {paper(1, u"empty"), paper(2, u"word"), paper(3, u"short"), paper(4, u"good")});
+    folder.writeFile("articles/oral/empty.pdf", "");
+    folder.writeFile("articles/oral/word.pdf", "PK\x03\x04 a document saved as .pdf");
+    folder.writeFile("articles/oral/short.pdf", "%PDF");
+    folder.writeFile("articles/oral/good.pdf", "%PDF-1.7\n");
+    const Result r = run({"check", folder.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "row 1 (id 1): the paper articles/oral/empty.pdf is empty (0 bytes)\n"
+                     "row 2 (id 2): the paper articles/oral/word.pdf is not a PDF (it does not "
+                     "start with %PDF-)\n"
+                     "row 3 (id 3): the paper articles/oral/short.pdf is not a PDF (it does not "
+                     "start with %PDF-)\n"
+                     "4 rows checked, 3 problems\n");
+}
+
 // The same report on every machine, whatever order the file system lists the files in.
 TEST(CatalogueTool, CheckReportsUnnamedPapersInTheOrderOfTheirNames) {
     ProgramFolder folder;

@@ -1,5 +1,6 @@
 #include "PaperText.h"
 #include "ProgramFolder.h"
+#include "TemporaryFolder.h"
 #include "ToolRun.h"
 
 #include "text/Utf8.h"
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +78,15 @@ void writePdfs(const ProgramFolder& folder,
                    shellQuoted(pdf.string());
     }
     ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 void setModified(const fs::path& file, std::chrono::seconds fromNow) {
@@ -170,24 +182,82 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
                          "text search cannot find it\n"
                          "4 rows checked, 0 problems, 1 warning\n");
 
-    // A paper changed after the index was built.
+    // Against what the index was made from: a copy with new times is the same disc; a paper or
+    // the catalogue whose bytes differ is named; an index of the format before is refused.
     const fs::path english = m_folder.root() / "articles/poster/en.pdf";
-    setModified(english, std::chrono::hours(1));
-    const Result stale = run({"check", m_folder.path()});
-    EXPECT_EQ(stale.code, 1);
-    EXPECT_NE(stale.out.find("the text index data-text.idx is older than "
-                             "articles/poster/en.pdf; build it again with paperdesk-catalogue "
-                             "index\n"),
-              std::string::npos)
-        << stale.out;
-    setModified(english, -std::chrono::hours(1));
+    const fs::path catalogue = m_folder.root() / "data.mdb";
+    const std::string englishBytes = readBytes(english);
+    const std::string catalogueBytes = readBytes(catalogue);
+    const std::string indexBytes = readBytes(indexFile());
+    std::string oneByte = englishBytes;
+    oneByte[oneByte.size() / 2] ^= 0x20;
+    std::string oldFormat = indexBytes;
+    oldFormat[8] = 3; // the format's version, little-endian
+    const testsupport::TemporaryFolder copies;
+    const std::string warning = clean.out.substr(0, clean.out.find('\n') + 1);
+    const std::string stale = "the text index data-text.idx is stale: ";
+    const std::string again = "; build it again with paperdesk-catalogue index\n";
+    const struct {
+        const char* name;
+        std::function<fs::path()> change; // gives the folder to check
+        std::string out;                  // what check says, or a part of it
+    } cases[] = {
+        {"a copy, every file newer than the index",
+         [&] {
+             const fs::path copy = copies.path() / "copy";
+             fs::copy(m_folder.root(), copy, fs::copy_options::recursive);
+             for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+                 setModified(entry.path(), std::chrono::hours(1));
+             }
+             return copy;
+         },
+         clean.out},
+        {"one byte of a paper, the same size",
+         [&] {
+             writeBytes(english, oneByte);
+             return m_folder.root();
+         },
+         warning + stale + "articles/poster/en.pdf has changed since it was made (its content)" +
+             again + "4 rows checked, 1 problem, 1 warning\n"},
+        {"a paper of another size",
+         [&] {
+             writeBytes(english, englishBytes + "\n");
+             return m_folder.root();
+         },
+         warning + stale + "articles/poster/en.pdf has changed since it was made (its size)" +
+             again + "4 rows checked, 1 problem, 1 warning\n"},
+        {"the catalogue, another title",
+         [&] {
+             ArticleRowSpec retitled = paperRow(1, true, u"fa");
+             retitled.title = std::u16string(u"Another title");
+             m_folder.writeArticles({retitled, paperRow(2, false, u"en"),
+                                     paperRow(3, true, u"forms"), paperRow(4, true, u"scan")});
+             return m_folder.root();
+         },
+         warning + stale + "data.mdb has changed since it was made (its content)" + again +
+             "4 rows checked, 1 problem, 1 warning\n"},
+        {"an index of the format before",
+         [&] {
+             writeBytes(indexFile(), oldFormat);
+             return m_folder.root();
+         },
+         " is of format 3, not 4: build it again with paperdesk-catalogue index\n"
+         "4 rows checked, 1 problem\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run({"check", c.change().string()});
+        EXPECT_EQ(r.code, c.out == clean.out ? 0 : 1);
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.out.size())), c.out);
+        writeBytes(english, englishBytes);
+        writeBytes(catalogue, catalogueBytes);
+        writeBytes(indexFile(), indexBytes);
+    }
 
-    // Rows changed after the index was built, the files' times set back.
+    // Rows changed after the index was built.
     m_folder.writeFile("articles/oral/new.pdf", "%PDF-1.4");
     m_folder.writeArticles({paperRow(1, false, u"en"), paperRow(2, false, u"en"),
                             paperRow(3, true, u"forms"), paperRow(7, true, u"new")});
-    setModified(m_folder.root() / "data.mdb", -std::chrono::hours(1));
-    setModified(m_folder.root() / "articles/oral/new.pdf", -std::chrono::hours(1));
     const Result changed = run({"check", m_folder.path()});
     EXPECT_EQ(changed.code, 1);
     EXPECT_EQ(changed.out,
@@ -196,8 +266,9 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
               "row 1 (id 1): the text index holds id 1 for the paper key \"oral\\fa\", not "
               "\"poster\\en\"\n"
               "row 4 (id 7): the paper is not in the text index data-text.idx\n"
-              "the text index holds id 4 (paper key \"oral\\scan\"), which no row has\n"
-              "4 rows checked, 5 problems\n");
+              "the text index holds id 4 (paper key \"oral\\scan\"), which no row has\n" +
+                  stale + "data.mdb has changed since it was made (its content)" + again +
+                  "4 rows checked, 6 problems\n");
 }
 
 TEST_F(IndexedFolder, AnIndexThatCannotBeReadIsOneProblemAndAFailedBuildKeepsIt) {

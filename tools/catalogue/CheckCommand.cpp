@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace cataloguetool {
@@ -29,11 +31,14 @@ const char* const kCheckHelp =
     "Checks a program folder as PaperDesk will read it: FOLDER/data.mdb, its table articles\n"
     "and the columns id, title, aut, pages, exdata and filename. Reports every row that would\n"
     "fail to read, duplicate ids, rows whose paper (articles/oral/... or articles/poster/...,\n"
-    "with .pdf) is missing, and PDF files under FOLDER/articles that no row names.\n"
+    "with .pdf) is missing, empty or not a PDF (not starting with %PDF-), and PDF files under\n"
+    "FOLDER/articles that no row names.\n"
     "When the folder has a text index (FOLDER/data-text.idx, made by paperdesk-catalogue\n"
-    "index), also reports an index that cannot be read, rows whose paper it lacks or holds\n"
-    "under another paper key, ids it holds that no row has, and an index older than data.mdb\n"
-    "or a paper; papers it holds without text (scanned pages) are warnings.\n"
+    "index), also reports an index that cannot be read or is of an older format, rows whose\n"
+    "paper it lacks or holds under another paper key, ids it holds that no row has, and\n"
+    "data.mdb or a paper whose size or content is not what the index was made from (so every\n"
+    "paper is read through; a copy of the folder, whatever its files' times, passes); papers\n"
+    "it holds without text (scanned pages) are warnings.\n"
     "Exit status 0 when it finds nothing but warnings, 1 when it finds problems.\n";
 
 // Bounds the walk of the articles folder, which may be a whole disc.
@@ -62,6 +67,24 @@ std::filesystem::path::string_type paperIdentity(const std::filesystem::path& fi
     }
 #endif
     return identity;
+}
+
+// Why a paper's file is not a PDF, by its first bytes: every PDF starts with "%PDF-".
+std::optional<std::string> notAPdf(const std::filesystem::path& paper) {
+    std::ifstream in(paper, std::ios::binary);
+    char start[5] = {};
+    in.read(start, sizeof start);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (!in && got == 0 && !in.eof()) {
+        return "cannot be read";
+    }
+    if (got == 0) {
+        return "is empty (0 bytes)";
+    }
+    if (got < sizeof start || std::string_view(start, sizeof start) != "%PDF-") {
+        return "is not a PDF (it does not start with %PDF-)";
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -144,7 +167,13 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
                     report(label + ": the paper " + shownBelow(paper, folderPath) + " is missing");
                 } else {
                     named.insert(paperIdentity(paper));
-                    found = paper;
+                    // A paper that is no PDF is reported here alone, not again by the index.
+                    if (const auto wrong = notAPdf(paper)) {
+                        report(label + ": the paper " + shownBelow(paper, folderPath) + " " +
+                               *wrong);
+                    } else {
+                        found = paper;
+                    }
                 }
             } catch (const papers::PaperError& e) {
                 report(label + ": " + refusedPaperText(e));

@@ -1,36 +1,65 @@
 #include "IndexCheck.h"
 
+#include "ContentHash.h"
 #include "ReportLines.h"
 
+#include "catalogue/BlockRunner.h"
 #include "papers/PaperError.h"
 #include "text/Utf8.h"
 #include "textindex/TextIndex.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 namespace cataloguetool {
 
 namespace {
 
-// A file's modification time in whole seconds since 1970, as the index's build time is kept.
-std::optional<std::int64_t> modifiedAt(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto time = std::filesystem::last_write_time(file, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(time))
-        .time_since_epoch()
-        .count();
-}
-
 std::string quotedKey(const std::u16string& key) {
     return "\"" + papers::withoutNul(text::toUtf8(key)) + "\"";
+}
+
+// A file the index records, against the file as it is now.
+struct Source {
+    std::filesystem::path file;
+    std::string shown; // as reports name it
+    textindex::FileStamp recorded;
+    enum class Change { None, Size, Content, Unreadable } change = Change::None;
+    std::string unreadable; // why, for Unreadable
+};
+
+// Compares each source with its file: a size that differs settles it unread; a file of the
+// recorded size is hashed, several at once (reading them is what takes the time).
+void compareSources(std::vector<Source>& sources) {
+    std::vector<std::size_t> toHash;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(sources[i].file, ec);
+        if (ec) {
+            sources[i].change = Source::Change::Unreadable;
+            sources[i].unreadable = ec.message();
+        } else if (size != sources[i].recorded.size) {
+            sources[i].change = Source::Change::Size;
+        } else {
+            toHash.push_back(i);
+        }
+    }
+    catalogue::runBlocks(toHash.size(), catalogue::workerCount(toHash.size()),
+                         [&](std::size_t block, unsigned) {
+                             Source& source = sources[toHash[block]];
+                             try {
+                                 if (fileStamp(source.file) != source.recorded) {
+                                     source.change = Source::Change::Content;
+                                 }
+                             } catch (const std::exception& e) {
+                                 source.change = Source::Change::Unreadable;
+                                 source.unreadable = e.what();
+                             }
+                         });
 }
 
 } // namespace
@@ -78,26 +107,49 @@ void checkIndex(const std::filesystem::path& folder, const std::filesystem::path
                        " (paper key " + quotedKey(paper.paper.paperKey) + "), which no row has");
             }
         }
-        // Compared in whole seconds, so that a file written in the second the index was built
-        // does not count as newer.
-        const std::int64_t builtAt = reader.builtAt();
-        std::vector<std::string> newer;
-        if (const auto time = modifiedAt(catalogueFile); time && *time > builtAt) {
-            newer.push_back(shownBelow(catalogueFile, folder));
+        // What it was made from against the files as they are: a copy keeps their bytes, not
+        // their times.
+        const auto recorded = reader.sources();
+        if (!recorded.catalogue) {
+            report("the text index " + shownIndex +
+                   " does not record the files it was made from; build it again with "
+                   "paperdesk-catalogue index");
+            return;
         }
-        std::vector<std::string> newerPapers;
+        std::vector<Source> sources{
+            {catalogueFile, shownBelow(catalogueFile, folder), *recorded.catalogue, {}, {}}};
+        const std::map<std::int32_t, textindex::FileStamp> stamps(recorded.papers.begin(),
+                                                                  recorded.papers.end());
+        std::set<std::filesystem::path> seen;
         for (const auto& [row, file] : catalogued) {
-            if (const auto time = file ? modifiedAt(*file) : std::nullopt;
-                time && *time > builtAt) {
-                newerPapers.push_back(shownBelow(*file, folder));
+            const auto it = byId.find(row.id);
+            if (!file || it == byId.end() || it->second->paper.paperKey != row.key ||
+                !seen.insert(*file).second) {
+                continue; // reported above, or compared once
             }
+            const auto stamp = stamps.find(row.id);
+            if (stamp == stamps.end()) {
+                report("the text index " + shownIndex + " does not record the file " +
+                       shownBelow(*file, folder) +
+                       " it was made from; build it again with paperdesk-catalogue index");
+                continue;
+            }
+            sources.push_back({*file, shownBelow(*file, folder), stamp->second, {}, {}});
         }
-        std::sort(newerPapers.begin(), newerPapers.end());
-        newerPapers.erase(std::unique(newerPapers.begin(), newerPapers.end()), newerPapers.end());
-        newer.insert(newer.end(), newerPapers.begin(), newerPapers.end());
-        for (const auto& file : newer) {
-            report("the text index " + shownIndex + " is older than " + file +
-                   "; build it again with paperdesk-catalogue index");
+        compareSources(sources);
+        // The catalogue first, then the papers in the order of their names.
+        std::sort(sources.begin() + 1, sources.end(),
+                  [](const Source& a, const Source& b) { return a.shown < b.shown; });
+        for (const Source& source : sources) {
+            const std::string& shown = source.shown;
+            if (source.change == Source::Change::Unreadable) {
+                report(shown + " cannot be read: " + source.unreadable);
+            } else if (source.change != Source::Change::None) {
+                report("the text index " + shownIndex + " is stale: " + shown +
+                       " has changed since it was made (" +
+                       (source.change == Source::Change::Size ? "its size" : "its content") +
+                       "); build it again with paperdesk-catalogue index");
+            }
         }
     } catch (const textindex::IndexError& e) {
         report("the text index " + shownIndex + " cannot be read: " + e.what());

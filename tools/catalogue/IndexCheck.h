@@ -20,7 +20,8 @@ using Report = std::function<void(const std::string&)>;
 
 // The text index of a program folder against its catalogue and papers: an index that cannot
 // be read, rows whose paper it lacks or holds under another key, ids it holds that no row has,
-// and an index older than the catalogue file or a paper are problems; papers it holds without
+// and a catalogue file or paper whose size or content is not what the index was made from are
+// problems (each paper's content hashed, several at once); papers it holds without
 // text are warnings, since the catalogue is sound and only the text search cannot find them.
 // Says nothing when the folder has no index.
 void checkIndex(const std::filesystem::path& folder, const std::filesystem::path& catalogueFile,

@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "CatalogueTool.h"
+#include "ContentHash.h"
 #include "IndexRun.h"
 #include "PaperReader.h"
 #include "PaperRows.h"
@@ -60,14 +61,17 @@ constexpr unsigned kMaxJobs = 256;
 // A paper to index.
 struct Job {
     PaperRow row;
-    std::filesystem::path file;
+    // Its name alone: a path object also holds each of its components as a path, several
+    // hundred bytes a paper for as long as the run lasts.
+    std::filesystem::path::string_type file;
 };
 
 // A paper read and made ready for the index, or why it is not.
 struct ReadPaper {
     PaperText::Status status = PaperText::Status::Read;
     textindex::PreparedText text;
-    std::string problem; // set when the text cannot go into an index
+    textindex::FileStamp file; // the paper's file as it was before it was read
+    std::string problem;       // set when the text cannot go into an index
 };
 
 // Reads the papers on worker threads, each through a reading process of its own, a bounded
@@ -77,7 +81,7 @@ struct ReadPaper {
 class Extraction {
 public:
     Extraction(const std::vector<Job>& jobs, unsigned threads, const ReadLimits& limits)
-        : m_jobs(jobs), m_results(jobs.size()), m_window(std::max<std::size_t>(4 * threads, 8)) {
+        : m_jobs(jobs), m_window(std::max<std::size_t>(4 * threads, 8)), m_results(m_window) {
         threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
         // Started while this is the process's one thread: a process forked then copies no
         // lock that another thread holds.
@@ -105,14 +109,15 @@ public:
     // The text of job i, taken in order: 0, 1, 2, ...; nullopt once the run is interrupted.
     std::optional<ReadPaper> take(std::size_t i) {
         std::unique_lock lock(m_mutex);
-        while (!m_results[i].has_value()) {
+        std::optional<ReadPaper>& slot = m_results[i % m_window];
+        while (!slot.has_value()) {
             if (PaperReader::interrupted()) {
                 return std::nullopt;
             }
             m_ready.wait_for(lock, std::chrono::milliseconds(100));
         }
-        ReadPaper text = std::move(*m_results[i]);
-        m_results[i].reset();
+        ReadPaper text = std::move(*slot);
+        slot.reset();
         m_taken = i + 1;
         lock.unlock();
         m_room.notify_all();
@@ -135,6 +140,8 @@ private:
             }
             ReadPaper text;
             try {
+                // Stamped first: a file changed while it is read then shows as changed.
+                text.file = fileStamp(m_jobs[i].file);
                 const LimitedText paper = reader.read(m_jobs[i].file);
                 text.status = paper.paper.status;
                 text.problem = paper.problem;
@@ -148,15 +155,17 @@ private:
             }
             {
                 const std::lock_guard lock(m_mutex);
-                m_results[i] = std::move(text);
+                m_results[i % m_window] = std::move(text);
             }
             m_ready.notify_all();
         }
     }
 
     const std::vector<Job>& m_jobs;
-    std::vector<std::optional<ReadPaper>> m_results;
     const std::size_t m_window;
+    // Job i's result, in slot i % m_window: a job is taken up only once the one before it in
+    // its slot was taken, so that what waits here is bounded whatever the number of papers.
+    std::vector<std::optional<ReadPaper>> m_results;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
@@ -291,9 +300,11 @@ IndexOutcome writeIndex(const std::string& folderArgument, unsigned threads,
         ++failed;
     };
     std::vector<Job> jobs;
+    textindex::FileStamp catalogueFile;
     try {
         std::map<std::int32_t, std::size_t> rowOfId;
-        const auto rows = readPaperRows(folder, [&](const std::string& line) { report(line); });
+        const auto rows = readPaperRows(
+            folder, [&](const std::string& line) { report(line); }, &catalogueFile);
         for (const auto& row : rows) {
             const auto [seen, fresh] = rowOfId.try_emplace(row.id, row.row);
             if (!fresh) {
@@ -305,7 +316,7 @@ IndexOutcome writeIndex(const std::string& folderArgument, unsigned threads,
                 auto file = papers::locatePaper(folderPath, row.key);
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(file, ec)) {
-                    jobs.push_back({row, std::move(file)});
+                    jobs.push_back({row, file.native()});
                 } else {
                     report(rowLabel(row) + ": the paper " + shownBelow(file, folderPath) +
                            " is missing");
@@ -325,6 +336,7 @@ IndexOutcome writeIndex(const std::string& folderArgument, unsigned threads,
     removeStaleTemporaries(folderPath);
     try {
         textindex::IndexWriter writer(textindex::indexPath(folderPath));
+        writer.recordCatalogue(catalogueFile);
         progress.begin(jobs.size());
         // One of the threads is this one, which writes: more readers than the cores left would
         // slow the writing, which takes most of the time.
@@ -343,7 +355,7 @@ IndexOutcome writeIndex(const std::string& folderArgument, unsigned threads,
                 progress.clear();
                 report(where + ": " + paper.problem + "; it was not indexed");
             } else if (paper.status == PaperText::Status::Read) {
-                writer.add(job.row.id, job.row.key, paper.text);
+                writer.add(job.row.id, job.row.key, paper.text, paper.file);
                 ++indexed;
                 if (paper.text.empty()) {
                     ++withoutText;

@@ -1,6 +1,7 @@
 #include "PaperRows.h"
 
 #include "CatalogueTool.h"
+#include "ContentHash.h"
 #include "ReportLines.h"
 
 #include "catalogue/ArticleRow.h"
@@ -10,7 +11,9 @@
 #include "papers/PaperError.h"
 #include "text/Utf8.h"
 
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 namespace cataloguetool {
 
@@ -21,9 +24,17 @@ std::u16string paperKey(bool oral, std::u16string_view filename) {
 }
 
 std::vector<PaperRow> readPaperRows(const std::string& programFolder,
-                                    const std::function<void(const std::string&)>& report) {
+                                    const std::function<void(const std::string&)>& report,
+                                    textindex::FileStamp* catalogueFile) {
     using catalogue::ArticleColumn;
     catalogue::Connection connection(programFolder);
+    if (catalogueFile != nullptr) {
+        try {
+            *catalogueFile = fileStamp(std::filesystem::u8path(connection.path()));
+        } catch (const std::runtime_error& e) {
+            throw catalogue::Error(connection.path() + ": " + e.what(), catalogue::ErrorKind::File);
+        }
+    }
     const jet::Database database = connection.database();
     const auto table = database.findTable(u"articles");
     if (!table) {

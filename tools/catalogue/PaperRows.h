@@ -12,6 +12,9 @@
 namespace papers {
 class PaperError;
 }
+namespace textindex {
+struct FileStamp;
+}
 
 namespace cataloguetool {
 
@@ -27,9 +30,12 @@ std::u16string paperKey(bool oral, std::u16string_view filename);
 
 // The id and paper key of every row of a program folder's catalogue, in storage order. A row
 // whose id, exdata or filename cannot be read is left out and reported ("row 3: ...").
-// Throws catalogue::Error or jet::Error when the catalogue cannot be read at all.
+// Throws catalogue::Error or jet::Error when the catalogue cannot be read at all. With
+// `catalogueFile`, also stamps the catalogue file (ContentHash.h) while it is open, and so held
+// against writers, before its rows are read.
 std::vector<PaperRow> readPaperRows(const std::string& programFolder,
-                                    const std::function<void(const std::string&)>& report);
+                                    const std::function<void(const std::string&)>& report,
+                                    textindex::FileStamp* catalogueFile = nullptr);
 
 // Reports a failure to read the catalogue (catalogue::Error or jet::Error) on err and gives
 // the exit code; rethrows any other exception.
