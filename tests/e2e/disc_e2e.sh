@@ -110,19 +110,12 @@ chmod -R u+w extracted
 echo "ok: the tree extracted from the image passes check"
 
 # A plain copy has new file times in the order cp writes them: here the papers come out newer
-# than the index. check then passes only once it judges the index by what it was made from
-# rather than by file times: until it does, a failure here is a note (COPY_MUST_PASS=1 makes it
-# a failure).
+# than the index, which check judges by what it was made from, not by file times.
 cp -r Velmora copy
 find copy/articles -type f -exec touch -d "@$(($(date +%s) + 60))" {} +
-if "$catalogue_tool" check copy >"$logs/copy.txt" 2>&1; then
-    echo "ok: a cp -r of the disc passes check"
-elif [ "${COPY_MUST_PASS:-0}" = 1 ]; then
-    cat "$logs/copy.txt"
-    fail "a cp -r of the disc fails check"
-else
-    echo "note: a cp -r of the disc fails check: $(tail -1 "$logs/copy.txt")"
-fi
+"$catalogue_tool" check copy >"$logs/copy.txt" 2>&1 ||
+    { cat "$logs/copy.txt"; fail "a cp -r of the disc fails check"; }
+echo "ok: a cp -r of the disc passes check"
 
 # What the command did not write is left alone: each refusal is one line and one summary.
 mkdir organiser && echo "the organiser's own" >organiser/notes.txt
