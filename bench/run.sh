@@ -296,7 +296,48 @@ PY
         "$(python3 -c "print($bytes/$folded)")" "<= 3"
 fi
 
-# 9. The organiser's disc: `disc` from a list and the 2,000 PDFs of 8 to a checked folder
+# 9. Indexing's memory: the peak of the organiser's `index` (the process that writes the index:
+# its poppler readers are processes of their own, each within --paper-memory) for 2,000 PDFs and for 20,000
+# (the 2,000 drawn, each copied nine times: as many grams a paper), polled from /proc. The writer
+# spills its grams in sorted runs past 48 MiB (vectors that double, the sort's buffer and the
+# window of read papers on top), so that its memory does not grow with the papers: 20,000
+# within 1.2 times 2,000, and within a fixed 160 MiB.
+if want indexing; then
+    papers=$data/papers-2000
+    jobs=${PAPERDESK_INDEX_JOBS:-$(python3 -c "import os; print(os.cpu_count())")}
+    papers20=$data/papers-20000
+    [ "$papers20/data.mdb" -nt "$build/bench/make_papers" ] ||
+        "$build/bench/make_papers" "$papers20" 20000 2000 >/dev/null 2>&1
+    peak_of() { # folder: the index command's own peak resident bytes
+        python3 - "$tool" "$1" "$jobs" <<'PY'
+import subprocess, sys, time
+tool, folder, jobs = sys.argv[1], sys.argv[2], sys.argv[3]
+run = subprocess.Popen([tool, "index", folder, "--jobs", jobs], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+peak = 0
+while run.poll() is None:
+    try:
+        with open(f"/proc/{run.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    peak = max(peak, int(line.split()[1]) * 1024)
+    except OSError:
+        pass
+    time.sleep(0.02)
+if run.returncode:
+    sys.exit(f"index exited {run.returncode}")
+print(peak)
+PY
+    }
+    peak2=$(peak_of "$papers")
+    peak20=$(peak_of "$papers20")
+    row "index peak, 20000 PDFs, $jobs threads (bytes)" "$peak20" "2000 PDFs" "$peak2" \
+        "$(python3 -c "print($peak20/$peak2)")" "<= 1.2"
+    row "index peak, 20000 PDFs, $jobs threads (bytes)" "$peak20" "bound: 160 MiB" "$((160 << 20))" \
+        "$(python3 -c "print($peak20/(160 << 20))")" "<= 1"
+fi
+
+# 10. The organiser's disc: `disc` from a list and the 2,000 PDFs of 8 to a checked folder
 # (the programs stand-ins), against pdftotext over the same PDFs as in 8 plus a `cp -r` of them;
 # best of 3, the two run in turn, the page cache warm. Then the peak memory of the largest
 # process of `disc` and of `index` (the paper readers included), shown for scale.
@@ -359,43 +400,6 @@ PY
     row "disc, largest process's peak (bytes)" "$disc_peak" "index FOLDER's, 2000 PDFs" \
         "$index_peak" "$(python3 -c "print($disc_peak/$index_peak)")" "-"
 fi
-
-# 9. The peak memory of the organiser's `index` (the process that writes the index: its poppler
-# readers are processes of their own, each within --paper-memory) for 2,000 PDFs and for 20,000
-# (the 2,000 drawn, each copied nine times: as many grams a paper), polled from /proc. The writer
-# spills its grams in sorted runs past 48 MiB (vectors that double, the sort's buffer and the
-# window of read papers on top), so that its memory does not grow with the papers: 20,000
-# within 1.2 times 2,000, and within a fixed 160 MiB.
-papers20=$data/papers-20000
-[ "$papers20/data.mdb" -nt "$build/bench/make_papers" ] ||
-    "$build/bench/make_papers" "$papers20" 20000 2000 >/dev/null 2>&1
-peak_of() { # folder: the index command's own peak resident bytes
-    python3 - "$tool" "$1" "$jobs" <<'PY'
-import subprocess, sys, time
-tool, folder, jobs = sys.argv[1], sys.argv[2], sys.argv[3]
-run = subprocess.Popen([tool, "index", folder, "--jobs", jobs], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-peak = 0
-while run.poll() is None:
-    try:
-        with open(f"/proc/{run.pid}/status") as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    peak = max(peak, int(line.split()[1]) * 1024)
-    except OSError:
-        pass
-    time.sleep(0.02)
-if run.returncode:
-    sys.exit(f"index exited {run.returncode}")
-print(peak)
-PY
-}
-peak2=$(peak_of "$papers")
-peak20=$(peak_of "$papers20")
-row "index peak, 20000 PDFs, $jobs threads (bytes)" "$peak20" "2000 PDFs" "$peak2" \
-    "$(python3 -c "print($peak20/$peak2)")" "<= 1.2"
-row "index peak, 20000 PDFs, $jobs threads (bytes)" "$peak20" "bound: 160 MiB" "$((160 << 20))" \
-    "$(python3 -c "print($peak20/(160 << 20))")" "<= 1"
 
 # The table: times in ms, memory and sizes in bytes.
 python3 - "${rows[@]}" <<'PY'
