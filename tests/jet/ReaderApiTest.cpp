@@ -1,6 +1,7 @@
 // What the reader's callers rely on: finding tables and columns, the kinds of values, null
 // against empty, and the paths of the format (code pages, masked pages, large usage maps).
 
+#include "Absent.h"
 #include "ReaderTestSupport.h"
 
 #include "jet/CodePages.h"
@@ -21,7 +22,7 @@ protected:
     static void SetUpTestSuite() { s_file = readertest::minimalFile(7); }
     void SetUp() override {
         if (s_file.empty()) {
-            GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+            PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
         }
     }
     static Bytes s_file;
@@ -188,7 +189,7 @@ TEST(ReaderLayouts, DataPagesListedByAUsageMapOfMapPages) {
     // usage map that lists map pages.
     const Bytes big = readertest::minimalFile(1400);
     if (big.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     ASSERT_GT(big.size(), 512u * kJet4.pageSize);
     const auto table = jet::Database::fromBytes(big).table(u"articles");
@@ -422,7 +423,7 @@ TEST(ReaderCodePages, UndefinedBytesReadAsWindowsReadsThem) {
 TEST(ReaderCodePages, Jet3FileReadInItsCodePage) {
     const auto file = readertest::samplesDir() / "jet3" / "nwind.mdb";
     if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "shared samples absent";
+        PAPERDESK_SKIP_ABSENT(Samples) << "shared samples absent";
     }
     Bytes bytes = readertest::readFile(file);
     {
@@ -508,7 +509,7 @@ class ReaderTypes : public ::testing::TestWithParam<RetypeCase> {};
 TEST_P(ReaderTypes, FixedTypeDecodesItsBytes) {
     Bytes bytes = readertest::minimalFile(3);
     if (bytes.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     const auto& c = GetParam();
     const std::size_t block = columnBlockAt(5, c.column);
@@ -537,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(Minjet4, ReaderTypes, ::testing::ValuesIn(kRetype),
 TEST(ReaderTypesDamage, DecimalBeyondNinetySixBits) {
     Bytes bytes = readertest::minimalFile(3);
     if (bytes.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     const std::size_t block = columnBlockAt(5, 5);
     bytes[block + kLayout.colType] = static_cast<std::uint8_t>(jet::ColumnType::Numeric);
@@ -563,7 +564,7 @@ TEST_F(ReaderApi, UsageMapBitsOfOtherPagesArePassedOver) {
 TEST(ReaderLayouts, UsageMapOfSizeZeroIsATableWithoutRows) {
     Bytes bytes = readertest::minimalFile(3);
     if (bytes.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     // The map of `articles` is row 2 of page 3; giving it the start of row 1 empties it.
     put16(bytes, slotAt(3, 2), get16(bytes, slotAt(3, 1)));
