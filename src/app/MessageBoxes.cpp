@@ -22,9 +22,6 @@
 #endif
 #include <typeinfo>
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #endif
 
