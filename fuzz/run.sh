@@ -21,7 +21,8 @@ build="$root/build/fuzz"
 corpus="$here/corpus-run"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPAPERDESK_FUZZ=ON \
-    -DPAPERDESK_GUI=OFF -DPAPERDESK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DPAPERDESK_WERROR="${PAPERDESK_WERROR:-OFF}" -DPAPERDESK_GUI=OFF -DPAPERDESK_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target catalogue_fuzzer catalogue_fuzz_seeds index_fuzzer \
     index_fuzz_seeds -j8
 

@@ -153,11 +153,11 @@ PAPERDESK_BUILD_PACKAGES+=(libpoppler-cpp-dev)
 # It reads the organiser's XLSX and ODS lists with QuaZip (not in the Windows build either).
 PAPERDESK_BUILD_PACKAGES+=(libquazip1-qt6-dev)
 # What the tests add: test frameworks, the format oracles, an X server for end-to-end tests,
-# clang for the fuzzer, the validators of the desktop files, FUSE for a file with a bad sector,
-# a session bus and AT-SPI for the window as a screen reader reads it; the benchmarks' peers
-# (mdb-export, pdftotext).
+# clang for the fuzzer, clang-format for the layout of the code, the validators of the desktop
+# files, FUSE for a file with a bad sector, a session bus and AT-SPI for the window as a screen
+# reader reads it; the benchmarks' peers (mdb-export, pdftotext).
 PAPERDESK_TEST_PACKAGES=(
-    libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
     mdbtools nodejs xvfb xauth xdotool x11-utils libx11-dev twm xdg-utils file imagemagick
     desktop-file-utils appstream dpkg-dev libfuse3-dev fuse3
     dbus at-spi2-core python3-pyatspi poppler-utils

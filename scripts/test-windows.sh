@@ -19,13 +19,16 @@
 #      runs the portable Linux program in minimal Debian roots without Qt
 #      (tests/e2e/portable_e2e.sh) and through AT-SPI, and both programs from the image that
 #      paperdesk-catalogue disc makes with them (tests/e2e/disc_image_e2e.sh).
-# Environment: PAPERDESK_JOBS (build jobs, default 8).
+# Environment: PAPERDESK_JOBS (build jobs, default 8); PAPERDESK_WERROR (default ON here:
+# warnings are errors in the Linux tools' and the Windows build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/deps.sh
 
 jobs=${PAPERDESK_JOBS:-8}
+export PAPERDESK_WERROR=${PAPERDESK_WERROR:-ON}
+werror=-DPAPERDESK_WERROR=$PAPERDESK_WERROR
 build=$root/build/windows
 deps=$build/deps
 linux_build=$root/build/release
@@ -47,7 +50,7 @@ cp /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/truetype
 
 echo "== Tools of the build machine (build/release)"
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
 fi
 cmake --build "$linux_build" -j "$jobs" \
     --target paperdesk-catalogue paperdesk-demo paperdesk-render-pictures x11_close_window \
@@ -70,7 +73,7 @@ paperdesk_stage_json "$deps"
 
 echo "== paperdesk.exe, the core, the tests and paperdesk-catalogue.exe for Windows (build/windows)"
 cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" \
     -DCMAKE_FIND_ROOT_PATH="$deps;$qt" -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
     -DPAPERDESK_RENDERED_PICTURES="$pictures" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" -DPAPERDESK_GUI=ON >/dev/null

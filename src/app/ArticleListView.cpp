@@ -251,6 +251,12 @@ void ArticleListView::showPressed() {
     }
 }
 
+void ArticleListView::releasePress() {
+    m_pressed = {};
+    m_buttonHeld = false;
+    showPressed();
+}
+
 void ArticleListView::mousePressEvent(QMouseEvent* event) {
     // Window systems that move the focus only on the release would otherwise let the search
     // field's report refill the list under a press already resolved.
@@ -268,9 +274,7 @@ void ArticleListView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    m_pressed = {};
-    m_buttonHeld = false;
-    showPressed();
+    releasePress();
     if (!indexAt(event->position().toPoint()).isValid()) {
         // A press on empty list space leaves the selection as it is, so that a double click
         // there still finds the entry selected before.
@@ -285,9 +289,7 @@ void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
         // A refill since the press leaves its entry invalid: the press counts for whatever
         // button of the new list lies where it was.
         const Hit pressed = m_pressed.index.isValid() ? m_pressed : buttonAt(m_pressPos);
-        m_pressed = {};
-        m_buttonHeld = false;
-        showPressed();
+        releasePress();
         event->accept();
         if (!pressed.isButton()) {
             return;
@@ -308,15 +310,11 @@ void ArticleListView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (buttonAt(event->position().toPoint()).isButton()) {
         // The second press of a double click on a button: the button has no double-click
         // action and its release clicks nothing.
-        m_pressed = {};
-        m_buttonHeld = false;
-        showPressed();
+        releasePress();
         event->accept();
         return;
     }
-    m_pressed = {};
-    m_buttonHeld = false;
-    showPressed();
+    releasePress();
     if (event->button() == Qt::LeftButton) {
         Q_EMIT listDoubleClicked();
     }

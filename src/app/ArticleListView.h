@@ -60,6 +60,8 @@ private:
     Hit buttonAt(const QPoint& pos) const;
     void setHover(const Hit& hit);
     void showPressed();
+    // Forgets the press of a button, which then looks pushed in no more.
+    void releasePress();
     // The entry the keyboard acts on: the current one, when it is selected.
     QModelIndex keyboardEntry() const;
     // Runs an entry's action held in a model role (the open or save button's).

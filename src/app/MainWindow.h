@@ -13,13 +13,7 @@
 #include "catalogue/ArticleEntry.h"
 #include "catalogue/Catalogue.h"
 
-class QCheckBox;
 class QLabel;
-class QLineEdit;
-
-namespace catalogue {
-class Catalogue;
-} // namespace catalogue
 
 namespace app {
 

@@ -22,9 +22,6 @@
 #endif
 #include <typeinfo>
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #endif
 
@@ -142,11 +139,11 @@ void PlatformMessageBoxes::showStartupError(const QString& text) {
     // The system's own box, as a Windows program's start-up failure shows it.
     const std::wstring wide = text.toStdWString();
     MessageBoxW(nullptr, wide.c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    return;
-#endif
+#else
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
                     QMessageBox::Ok);
     runBox(box, nullptr);
+#endif
 }
 
 QString plainMessageText(const QString& message) {

@@ -7,9 +7,6 @@
 #include <QDir>
 #include <QWidget>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <shobjidl.h>

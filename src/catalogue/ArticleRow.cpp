@@ -155,7 +155,6 @@ std::u16string generalFloat(double value, char16_t decimalSeparator) {
 
 void appendText(const jet::Column& column, const jet::Value& value, char16_t decimalSeparator,
                 std::u16string& out) {
-    (void)column;
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;

@@ -4,9 +4,6 @@
 #ifdef _WIN32
 #include "text/WideText.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #endif
 

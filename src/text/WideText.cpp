@@ -4,9 +4,6 @@
 
 #include "text/Utf8.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace text {

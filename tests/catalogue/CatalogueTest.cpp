@@ -101,6 +101,36 @@ TEST(Listing, BuildsEveryEntryInIdOrderKeepingStorageOrderForEqualIds) {
     }
 }
 
+// Four rows leave an unstable sort nothing to reorder (small ranges are sorted by insertion);
+// hundreds of equal ids between rows out of order make std::sort move them.
+TEST(Listing, KeepsStorageOrderAmongHundredsOfEqualIds) {
+    constexpr int kEqual = 300;
+    std::vector<ArticleRowSpec> rows;
+    std::vector<std::u16string> stored; // the titles of id 5, in storage order
+    rows.push_back({std::int64_t{9}, u"last"_u});
+    for (int i = 0; i < kEqual; ++i) {
+        const auto number = std::to_string(i);
+        stored.emplace_back(number.begin(), number.end());
+        rows.push_back({std::int64_t{5}, stored.back()});
+        if (i % 50 == 0) {
+            rows.push_back({std::int64_t{i % 100 == 0 ? 1 : 7}, u"other"_u});
+        }
+    }
+    ProgramFolder folder;
+    folder.writeArticles(rows);
+    const auto entries = listing(folder);
+    ASSERT_EQ(entries.size(), rows.size());
+    std::vector<std::u16string> equal;
+    for (const auto& e : entries) {
+        if (e.id() == 5) {
+            equal.push_back(e.title());
+        }
+    }
+    EXPECT_TRUE(equal == stored) << "the rows of id 5 are not in their storage order";
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                               [](const auto& a, const auto& b) { return a.id() < b.id(); }));
+}
+
 TEST(Listing, FindsColumnsRegardlessOfCaseAndIgnoresOthers) {
     ProgramFolder folder;
     jet::TableSpec table;

@@ -16,7 +16,7 @@ close_window=$3
 make_pdf=$4
 
 . "$(dirname "$0")/common.sh"
-require_tools xvfb-run xdotool
+require_tools xvfb-run xdotool dbus-daemon
 
 # Everything about a folder that a write could change: per entry its type, size, mode and
 # modification time (a folder's time changes when a file is made in it, even if removed
@@ -44,8 +44,16 @@ inside() {
     as=$3
     program=$work/program
     cd "$program" || fail "no program folder"
+    # A session bus of its own, as a desktop has, started as the program's user: without one,
+    # libdbus (where dbus-x11 is installed) launches a bus that writes ~/.dbus/session-bus/.
     # shellcheck disable=SC2086
-    env HOME="$work/home" PATH="$work/bin:$PATH" $as "$program/paperdesk" &
+    bus=$(env HOME="$work/home" $as dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+        fail "could not start a session bus"
+    bus_pid=$(printf '%s\n' "$bus" | sed -n 2p)
+    trap 'kill "$bus_pid" 2>/dev/null' EXIT
+    # shellcheck disable=SC2086
+    env HOME="$work/home" PATH="$work/bin:$PATH" \
+        DBUS_SESSION_BUS_ADDRESS="$(printf '%s\n' "$bus" | sed -n 1p)" $as "$program/paperdesk" &
     pid=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velmora\|' 2>/dev/null |
         head -n 1)

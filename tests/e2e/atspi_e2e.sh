@@ -40,8 +40,7 @@ esac
 
 require_tools xvfb-run dbus-run-session xdotool "$python"
 if [ ! -x "$launcher" ] || ! "$python" -c 'import pyatspi' 2>/dev/null; then
-    echo "SKIP: AT-SPI is not installed (Debian packages at-spi2-core, python3-pyatspi)"
-    exit 77
+    absent_tool "AT-SPI is not installed (Debian packages at-spi2-core, python3-pyatspi)"
 fi
 
 work=$(mktemp -d)

@@ -1,11 +1,18 @@
 # Shared by the end-to-end scripts: sourced, not run.
 
-# require_tools TOOL... : skip the test (exit 77) when a tool it drives is missing.
+# absent_tool MESSAGE: skips the test (exit 77) for want of a tool that ./test installs, or
+# fails it where the run requires them all (PAPERDESK_REQUIRE_TOOLS=1, as CI sets).
+absent_tool() {
+    [ "${PAPERDESK_REQUIRE_TOOLS:-}" = 1 ] && fail "$1 (PAPERDESK_REQUIRE_TOOLS=1)"
+    echo "SKIP: $1"
+    exit 77
+}
+
+# require_tools TOOL... : absent_tool when a tool the test drives is missing.
 require_tools() {
     for tool in "$@"; do
         if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool, x11-utils, xdg-utils, file)"
-            exit 77
+            absent_tool "$tool is not installed (Debian packages xvfb, xdotool, x11-utils, xdg-utils, file)"
         fi
     done
 }

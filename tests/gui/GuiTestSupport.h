@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStringList>
@@ -49,6 +50,20 @@ public:
 private:
     RecordingBoxes* m_boxes = nullptr;
 };
+
+// Typed as a keyboard would, any text: QTest::keyClicks takes Latin-1 only.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+inline void press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(widget, key, modifiers);
+}
+inline void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
 
 // A double click as the window system delivers it: press, release, double-click press, release.
 inline void doubleClickAt(QWidget* widget, const QPoint& pos) {

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -53,14 +52,6 @@ void writeIndex(const testsupport::ProgramFolder& folder) {
     writer.add(3, u"oral\\a", u"Alpha appears in the text too.");
     writer.add(4, u"oral\\old", u"federated learning, but the row names another file now");
     writer.commit();
-}
-
-// Typed as a keyboard would: QTest::keyClicks takes Latin-1 only.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-    }
 }
 
 struct Window {
@@ -100,8 +91,8 @@ struct Window {
     void startSearch(const QString& text) {
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
-        typeText(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
+        guitest::typeText(field, text);
+        guitest::press(field, Qt::Key_Return);
     }
 
     // What a search lists once it is done.
@@ -197,9 +188,9 @@ bool holdSearch(Window& w, HeldSearches& searches, const QString& text, bool inT
     if (!w.ready()) {
         return false;
     }
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    guitest::click(w.paperText);
     if (!inTitles) {
-        QTest::mouseClick(w.title, Qt::LeftButton);
+        guitest::click(w.title);
     }
     w.startSearch(text);
     return searches.waitHeld(text);
@@ -273,10 +264,10 @@ void PaperTextTest::aSearchFindsPapersByTheirText() {
     QFETCH(QString, found);
     Window w;
     QVERIFY(w.ready());
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    guitest::click(w.paperText);
     QVERIFY(w.paperText->isChecked());
     if (!inTitles) {
-        QTest::mouseClick(w.title, Qt::LeftButton);
+        guitest::click(w.title);
     }
     QCOMPARE(w.title->isChecked(), inTitles);
     QCOMPARE(w.search(text), found);
@@ -286,11 +277,11 @@ void PaperTextTest::aSearchFindsPapersByTheirText() {
 void PaperTextTest::theRuleCountsTheTextBox() {
     Window w;
     QVERIFY(w.ready());
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
-    QTest::mouseClick(w.title, Qt::LeftButton);
+    guitest::click(w.paperText);
+    guitest::click(w.title);
     QVERIFY(!w.title->isChecked() && w.paperText->isChecked());
     QVERIFY(w.boxes->plain.isEmpty());
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    guitest::click(w.paperText);
     QCOMPARE(w.boxes->plain,
              QStringList{QStringLiteral("حداقل یکی از گزینهها باید انتخاب شده باشد.")});
     QVERIFY(w.title->isChecked());
@@ -299,7 +290,7 @@ void PaperTextTest::theRuleCountsTheTextBox() {
 void PaperTextTest::aMatchInTheTextShowsItsPassage() {
     Window w;
     QVERIFY(w.ready());
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    guitest::click(w.paperText);
     QCOMPARE(w.search(QStringLiteral("without")), QStringLiteral("1"));
     const QString tip = w.toolTipOf(0);
     // The paper's own markup is text; the match is marked, in a left-to-right paragraph.
@@ -312,13 +303,13 @@ void PaperTextTest::aMatchInTheTextShowsItsPassage() {
     // Found by its title only: no passage.
     QCOMPARE(w.search(QStringLiteral("alpha")), QStringLiteral("3"));
     QVERIFY(w.toolTipOf(0).contains(QStringLiteral(">Alpha</span>")));
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    guitest::click(w.paperText);
     QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("3"));
     QCOMPARE(w.toolTipOf(0), QString());
 
     // A Persian passage runs right to left, and is marked where the folded letters matched.
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
-    QTest::mouseClick(w.title, Qt::LeftButton);
+    guitest::click(w.paperText);
+    guitest::click(w.title);
     QCOMPARE(w.search(QStringLiteral("پزشکی")), QStringLiteral("2"));
     QVERIFY(w.toolTipOf(0).contains(QStringLiteral("<p dir=\"rtl\">")));
     QVERIFY(w.toolTipOf(0).contains(QStringLiteral(";\">پزشكي</span>")));
@@ -347,8 +338,8 @@ void PaperTextTest::anUnreadableIndexIsReportedOnce() {
     QVERIFY(box != nullptr && !box->isVisible());
     auto* field = form.findChild<app::SearchField*>(QStringLiteral("ClearingEdit1"));
     field->setFocus(Qt::OtherFocusReason);
-    typeText(field, QStringLiteral("Gamma"));
-    QTest::keyClick(field, Qt::Key_Return);
+    guitest::typeText(field, QStringLiteral("Gamma"));
+    guitest::press(field, Qt::Key_Return);
     QCOMPARE(guitest::listedIds(form.articles()), QStringLiteral("2"));
     QTest::qWait(20);
     QCOMPARE(boxes->plain.size(), 1);
@@ -370,7 +361,7 @@ void PaperTextTest::aLongSearchLeavesTheWindowResponsive() {
     bool handled = false;
     QTimer::singleShot(0, w.form.get(), [&] { handled = true; });
     QTRY_VERIFY(handled);
-    typeText(w.field, QStringLiteral(" x"));
+    guitest::typeText(w.field, QStringLiteral(" x"));
     QCOMPARE(w.field->text(), QStringLiteral("federated x"));
 
     searches.release();
@@ -395,8 +386,8 @@ void PaperTextTest::onlyTheLastSearchIsShown() {
     QCOMPARE(guitest::listedIds(w.form->articles()), QStringLiteral("-"));
 
     // A search of the titles alone is done at once, and the held one is not wanted any more.
-    QTest::mouseClick(w.title, Qt::LeftButton);
-    QTest::mouseClick(w.paperText, Qt::LeftButton);
+    guitest::click(w.title);
+    guitest::click(w.paperText);
     QVERIFY(!w.paperText->isChecked());
     QVERIFY(!w.form->isSearching());
     QVERIFY(!w.label("Label_Searching")->isVisible());

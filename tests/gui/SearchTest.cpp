@@ -120,15 +120,11 @@ struct Window {
 };
 
 using Steps = std::function<void(Window&)>;
+using guitest::click;
+using guitest::press;
 
 void type(Window& w, const QString& text) {
     QTest::keyClicks(w.field, text);
-}
-void press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::keyClick(widget, key, modifiers);
-}
-void click(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton);
 }
 void clickClearButton(Window& w) {
     click(w.field->clearButton());

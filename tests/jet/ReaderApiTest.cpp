@@ -1,6 +1,7 @@
 // What the reader's callers rely on: finding tables and columns, the kinds of values, null
 // against empty, and the paths of the format (code pages, masked pages, large usage maps).
 
+#include "Absent.h"
 #include "ReaderTestSupport.h"
 
 #include "jet/CodePages.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -20,7 +22,7 @@ protected:
     static void SetUpTestSuite() { s_file = readertest::minimalFile(7); }
     void SetUp() override {
         if (s_file.empty()) {
-            GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+            PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
         }
     }
     static Bytes s_file;
@@ -192,7 +194,7 @@ TEST(ReaderLayouts, DataPagesListedByAUsageMapOfMapPages) {
     // usage map that lists map pages.
     const Bytes big = readertest::minimalFile(1400);
     if (big.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     ASSERT_GT(big.size(), 512u * kJet4.pageSize);
     const auto table = jet::Database::fromBytes(big).table(u"articles");
@@ -203,6 +205,118 @@ TEST(ReaderLayouts, DataPagesListedByAUsageMapOfMapPages) {
         EXPECT_EQ(rows.value(0), jet::Value(count));
     }
     EXPECT_EQ(count, 1400);
+}
+
+// A table whose data pages reach past the first map page of a page-referencing usage map: each
+// map page covers 32,736 pages (4,096 bytes less its 4-byte header, 8 pages a byte), so the
+// bit 7 of the second one is page 32,743. Built by hand from a written file, with the numbers
+// of the format notes rather than the library's constants; the file is sparse.
+TEST(ReaderLayouts, DataPagesPastTheFirstMapPageOfAUsageMap) {
+    constexpr std::size_t kPageBytes = 4096;
+    constexpr std::uint32_t kPerMapPage = (4096 - 4) * 8;
+    constexpr std::uint32_t kFar = kPerMapPage + 7;
+    auto at32 = [](const Bytes& b, std::size_t at) {
+        return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8 |
+               std::uint32_t{b.at(at + 2)} << 16 | std::uint32_t{b.at(at + 3)} << 24;
+    };
+    auto set32 = [](std::uint8_t* to, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            to[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+
+    jet::TableSpec spec;
+    spec.name = u"spread";
+    spec.columns = {jettest::column(u"n", jet::ColumnType::Long),
+                    jettest::column(u"text", jet::ColumnType::Text)};
+    for (std::int32_t i = 0; i < 400; ++i) {
+        spec.rows.push_back(
+            {jet::Value(std::int64_t{i}), jet::Value(std::u16string(60, u'a' + i % 26))});
+    }
+    jet::Writer writer;
+    writer.addTable(spec);
+    Bytes bytes = writer.build();
+    const std::size_t pages = bytes.size() / kPageBytes;
+
+    // The user table's definition (type 0x02, table type 0x4E at 40) and its data pages (type
+    // 0x01, owner at 4).
+    std::uint32_t tdef = 0;
+    for (std::size_t p = 1; p < pages && tdef == 0; ++p) {
+        if (bytes[p * kPageBytes] == 0x02 && bytes[p * kPageBytes + 40] == 0x4E) {
+            tdef = static_cast<std::uint32_t>(p);
+        }
+    }
+    ASSERT_NE(tdef, 0u);
+    std::vector<std::uint32_t> dataPages;
+    for (std::size_t p = 1; p < pages; ++p) {
+        if (bytes[p * kPageBytes] == 0x01 && at32(bytes, p * kPageBytes + 4) == tdef) {
+            dataPages.push_back(static_cast<std::uint32_t>(p));
+        }
+    }
+    ASSERT_GE(dataPages.size(), 3u);
+    ASSERT_LT(pages, 512u);
+
+    // The last data page moves to page kFar; the map pages follow it.
+    Bytes far(bytes.begin() + dataPages.back() * kPageBytes,
+              bytes.begin() + (dataPages.back() + 1) * kPageBytes);
+    std::fill_n(bytes.begin() + dataPages.back() * kPageBytes, kPageBytes, std::uint8_t{0});
+    dataPages.pop_back();
+    Bytes mapPages(2 * kPageBytes, 0);
+    for (std::size_t m = 0; m < 2; ++m) {
+        mapPages[m * kPageBytes] = 0x05;
+        mapPages[m * kPageBytes + 1] = 0x01;
+    }
+    for (std::uint32_t p : dataPages) {
+        mapPages[4 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
+    }
+    mapPages[kPageBytes + 4 + (kFar - kPerMapPage) / 8] |= 1u << ((kFar - kPerMapPage) % 8);
+
+    // The table's usage map (its row pointer, page << 8 | row, at 55 of the definition; a data
+    // page's row offsets from 14, their low 13 bits) becomes type 1: the numbers of its map
+    // pages from byte 1. The free-space map (at 59) is emptied.
+    for (std::size_t pointerAt : {std::size_t{55}, std::size_t{59}}) {
+        const std::uint32_t pointer = at32(bytes, tdef * kPageBytes + pointerAt);
+        const std::size_t page = pointer >> 8;
+        const std::size_t slot = page * kPageBytes + 14 + 2 * (pointer & 0xFF);
+        const std::size_t row =
+            page * kPageBytes + ((bytes.at(slot) | bytes.at(slot + 1) << 8) & 0x1FFF);
+        std::fill_n(bytes.begin() + row, 69, std::uint8_t{0});
+        if (pointerAt == 55) {
+            bytes[row] = 0x01;
+            set32(&bytes[row + 1], kFar + 1);
+            set32(&bytes[row + 5], kFar + 2);
+        }
+    }
+
+    const auto path = jettest::uniqueTemporaryPath(".mdb");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        out.seekp(static_cast<std::streamoff>(kFar * kPageBytes));
+        out.write(reinterpret_cast<const char*>(far.data()),
+                  static_cast<std::streamsize>(far.size()));
+        out.write(reinterpret_cast<const char*>(mapPages.data()),
+                  static_cast<std::streamsize>(mapPages.size()));
+        ASSERT_TRUE(out.good());
+    }
+    std::vector<jet::Value> read;
+    try {
+        const jet::Database db = jet::Database::open(path.string());
+        auto rows = db.table(u"spread").rows();
+        while (rows.next()) {
+            read.push_back(rows.value(0));
+        }
+    } catch (const jet::Error& e) {
+        ADD_FAILURE() << e.what();
+    }
+    std::filesystem::remove(path);
+    std::vector<jet::Value> written;
+    for (const auto& row : spec.rows) {
+        written.push_back(row[0]);
+    }
+    EXPECT_EQ(read.size(), written.size());
+    EXPECT_TRUE(read == written) << "the rows are not those written, in their order";
 }
 
 TEST(ReaderCodePages, SingleByteTextOfJet3) {
@@ -314,7 +428,7 @@ TEST(ReaderCodePages, UndefinedBytesReadAsWindowsReadsThem) {
 TEST(ReaderCodePages, Jet3FileReadInItsCodePage) {
     const auto file = readertest::samplesDir() / "jet3" / "nwind.mdb";
     if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "shared samples absent";
+        PAPERDESK_SKIP_ABSENT(Samples) << "shared samples absent";
     }
     Bytes bytes = readertest::readFile(file);
     {
@@ -400,7 +514,7 @@ class ReaderTypes : public ::testing::TestWithParam<RetypeCase> {};
 TEST_P(ReaderTypes, FixedTypeDecodesItsBytes) {
     Bytes bytes = readertest::minimalFile(3);
     if (bytes.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     const auto& c = GetParam();
     const std::size_t block = columnBlockAt(5, c.column);
@@ -435,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P(Minjet4, ReaderTypes, ::testing::ValuesIn(kRetype),
 TEST(ReaderTypesDamage, DecimalBeyondNinetySixBits) {
     Bytes bytes = readertest::minimalFile(3);
     if (bytes.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     const std::size_t block = columnBlockAt(5, 5);
     bytes[block + kLayout.colType] = static_cast<std::uint8_t>(jet::ColumnType::Numeric);
@@ -461,7 +575,7 @@ TEST_F(ReaderApi, UsageMapBitsOfOtherPagesArePassedOver) {
 TEST(ReaderLayouts, UsageMapOfSizeZeroIsATableWithoutRows) {
     Bytes bytes = readertest::minimalFile(3);
     if (bytes.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     // The map of `articles` is row 2 of page 3; giving it the start of row 1 empties it.
     put16(bytes, slotAt(3, 2), get16(bytes, slotAt(3, 1)));

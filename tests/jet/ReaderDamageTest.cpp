@@ -1,6 +1,7 @@
 // Damaged and foreign files: each gives a jet::Error that names what is wrong, never a crash
 // or a hang. The fixtures are good files with a few bytes changed.
 
+#include "Absent.h"
 #include "ReaderTestSupport.h"
 
 #include "jet/Rc4.h"
@@ -180,7 +181,7 @@ Bytes ReaderDamage::s_good;
 
 TEST_P(ReaderDamage, GivesAnErrorThatNamesTheDamage) {
     if (s_good.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     ASSERT_EQ(errorOf(s_good), "") << "the undamaged fixture must read";
     Bytes bytes = s_good;
@@ -235,7 +236,7 @@ void expectEveryTruncationFails(const Bytes& good, std::size_t pageSize, std::si
 TEST(ReaderTruncated, EveryPageOfAMinimalFile) {
     const Bytes good = readertest::minimalFile(12);
     if (good.empty()) {
-        GTEST_SKIP() << "python3 or shared/tools/minjet4.py missing";
+        PAPERDESK_SKIP_ABSENT(Samples) << "python3 or shared/tools/minjet4.py missing";
     }
     // Every page of this file is needed to read it whole.
     expectEveryTruncationFails(good, kPage, 1, true);
@@ -245,7 +246,7 @@ TEST(ReaderTruncated, EveryPageOfRealFiles) {
     const auto jet4 = readertest::samplesDir() / "tika_testAccess2_2000.mdb";
     const auto jet3 = readertest::samplesDir() / "jet3" / "nwind.mdb";
     if (!std::filesystem::exists(jet4) || !std::filesystem::exists(jet3)) {
-        GTEST_SKIP() << "shared samples absent";
+        PAPERDESK_SKIP_ABSENT(Samples) << "shared samples absent";
     }
     expectEveryTruncationFails(readertest::readFile(jet4), kJet4.pageSize, 1, false);
     expectEveryTruncationFails(readertest::readFile(jet3), kJet3.pageSize, 23, false);
@@ -286,7 +287,7 @@ class ReaderJet3Damage : public ::testing::TestWithParam<Jet3Case> {};
 TEST_P(ReaderJet3Damage, GivesAnErrorThatNamesTheDamage) {
     const auto file = readertest::samplesDir() / "jet3" / "nwind.mdb";
     if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "shared samples absent";
+        PAPERDESK_SKIP_ABSENT(Samples) << "shared samples absent";
     }
     Bytes bytes = readertest::readFile(file);
     // The definition page of Shippers, from the catalogue, and its first data page.

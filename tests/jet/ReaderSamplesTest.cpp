@@ -1,5 +1,6 @@
 // The real Jet files of the shared samples, read by our reader and by mdb-export.
 
+#include "Absent.h"
 #include "ReaderTestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -87,7 +88,7 @@ class ReaderSamples : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(ReaderSamples, ReadsEveryTableAsMdbExportDoes) {
     if (!readertest::haveMdbExport()) {
-        GTEST_SKIP() << "mdb-export (Debian mdbtools) is not installed";
+        PAPERDESK_SKIP_ABSENT(Tool) << "mdb-export (Debian mdbtools) is not installed";
     }
     const auto& file = GetParam();
     const bool anyOrder = kMovedRowFiles.count(file.filename().string()) > 0;
@@ -145,7 +146,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReaderSamples);
 TEST(ReaderSampleDetails, MovedRowsAreReadWhereTheyStand) {
     const auto file = readertest::samplesDir() / "jackcess_overflowTestV2000.mdb";
     if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "shared samples absent";
+        PAPERDESK_SKIP_ABSENT(Samples) << "shared samples absent";
     }
     const auto table = jet::Database::open(file.string()).table(u"Table1");
     // Each row's cells start with its name ("row3col3"). Rows 3 and 5 were moved to overflow
@@ -222,7 +223,7 @@ class ReaderSamplesMdbReader : public ReaderSamples {};
 TEST_P(ReaderSamplesMdbReader, ReadsEveryTableAsMdbReaderDoes) {
     const auto oracle = std::filesystem::path(PAPERDESK_ORACLE_DIR);
     if (!std::filesystem::exists(oracle / "node_modules" / "mdb-reader")) {
-        GTEST_SKIP() << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
+        PAPERDESK_SKIP_ABSENT(Tool) << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
     }
     const auto& file = GetParam();
     const bool anyOrder = kMovedRowFiles.count(file.filename().string()) > 0;

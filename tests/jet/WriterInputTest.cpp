@@ -1,5 +1,6 @@
 // What the writer refuses, what it writes around the tables, and how it writes a file.
 
+#include "Absent.h"
 #include "JetFixture.h"
 #include "ReaderTestSupport.h"
 
@@ -211,7 +212,7 @@ TEST(WriterOutput, HeaderHoldsTheCreationTimeAndTheFieldsJetWrites) {
 TEST(WriterOutput, SystemTablesAreThoseOfAJetMadeDatabase) {
     const auto sample = readertest::samplesDir() / "templates" / "jackcess_adox_jet4.mdb";
     if (!std::filesystem::exists(sample)) {
-        GTEST_SKIP() << "no shared samples at " << sample;
+        PAPERDESK_SKIP_ABSENT(Samples) << "no shared samples at " << sample;
     }
     const jet::Database jetMade = jet::Database::open(sample.string());
     const jet::Database ours = jet::Database::fromBytes(fixedTimeWriter(45000.25).build());

@@ -21,10 +21,53 @@ using jet::TableSpec;
 using jet::Value;
 using jettest::column;
 using Pages = std::set<std::uint32_t>;
-using namespace jet::detail;
+using jet::detail::get16;
+using jet::detail::get32;
 
-constexpr const Layout& kLayout = kJet4;
-constexpr std::size_t kPage = kLayout.pageSize;
+// The format's numbers, spelled out from the Jet 4 format notes rather than taken from the
+// library, so that a wrong constant of the writer (which the reader shares) fails here.
+namespace jet4 {
+constexpr std::size_t kPage = 4096;
+// Every page starts with its type.
+constexpr std::uint8_t kDataPage = 0x01;
+constexpr std::uint8_t kDefinitionPage = 0x02;
+constexpr std::uint8_t kMapPage = 0x05;
+// Data pages: the owning definition page ("LVAL" on long-value pages), the row count, then
+// the row offsets (their low 13 bits).
+constexpr std::size_t kDataOwner = 4;
+constexpr std::size_t kRowCount = 12;
+constexpr std::size_t kRowOffsets = 14;
+constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
+// Table definitions: the next page of a definition, and the 8 bytes a continuation page
+// starts with; the column count; the two usage maps (page << 8 | row); the column blocks of
+// 25 bytes (the type first), at 63 when there are no real indexes; names with a u16 length.
+constexpr std::size_t kNextDefinitionPage = 4;
+constexpr std::size_t kContinuationHeader = 8;
+constexpr std::size_t kColumnCount = 45;
+constexpr std::size_t kUsedMap = 55;
+constexpr std::size_t kFreeMap = 59;
+constexpr std::size_t kColumnBlocks = 63;
+constexpr std::size_t kColumnBlockSize = 25;
+constexpr std::size_t kNameLengthSize = 2;
+// Usage map rows: type 0, a u32 first page and a bitmap from byte 5; type 1, u32 numbers of
+// map pages from byte 1, each map page a bitmap from byte 4.
+constexpr std::uint8_t kInlineMap = 0x00;
+constexpr std::uint8_t kReferenceMap = 0x01;
+constexpr std::size_t kInlineStart = 1;
+constexpr std::size_t kInlineBitmap = 5;
+constexpr std::size_t kReferencedPages = 1;
+constexpr std::size_t kMapPageBitmap = 4;
+constexpr std::size_t kMapPageSpan = (kPage - kMapPageBitmap) * 8; // 32,736 pages
+
+constexpr std::uint32_t pointerPage(std::uint32_t pointer) {
+    return pointer >> 8;
+}
+constexpr std::uint32_t pointerSlot(std::uint32_t pointer) {
+    return pointer & 0xFF;
+}
+} // namespace jet4
+
+using namespace jet4;
 
 struct File {
     const std::vector<std::uint8_t>& bytes;
@@ -38,11 +81,11 @@ struct File {
     std::vector<std::uint8_t> row(std::uint32_t pointer) const {
         const std::uint8_t* p = page(pointerPage(pointer));
         const std::size_t index = pointerSlot(pointer);
-        const std::uint8_t* slots = p + kLayout.dataSlotTable();
-        EXPECT_LT(index, get16(p + kLayout.dataRowCount));
-        const std::size_t start = get16(slots + 2 * index) & kSlotOffsetMask;
+        const std::uint8_t* slots = p + kRowOffsets;
+        EXPECT_LT(index, get16(p + kRowCount));
+        const std::size_t start = get16(slots + 2 * index) & kRowOffsetMask;
         const std::size_t end =
-            index == 0 ? kPage : get16(slots + 2 * (index - 1)) & kSlotOffsetMask;
+            index == 0 ? kPage : get16(slots + 2 * (index - 1)) & kRowOffsetMask;
         return {p + start, p + end};
     }
 
@@ -50,28 +93,27 @@ struct File {
         const std::vector<std::uint8_t> map = row(pointer);
         Pages result;
         EXPECT_EQ(map.size(), 69u);
-        if (map[0] == kUsageMapInline) {
-            const std::uint32_t start = get32(map.data() + kUsageMapStart);
-            for (std::size_t bit = 0; bit < (map.size() - kUsageMapBitmap) * 8; ++bit) {
-                if (map[kUsageMapBitmap + bit / 8] & (1u << (bit % 8))) {
+        if (map[0] == kInlineMap) {
+            const std::uint32_t start = get32(map.data() + kInlineStart);
+            for (std::size_t bit = 0; bit < (map.size() - kInlineBitmap) * 8; ++bit) {
+                if (map[kInlineBitmap + bit / 8] & (1u << (bit % 8))) {
                     result.insert(start + static_cast<std::uint32_t>(bit));
                 }
             }
             return result;
         }
-        EXPECT_EQ(map[0], kUsageMapReference);
-        for (std::size_t slot = 0; slot < (map.size() - kUsageMapPages) / 4; ++slot) {
-            const std::uint32_t number = get32(map.data() + kUsageMapPages + 4 * slot);
+        EXPECT_EQ(map[0], kReferenceMap);
+        for (std::size_t slot = 0; slot < (map.size() - kReferencedPages) / 4; ++slot) {
+            const std::uint32_t number = get32(map.data() + kReferencedPages + 4 * slot);
             if (number == 0) {
                 continue;
             }
             mapPages.insert(number);
             const std::uint8_t* p = page(number);
-            EXPECT_EQ(p[kLayout.pageKind], kPageUsageMap);
-            constexpr std::size_t kSpan = (kPage - kMapPageBitmap) * 8;
-            for (std::size_t bit = 0; bit < kSpan; ++bit) {
+            EXPECT_EQ(p[0], kMapPage);
+            for (std::size_t bit = 0; bit < kMapPageSpan; ++bit) {
                 if (p[kMapPageBitmap + bit / 8] & (1u << (bit % 8))) {
-                    result.insert(static_cast<std::uint32_t>(slot * kSpan + bit));
+                    result.insert(static_cast<std::uint32_t>(slot * kMapPageSpan + bit));
                 }
             }
         }
@@ -81,10 +123,10 @@ struct File {
     std::vector<std::uint8_t> definition(std::uint32_t first, Pages& tdefPages) const {
         std::vector<std::uint8_t> d(page(first), page(first) + kPage);
         tdefPages.insert(first);
-        for (std::uint32_t next = get32(page(first) + kLayout.tdefNextPage); next != 0;
-             next = get32(page(next) + kLayout.tdefNextPage)) {
+        for (std::uint32_t next = get32(page(first) + kNextDefinitionPage); next != 0;
+             next = get32(page(next) + kNextDefinitionPage)) {
             EXPECT_TRUE(tdefPages.insert(next).second) << "definition pages loop";
-            d.insert(d.end(), page(next) + kLayout.tdefContinuationHeader, page(next) + kPage);
+            d.insert(d.end(), page(next) + kContinuationHeader, page(next) + kPage);
         }
         return d;
     }
@@ -148,8 +190,7 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
     std::uint32_t next = 6;
     for (std::size_t t = 0; t < 4 + GetParam().tables.size(); ++t) {
         if (t >= 4) {
-            while (file.page(next)[kLayout.pageKind] != kPageTableDefinition ||
-                   tdefPages.count(next)) {
+            while (file.page(next)[0] != kDefinitionPage || tdefPages.count(next)) {
                 ++next;
             }
             definitions.push_back(next++);
@@ -157,17 +198,17 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
         const std::uint32_t tdef = definitions[t];
         const std::vector<std::uint8_t> d = file.definition(tdef, tdefPages);
         const std::string who = "table at " + std::to_string(tdef);
-        const std::uint16_t columns = get16(d.data() + kLayout.tdefColumnCount);
-        const std::uint32_t used = get32(d.data() + kLayout.tdefUsageMap);
-        const std::uint32_t free = get32(d.data() + kLayout.tdefFreeMap);
+        const std::uint16_t columns = get16(d.data() + kColumnCount);
+        const std::uint32_t used = get32(d.data() + kUsedMap);
+        const std::uint32_t free = get32(d.data() + kFreeMap);
         mapRowPages.insert(pointerPage(used));
         mapRowPages.insert(pointerPage(free));
         const Pages dataPages = file.usageMap(used, referencedMapPages);
         const Pages freePages = file.usageMap(free, referencedMapPages);
         for (std::uint32_t p : dataPages) {
             const std::uint8_t* page = file.page(p);
-            EXPECT_EQ(page[kLayout.pageKind], kPageData) << who << ", page " << p;
-            EXPECT_EQ(get32(page + kLayout.dataOwner), tdef) << who << ", page " << p;
+            EXPECT_EQ(page[0], kDataPage) << who << ", page " << p;
+            EXPECT_EQ(get32(page + kDataOwner), tdef) << who << ", page " << p;
         }
         for (std::uint32_t p : freePages) {
             EXPECT_TRUE(dataPages.count(p)) << who << ": free page " << p << " is not its own";
@@ -176,15 +217,15 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
 
         // After the column blocks and names: each long-value column and its two maps.
         // (The writer writes no real indexes: the column blocks follow the header.)
-        const std::size_t blocks = kLayout.tdefRealIndexStart;
-        std::size_t at = blocks + kLayout.columnBlockSize * std::size_t{columns};
+        const std::size_t blocks = kColumnBlocks;
+        std::size_t at = blocks + kColumnBlockSize * std::size_t{columns};
         for (std::uint16_t c = 0; c < columns; ++c) {
-            at += kLayout.nameLengthSize + get16(d.data() + at);
+            at += kNameLengthSize + get16(d.data() + at);
         }
         std::size_t longValueColumns = 0;
         for (std::uint16_t k = 0; k < columns; ++k) {
-            const auto type = static_cast<ColumnType>(
-                d[blocks + kLayout.columnBlockSize * std::size_t{k} + kLayout.colType]);
+            const auto type =
+                static_cast<ColumnType>(d[blocks + kColumnBlockSize * std::size_t{k}]);
             longValueColumns += type == ColumnType::Memo || type == ColumnType::Ole;
         }
         for (std::size_t k = 0; k < longValueColumns; ++k) {
@@ -197,9 +238,8 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
             mapRowPages.insert(pointerPage(lvFree));
             const Pages lval = file.usageMap(lvUsed, referencedMapPages);
             for (std::uint32_t p : lval) {
-                EXPECT_EQ(
-                    std::string(reinterpret_cast<const char*>(file.page(p)) + kLayout.dataOwner, 4),
-                    "LVAL")
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.page(p)) + kDataOwner, 4),
+                          "LVAL")
                     << who << ", column " << number << ", page " << p;
             }
             for (std::uint32_t p : file.usageMap(lvFree, referencedMapPages)) {
@@ -216,7 +256,7 @@ TEST_P(WriterLayout, EveryPageIsListedByTheOneMapOfItsOwner) {
 
     // The global map marks the pages past the end of the file, among the first 512.
     Pages ignored;
-    const Pages beyond = file.usageMap(rowPointer(1, 0), ignored);
+    const Pages beyond = file.usageMap(std::uint32_t{1} << 8, ignored); // page 1, row 0
     for (std::uint32_t p = 0; p < 512; ++p) {
         EXPECT_EQ(beyond.count(p) == 1, p >= file.pages()) << "global map, page " << p;
     }

@@ -1,6 +1,7 @@
 // Round trips: tables -> Writer -> three independent readers (ours, npm's mdb-reader and
 // mdbtools' mdb-export), each of which must give back the values written.
 
+#include "Absent.h"
 #include "JetFixture.h"
 #include "ReaderTestSupport.h"
 
@@ -556,12 +557,12 @@ std::filesystem::path oracleDir() {
 
 TEST_P(WriterRoundTrip, MdbReaderReadsBackEveryValue) {
     if (!std::filesystem::exists(oracleDir() / "node_modules" / "mdb-reader")) {
-        GTEST_SKIP() << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
+        PAPERDESK_SKIP_ABSENT(Tool) << "mdb-reader is not installed (npm ci --prefix tests/oracle)";
     }
     int status = -1;
     readertest::run("node --version", &status);
     if (status != 0) {
-        GTEST_SKIP() << "node does not run here";
+        PAPERDESK_SKIP_ABSENT(Tool) << "node does not run here";
     }
     const RoundTripCase& c = m_case;
     const std::filesystem::path file = writeTemporary();
@@ -657,7 +658,7 @@ TEST_P(WriterRoundTrip, MdbExportReadsBackEveryValue) {
     int status = -1;
     readertest::run("mdb-export --version >/dev/null 2>&1", &status);
     if (status != 0) {
-        GTEST_SKIP() << "mdb-export is not on PATH";
+        PAPERDESK_SKIP_ABSENT(Tool) << "mdb-export is not on PATH";
     }
     const std::filesystem::path file = writeTemporary();
     const std::string nullMark = "\x02NULL\x02";

@@ -11,8 +11,11 @@ fail() {
     exit 1
 }
 
-# CTest counts exit status 77 as skipped.
+# CTest counts exit status 77 as skipped. The package tests skip only for want of a tool that
+# ./test installs: where the run requires them all (PAPERDESK_REQUIRE_TOOLS=1, as CI sets),
+# that fails.
 skip() {
+    [ "${PAPERDESK_REQUIRE_TOOLS:-}" = 1 ] && fail "$* (PAPERDESK_REQUIRE_TOOLS=1)"
     echo "SKIP: $*"
     exit 77
 }

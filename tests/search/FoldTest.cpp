@@ -1,4 +1,5 @@
 #include "search/Fold.h"
+#include "Absent.h"
 
 #include "Shown.h"
 
@@ -120,7 +121,7 @@ TEST(Fold, AgreesWithTheUnicodeCharacterDatabase) {
     const auto caseFolding = readFields("CaseFolding.txt");
     const auto unicodeData = readFields("UnicodeData.txt");
     if (caseFolding.empty() || unicodeData.empty()) {
-        GTEST_SKIP() << "no Unicode Character Database in " << PAPERDESK_UNICODE_DIR;
+        PAPERDESK_SKIP_ABSENT(Tool) << "no Unicode Character Database in " << PAPERDESK_UNICODE_DIR;
     }
     for (const auto& row : caseFolding) {
         ASSERT_GE(row.size(), 3u);

@@ -34,24 +34,31 @@ private slots:
 
 void StylePiecesTest::picturesRenderAtTheirSizes_data() {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("designSize");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<qreal>("ratio");
-    // 1.8 lies between the stored scales of a build without Qt Svg.
+    // 1.8 lies between the stored scales of a build without Qt Svg. Each picture is drawn at
+    // the code's design size and must come out at the window's size, written out here.
     for (const qreal ratio : {1.0, 2.0, 1.5, 1.8}) {
         const QByteArray r = QByteArray::number(ratio);
-        QTest::newRow("banner " + r) << style::bannerPicture << style::bannerSize << ratio;
-        QTest::newRow("document " + r) << style::documentPicture << style::documentSize << ratio;
-        QTest::newRow("open " + r) << style::openPicture << style::buttonPictureSize << ratio;
-        QTest::newRow("save " + r) << style::savePicture << style::buttonPictureSize << ratio;
-        QTest::newRow("icon " + r) << style::iconPicture << QSize(48, 48) << ratio;
+        QTest::newRow("banner " + r)
+            << style::bannerPicture << style::bannerSize << QSize(651, 60) << ratio;
+        QTest::newRow("document " + r)
+            << style::documentPicture << style::documentSize << QSize(48, 57) << ratio;
+        QTest::newRow("open " + r)
+            << style::openPicture << style::buttonPictureSize << QSize(48, 48) << ratio;
+        QTest::newRow("save " + r)
+            << style::savePicture << style::buttonPictureSize << QSize(48, 48) << ratio;
+        QTest::newRow("icon " + r) << style::iconPicture << QSize(48, 48) << QSize(48, 48) << ratio;
     }
 }
 
 void StylePiecesTest::picturesRenderAtTheirSizes() {
     QFETCH(QString, path);
+    QFETCH(QSize, designSize);
     QFETCH(QSize, size);
     QFETCH(qreal, ratio);
-    const QPixmap picture = style::renderPicture(path, size, ratio);
+    const QPixmap picture = style::renderPicture(path, designSize, ratio);
     QVERIFY(!picture.isNull());
     // Drawn at the screen's own pixels, so it is crisp there, and the same size to the layout.
     QCOMPARE(picture.size(), QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)));

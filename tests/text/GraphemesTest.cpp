@@ -1,4 +1,5 @@
 #include "text/Graphemes.h"
+#include "Absent.h"
 #include "text/Utf16.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 TEST(Graphemes, BoundariesAgreeWithUnicodesBreakTest) {
     std::ifstream in(PAPERDESK_UNICODE_DIR "/auxiliary/GraphemeBreakTest.txt");
     if (!in) {
-        GTEST_SKIP() << "GraphemeBreakTest.txt is not there";
+        PAPERDESK_SKIP_ABSENT(Tool) << "GraphemeBreakTest.txt is not there";
     }
     std::size_t checked = 0;
     std::string line;

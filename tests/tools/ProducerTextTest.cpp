@@ -2,6 +2,7 @@
 // as the programs that conference papers come from write them: LibreOffice Writer, XeLaTeX
 // with xepersian, Qt's PDF writer. The index holds each line in the order a reader reads it,
 // so the phrases a reader types are found in every paper.
+#include "Absent.h"
 #include "ProgramFolder.h"
 #include "ToolRun.h"
 
@@ -112,7 +113,8 @@ void run(const std::string& command) {
 
 TEST(ProducerText, EveryPhraseIsFoundInThePaperOfEveryProducer) {
     if (!hasProgram("soffice") || !hasProgram("xelatex")) {
-        GTEST_SKIP() << "LibreOffice or XeLaTeX is not installed (scripts/deps.sh installs them)";
+        PAPERDESK_SKIP_ABSENT(Tool)
+            << "LibreOffice or XeLaTeX is not installed (scripts/deps.sh installs them)";
     }
     testsupport::ProgramFolder folder;
     folder.writeArticles({{std::int64_t{1}, std::u16string(u"T"), std::u16string(u"A"),

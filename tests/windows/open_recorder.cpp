@@ -1,9 +1,6 @@
 // Stands in for the PDF viewer in the end-to-end run under Wine: the ".pdf" type of the Wine
 // prefix is given to this program, which appends its command line, as UTF-8, to the file named
 // by PAPERDESK_OPEN_RECORD.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>
