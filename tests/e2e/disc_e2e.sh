@@ -116,6 +116,15 @@ find copy/articles -type f -exec touch -d "@$(($(date +%s) + 60))" {} +
 "$catalogue_tool" check copy >"$logs/copy.txt" 2>&1 ||
     { cat "$logs/copy.txt"; fail "a cp -r of the disc fails check"; }
 echo "ok: a cp -r of the disc passes check"
+# A disc that lost its programs on the way is no disc an attendee can start.
+rm copy/paperdesk.exe
+chmod a-x copy/paperdesk
+status=0
+"$catalogue_tool" check copy >"$logs/copy.txt" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q "^this disc has no paperdesk.exe" "$logs/copy.txt" &&
+    grep -q "^warning: paperdesk cannot be run from here" "$logs/copy.txt" ||
+    { cat "$logs/copy.txt"; fail "check does not miss the disc's programs"; }
+echo "ok: check names a disc program that is missing or cannot be run"
 
 # What the command did not write is left alone: each refusal is one line and one summary.
 mkdir organiser && echo "the organiser's own" >organiser/notes.txt

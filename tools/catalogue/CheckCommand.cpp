@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "CatalogueTool.h"
+#include "DiscFolder.h"
 #include "IndexCheck.h"
 #include "PaperRows.h"
 #include "ReportLines.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,6 +41,8 @@ const char* const kCheckHelp =
     "data.mdb or a paper whose size or content is not what the index was made from (so every\n"
     "paper is read through; a copy of the folder, whatever its files' times, passes); papers\n"
     "it holds without text (scanned pages) are warnings.\n"
+    "In a folder that paperdesk-catalogue disc wrote, reports each of paperdesk,\n"
+    "paperdesk.exe and NOTICES.txt that is missing, and warns when paperdesk cannot be run.\n"
     "Exit status 0 when it finds nothing but warnings, 1 when it finds problems.\n";
 
 // Bounds the walk of the articles folder, which may be a whole disc.
@@ -85,6 +89,36 @@ std::optional<std::string> notAPdf(const std::filesystem::path& paper) {
         return "is not a PDF (it does not start with %PDF-)";
     }
     return std::nullopt;
+}
+
+// A folder that the disc command wrote carries the programs that start it: each one missing is
+// a problem, and a Linux program that cannot be run is a warning (a copy through a FAT stick
+// loses the run bit; the attendees' readme says what to do).
+void checkDiscPrograms(const std::filesystem::path& folder,
+                       const std::function<void(const std::string&)>& report,
+                       const std::function<void(const std::string&)>& warn) {
+    std::ifstream marker(folder / kDiscMarker, std::ios::binary);
+    std::string header;
+    if (!marker || !std::getline(marker, header) || header != kDiscMarkerHeader) {
+        return;
+    }
+    for (const char* name : kDiscPrograms) {
+        std::error_code ec;
+        const auto file = folder / name;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            report(std::string("this disc has no ") + name +
+                   ": write it again with paperdesk-catalogue disc");
+            continue;
+        }
+#ifndef _WIN32
+        const auto perms = std::filesystem::status(file, ec).permissions();
+        if (std::string_view(name) == "paperdesk" &&
+            (perms & std::filesystem::perms::owner_exec) == std::filesystem::perms::none) {
+            warn("paperdesk cannot be run from here (it has no run permission): chmod +x it, "
+                 "or write the disc again");
+        }
+#endif
+    }
 }
 
 } // namespace
@@ -238,6 +272,7 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         ++warnings;
     };
     checkIndex(folderPath, catalogueFile, catalogued, report, warn);
+    checkDiscPrograms(folderPath, report, warn);
     std::fprintf(out, "%zu rows checked, %zu problem%s", rows, problems, problems == 1 ? "" : "s");
     if (warnings > 0) {
         std::fprintf(out, ", %zu warning%s", warnings, warnings == 1 ? "" : "s");

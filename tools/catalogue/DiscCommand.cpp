@@ -63,7 +63,6 @@ const char* const kDiscHelp =
     "Exit status 0 for a disc that check passes, 1 for problems, 2 for a wrong option.\n";
 
 constexpr const char* kDefaultLabel = "PAPERDESK";
-constexpr const char* kDiscPrograms[] = {"paperdesk", "paperdesk.exe", "NOTICES.txt"};
 // Joliet with long names holds at most 103 characters a name.
 constexpr std::size_t kJolietNameLimit = 103;
 constexpr std::size_t kTextColumnLimit = 255;

@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kMarkerHeader = "paperdesk-catalogue disc";
 // Bounds the walk of a folder offered as the disc's, which may be anything.
 constexpr std::size_t kMaxWalked = 1'000'000;
 
@@ -31,7 +30,7 @@ fs::path fromUtf8(const std::string& text) {
 std::optional<DiscMarker> readDiscMarker(const fs::path& folder) {
     std::ifstream in(folder / kDiscMarker, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line) || line != kMarkerHeader) {
+    if (!in || !std::getline(in, line) || line != kDiscMarkerHeader) {
         return std::nullopt;
     }
     DiscMarker marker;
@@ -56,7 +55,7 @@ void writeDiscMarker(const fs::path& folder, const fs::path& image) {
     const fs::path temporary = besideTarget(folder / kDiscMarker, "partial");
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << kMarkerHeader << '\n';
+        out << kDiscMarkerHeader << '\n';
         if (!image.empty()) {
             out << "image " << generic(image) << '\n';
         }

@@ -11,6 +11,10 @@ namespace cataloguetool {
 // names the command, then "image PATH" for the image it wrote last, then "file PATH" for each
 // file it wrote, relative to the folder.
 inline constexpr const char* kDiscMarker = ".paperdesk-disc";
+inline constexpr const char* kDiscMarkerHeader = "paperdesk-catalogue disc";
+
+// The programs every disc carries beside its catalogue, and their notices.
+inline constexpr const char* kDiscPrograms[] = {"paperdesk", "paperdesk.exe", "NOTICES.txt"};
 
 struct DiscMarker {
     std::filesystem::path image; // absolute; empty when none was written
