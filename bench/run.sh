@@ -2,16 +2,29 @@
 # Every performance figure, measured side by side in one run, printed as one table: the figure,
 # the peer or baseline it is compared with, and the ratio against its budget.
 #   bench/run.sh            (PAPERDESK_JOBS: build jobs)
+#   bench/run.sh --cold     also the figures of the first start and search from a DVD and from
+#                           USB sticks (bench/cold.py; a few minutes more; needs /dev/fuse)
+#   bench/run.sh --cold-only   those alone
 # Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3,
 # libpoppler-cpp-dev, poppler-utils (pdftotext).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+cold=no
+case "${1:-}" in
+--cold) cold=yes ;;
+--cold-only) cold=only ;;
+"") ;;
+*)
+    echo "usage: bench/run.sh [--cold | --cold-only]" >&2
+    exit 2
+    ;;
+esac
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPERDESK_BENCH=ON \
     -DPAPERDESK_TESTS=OFF -DPAPERDESK_GUI=ON >/dev/null
 cmake --build "$build" -j "${PAPERDESK_JOBS:-8}" --target make_catalogue paperdesk-catalogue \
     catalogue_bench first_paint memory_probe paint_bench text_bench make_papers \
-    paperdesk-render-pictures >/dev/null
+    paperdesk-render-pictures $([ "$cold" = no ] || echo medium_fs) >/dev/null
 # The start-up probe once more against the static Qt of the portable Linux program (built once
 # per machine by scripts/qt-linux.sh), with the pictures that stand in for Qt Svg there.
 portable=build/bench-portable
@@ -24,7 +37,8 @@ cmake -S . -B "$portable" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-portable.c
     -DQt6_DIR="$qt_linux/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Svg=ON \
     -DPAPERDESK_PORTABLE=ON -DPAPERDESK_RENDERED_PICTURES="$PWD/$portable/pictures" \
     -DPAPERDESK_BENCH=ON -DPAPERDESK_TESTS=OFF >/dev/null
-cmake --build "$portable" -j "${PAPERDESK_JOBS:-8}" --target first_paint >/dev/null
+cmake --build "$portable" -j "${PAPERDESK_JOBS:-8}" --target first_paint \
+    $([ "$cold" = no ] || echo cold_probe) >/dev/null
 data=$build/data
 tool=$build/bin/paperdesk-catalogue
 export QT_QPA_PLATFORM=offscreen
@@ -79,6 +93,7 @@ first_paint() {
 rows=()
 row() { rows+=("$1|$2|$3|$4|$5|$6"); }
 
+warm_rows() {
 # 1. Reading: the whole-process CSV dump against mdb-export and against the file's bytes.
 for n in 1000 10000 100000; do
     file=$data/folder-$n/data.mdb
@@ -268,6 +283,26 @@ row "index FOLDER, 2000 PDFs, $jobs threads" "$ours" "pdftotext per PDF, $jobs a
 read -r folded bytes < <("$build/bench/text_bench" size "$papers/data-text.idx")
 row "index of 2000 PDFs' text (bytes)" "$bytes" "folded text, UTF-8" "$folded" \
     "$(python3 -c "print($bytes/$folded)")" "<= 3"
+
+}
+
+# 9. From a slow medium, cold (bench/cold.py; bench/README.md says how to read these rows): the
+# portable program's start-up and first actions on each medium's profile, against what the
+# medium needs for the bytes and requests they made, and against `cat` of the same files.
+cold_rows() {
+    mkdir -p "$data/text-2000"
+    [ -f "$data/text-2000/data.mdb" ] || "$build/bench/make_catalogue" 2000 "$data/text-2000/data.mdb"
+    if [ ! -f "$data/text-2000/data-text.idx" ]; then
+        "$build/bench/text_bench" write "$data/text-2000/data-text.idx.new" 2000 >/dev/null
+        mv "$data/text-2000/data-text.idx.new" "$data/text-2000/data-text.idx"
+    fi
+    while IFS='|' read -r figure ours peer theirs ratio budget; do
+        row "$figure" "$ours" "$peer" "$theirs" "$ratio" "$budget"
+    done < <(python3 bench/cold.py "$build/bench/medium_fs" "$portable/bench/cold_probe" "$data")
+}
+
+[ "$cold" = only ] || warm_rows
+[ "$cold" = no ] || cold_rows
 
 # The table: times in ms, memory and sizes in bytes.
 python3 - "${rows[@]}" <<'PY'
