@@ -153,12 +153,20 @@ struct IndexReader::State {
     Section grams;
     std::uint64_t gramCount = 0;
     Section postings;
+    Section entries; // the papers'
+    Section keys;
 
     [[noreturn]] void damaged(const std::string& what) const {
         throw IndexError("the text index " + utf8Path(path) + " is damaged: " + what);
     }
 
     void readHeader();
+    // Parts of the file read as one when no more than this lies between them.
+    static constexpr std::uint64_t kNearBytes = 1 << 20;
+    void readDirectoryAhead(std::vector<Section> parts) const;
+    // The parts' runs of bytes read as one: offset and size, in file order.
+    static std::vector<std::pair<std::uint64_t, std::uint64_t>>
+    directoryRuns(std::vector<Section> parts);
     void readPapers(const Section& entries, const Section& keys);
     void checkReads() const {
         if (file->damaged()) {
@@ -234,10 +242,10 @@ void IndexReader::State::readHeader() {
         return section(at, count * entrySize);
     };
     texts = sized(h::kTextsAt);
-    const Section keys = sized(h::kKeysAt);
+    keys = sized(h::kKeysAt);
     postings = sized(h::kPostingsAt);
     const std::uint32_t paperCount = format::load<std::uint32_t>(header + h::kPaperCountAt);
-    const Section entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
+    entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
     gramCount = format::load<std::uint64_t>(header + h::kGramsAt + 8);
     grams = counted(h::kGramsAt, gramCount, format::kGramEntrySize);
     // Each section has bytes of its own.
@@ -250,7 +258,32 @@ void IndexReader::State::readHeader() {
             damaged("two of its parts overlap");
         }
     }
+    readDirectoryAhead({grams, entries, keys});
     readPapers(entries, keys);
+}
+
+// Opening reads the papers and their keys, and each search looks its grams up in the gram table
+// by halves: scattered small reads, each a seek on a disc. Read ahead together in file order
+// (the writer puts them side by side at the end), they cost one.
+void IndexReader::State::readDirectoryAhead(std::vector<Section> parts) const {
+    for (const auto& [offset, size] : directoryRuns(std::move(parts))) {
+        file->readAhead(offset, size);
+    }
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>>
+IndexReader::State::directoryRuns(std::vector<Section> parts) {
+    std::sort(parts.begin(), parts.end(),
+              [](const Section& a, const Section& b) { return a.offset < b.offset; });
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    for (const Section& part : parts) {
+        if (runs.empty() || part.offset > runs.back().first + runs.back().second + kNearBytes) {
+            runs.emplace_back(part.offset, 0);
+        }
+        runs.back().second =
+            std::max(runs.back().second, part.offset + part.size - runs.back().first);
+    }
+    return runs;
 }
 
 void IndexReader::State::readPapers(const Section& entries, const Section& keys) {
