@@ -13,6 +13,7 @@
 #include "app/ArticleListModel.h"
 #include "app/ArticleListView.h"
 #include "app/MainWindow.h"
+#include "app/ProgramFile.h"
 #include "app/SearchField.h"
 #include "papers/SafeCopy.h"
 
@@ -72,6 +73,11 @@ protected:
 };
 
 } // namespace
+
+// As the program does.
+[[gnu::constructor(101)]] static void readProgramFirst() {
+    app::readProgramAhead();
+}
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
