@@ -717,6 +717,51 @@ std::vector<IndexReader::PaperState> IndexReader::papers() const {
     return result;
 }
 
+MediumReads IndexReader::firstSearchReads(const MediumProfile& medium) const {
+    const State& s = *m_state;
+    // The postings of the two largest grams: a common word's trigrams are among them, and a
+    // rarer text's lists are shorter. The gram table was read whole at opening.
+    std::uint64_t largest[2] = {0, 0};
+    std::vector<std::uint8_t> buffer;
+    std::uint64_t begin = 0;
+    constexpr std::uint64_t kEntriesRead = 4096;
+    for (std::uint64_t first = 0; first < s.gramCount; first += kEntriesRead) {
+        const std::uint64_t count = std::min(kEntriesRead, s.gramCount - first);
+        const auto bytes =
+            s.file->read(s.grams.offset + first * format::kGramEntrySize,
+                         static_cast<std::size_t>(count * format::kGramEntrySize), buffer);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const auto end =
+                format::load<std::uint64_t>(bytes.data() + i * format::kGramEntrySize + 8);
+            const std::uint64_t size = end >= begin ? std::min(end - begin, s.postings.size) : 0;
+            begin = end;
+            if (size > largest[1]) {
+                largest[1] = std::min(size, largest[0]);
+                largest[0] = std::max(size, largest[0]);
+            }
+        }
+    }
+    s.checkReads();
+    MediumReads reads;
+    for (const std::uint64_t size : largest) {
+        if (size > 0) {
+            // The directory after the places is read first, then the places: a seek back.
+            reads += sequentialRead(size, medium);
+            reads.seeks += 1;
+        }
+    }
+    return reads;
+}
+
+MediumReads IndexReader::openingReads(const MediumProfile& medium) const {
+    const State& s = *m_state;
+    MediumReads reads = sequentialRead(format::kHeaderSize, medium);
+    for (const auto& run : State::directoryRuns({s.grams, s.entries, s.keys})) {
+        reads += sequentialRead(run.second, medium);
+    }
+    return reads;
+}
+
 std::int64_t IndexReader::builtAt() const {
     return m_state->builtAt;
 }

@@ -153,6 +153,17 @@ TEST_F(IndexedFolder, IndexesEveryReadablePaperAndReportsTheOthers) {
     }
 }
 
+// The output of check without its line of the estimated first search, whose figures follow the
+// index's sizes.
+std::string withoutEstimate(const std::string& out) {
+    const std::string line = "the first search of the papers' text takes about ";
+    const auto at = out.find(line);
+    if (at == std::string::npos || (at > 0 && out[at - 1] != '\n')) {
+        return out;
+    }
+    return out.substr(0, at) + out.substr(out.find('\n', at) + 1);
+}
+
 // The papers that the index reads whole, each named by a row.
 void keepReadablePapers(const ProgramFolder& folder) {
     fs::remove(folder.root() / "articles/poster/damaged.pdf");
@@ -166,9 +177,14 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
     ASSERT_EQ(run({"index", m_folder.path()}).code, 0);
     const Result clean = run({"check", m_folder.path()});
     EXPECT_EQ(clean.code, 0) << clean.out;
-    EXPECT_EQ(clean.out, "warning: row 4 (id 4): the paper holds no text (scanned pages?); the "
-                         "text search cannot find it\n"
-                         "4 rows checked, 0 problems, 1 warning\n");
+    EXPECT_EQ(withoutEstimate(clean.out),
+              "warning: row 4 (id 4): the paper holds no text (scanned pages?); the "
+              "text search cannot find it\n"
+              "4 rows checked, 0 problems, 1 warning\n");
+    EXPECT_NE(clean.out.find("\nthe first search of the papers' text takes about 0."),
+              std::string::npos)
+        << clean.out;
+    EXPECT_NE(clean.out.find(" s from a DVD and 0."), std::string::npos) << clean.out;
 
     // A paper changed after the index was built.
     const fs::path english = m_folder.root() / "articles/poster/en.pdf";
@@ -190,7 +206,7 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
     setModified(m_folder.root() / "articles/oral/new.pdf", -std::chrono::hours(1));
     const Result changed = run({"check", m_folder.path()});
     EXPECT_EQ(changed.code, 1);
-    EXPECT_EQ(changed.out,
+    EXPECT_EQ(withoutEstimate(changed.out),
               "articles/oral/fa.pdf: no row names this paper\n"
               "articles/oral/scan.pdf: no row names this paper\n"
               "row 1 (id 1): the text index holds id 1 for the paper key \"oral\\fa\", not "

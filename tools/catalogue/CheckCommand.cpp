@@ -33,7 +33,8 @@ const char* const kCheckHelp =
     "When the folder has a text index (FOLDER/data-text.idx, made by paperdesk-catalogue\n"
     "index), also reports an index that cannot be read, rows whose paper it lacks or holds\n"
     "under another paper key, ids it holds that no row has, and an index older than data.mdb\n"
-    "or a paper; papers it holds without text (scanned pages) are warnings.\n"
+    "or a paper; papers it holds without text (scanned pages) are warnings; and tells how long\n"
+    "the first search of the papers' text takes, estimated, from a DVD and from a USB 2 stick.\n"
     "Exit status 0 when it finds nothing but warnings, 1 when it finds problems.\n";
 
 // Bounds the walk of the articles folder, which may be a whole disc.
@@ -208,7 +209,8 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         printLine(out, "warning: " + line);
         ++warnings;
     };
-    checkIndex(folderPath, catalogueFile, catalogued, report, warn);
+    checkIndex(folderPath, catalogueFile, catalogued, report, warn,
+               [&](const std::string& line) { printLine(out, line); });
     std::fprintf(out, "%zu rows checked, %zu problem%s", rows, problems, problems == 1 ? "" : "s");
     if (warnings > 0) {
         std::fprintf(out, ", %zu warning%s", warnings, warnings == 1 ? "" : "s");
