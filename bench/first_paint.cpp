@@ -3,6 +3,7 @@
 //   first_paint FOLDER LAUNCH_NS   prints the milliseconds and exits at once
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ProgramFile.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -46,6 +47,11 @@ private:
 };
 
 } // namespace
+
+// As the program does.
+[[gnu::constructor(101)]] static void readProgramFirst() {
+    app::readProgramAhead();
+}
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {

@@ -2,29 +2,41 @@
 # Every performance figure, measured side by side in one run, printed as one table: the figure,
 # the peer or baseline it is compared with, and the ratio against its budget.
 #   bench/run.sh [SECTION...]   (PAPERDESK_JOBS: build jobs)
-# SECTION: dump, startup, portable, search, memory, paint, text, indexing, disc; none: all of them.
+# SECTION: dump, startup, portable, search, memory, paint, text, indexing, disc, cold; none: all
+# of them but cold, the first start and search from a DVD and from USB sticks (bench/cold.py; a
+# few minutes more; needs /dev/fuse). --cold: all of them; --cold-only: cold alone.
 # The exit status is 1 when a figure misses its budget, and the misses are listed after the table.
 # Needs: cmake, ninja, g++, Qt 6, libbenchmark-dev, mdbtools (mdb-export), python3,
 # libpoppler-cpp-dev, poppler-utils (pdftotext).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sections=(dump startup portable search memory paint text indexing disc)
+sections=(dump startup portable search memory paint text indexing disc cold)
+case "${1:-}" in
+--cold) set -- "${sections[@]}" ;;
+--cold-only) set -- cold ;;
+esac
 for wanted in "$@"; do
     [[ " ${sections[*]} " == *" $wanted "* ]] ||
         { echo "bench/run.sh: no section '$wanted' (${sections[*]})" >&2; exit 2; }
 done
 selected=("$@")
-want() { [ "${#selected[@]}" -eq 0 ] || [[ " ${selected[*]} " == *" $1 "* ]]; }
+want() {
+    if [ "${#selected[@]}" -eq 0 ]; then
+        [ "$1" != cold ]
+    else
+        [[ " ${selected[*]} " == *" $1 "* ]]
+    fi
+}
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAPERDESK_BENCH=ON \
     -DPAPERDESK_TESTS=OFF -DPAPERDESK_GUI=ON >/dev/null
 cmake --build "$build" -j "${PAPERDESK_JOBS:-8}" --target make_catalogue paperdesk-catalogue \
     catalogue_bench first_paint memory_probe paint_bench text_bench make_papers \
-    paperdesk-render-pictures >/dev/null
+    paperdesk-render-pictures $(want cold && echo medium_fs) >/dev/null
 # The start-up probe once more against the static Qt of the portable Linux program (built once
 # per machine by scripts/qt-linux.sh), with the pictures that stand in for Qt Svg there.
 portable=build/bench-portable
-if want portable; then
+if want portable || want cold; then
     qt_linux=$(scripts/qt-linux.sh | tail -1)
     if [ ! -d "$portable/pictures" ]; then
         QT_QPA_PLATFORM=offscreen "$build/bin/paperdesk-render-pictures" "$portable/pictures" >/dev/null
@@ -34,7 +46,8 @@ if want portable; then
         -DQt6_DIR="$qt_linux/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Svg=ON \
         -DPAPERDESK_PORTABLE=ON -DPAPERDESK_RENDERED_PICTURES="$PWD/$portable/pictures" \
         -DPAPERDESK_BENCH=ON -DPAPERDESK_TESTS=OFF >/dev/null
-    cmake --build "$portable" -j "${PAPERDESK_JOBS:-8}" --target first_paint >/dev/null
+    cmake --build "$portable" -j "${PAPERDESK_JOBS:-8}" --target first_paint \
+        $(want cold && echo cold_probe) >/dev/null
 fi
 data=$build/data
 tool=$build/bin/paperdesk-catalogue
@@ -399,6 +412,22 @@ PY
         "$theirs" "$(python3 -c "print($ours/$theirs)")" "<= 1.3"
     row "disc, largest process's peak (bytes)" "$disc_peak" "index FOLDER's, 2000 PDFs" \
         "$index_peak" "$(python3 -c "print($disc_peak/$index_peak)")" "-"
+fi
+
+# 11. From a slow medium, cold (bench/cold.py; bench/README.md says how to read these rows): the
+# portable program's start-up and first actions on each medium's profile, against what the
+# medium needs for the bytes and requests they made, and against `cat` of the same files.
+if want cold; then
+    mkdir -p "$data/text-2000"
+    [ -f "$data/text-2000/data.mdb" ] || "$build/bench/make_catalogue" 2000 "$data/text-2000/data.mdb"
+    # Written again by a newer writer: an index of an older format would not be read.
+    if [ ! "$data/text-2000/data-text.idx" -nt "$build/bench/text_bench" ]; then
+        "$build/bench/text_bench" write "$data/text-2000/data-text.idx.new" 2000 >/dev/null
+        mv "$data/text-2000/data-text.idx.new" "$data/text-2000/data-text.idx"
+    fi
+    while IFS='|' read -r figure ours peer theirs ratio budget; do
+        row "$figure" "$ours" "$peer" "$theirs" "$ratio" "$budget"
+    done < <(python3 bench/cold.py "$build/bench/medium_fs" "$portable/bench/cold_probe" "$data")
 fi
 
 # The table: times in ms, memory and sizes in bytes.

@@ -11,10 +11,12 @@
 #include "app/PaperTextSearch.h"
 #include "app/PaperTextWorker.h"
 #include "app/PictureBox.h"
+#include "app/ProgramFile.h"
 #include "app/QtText.h"
 #include "app/SaveDialog.h"
 #include "app/SearchField.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/Connection.h"
 #include "papers/PaperError.h"
 #include "papers/PaperPath.h"
 #include "papers/SafeCopy.h"
@@ -257,10 +259,13 @@ std::unique_ptr<catalogue::Catalogue> MainWindow::makeCatalogue() const {
 void MainWindow::startLoading() {
     m_loadingCatalogue = makeCatalogue();
     try {
-        m_loading = std::async(std::launch::async,
-                               [catalogue = m_loadingCatalogue.get(), &out = m_loadedEntries] {
-                                   catalogue->loadListing(out, 1); // a core for the window
-                               });
+        m_loading =
+            std::async(std::launch::async,
+                       [catalogue = m_loadingCatalogue.get(), &out = m_loadedEntries,
+                        file = catalogue::Connection::locate(m_programFolder.toStdString())] {
+                           readFileAhead(file.c_str());
+                           catalogue->loadListing(out, 1); // a core for the window
+                       });
     } catch (const std::system_error&) {
         m_loadingCatalogue.reset(); // no thread to be had: loadArticles reads it itself
     }

@@ -10,6 +10,9 @@
 #include <windows.h>
 #else
 #include "jet/Database.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -74,6 +77,8 @@ std::span<const std::uint8_t> IndexFile::read(std::uint64_t offset, std::size_t 
     return {buffer.data(), size};
 }
 
+void IndexFile::readAhead(std::uint64_t, std::uint64_t) const {}
+
 bool IndexFile::damaged() const {
     return false;
 }
@@ -101,6 +106,26 @@ IndexFile::IndexFile(const std::filesystem::path& path)
 std::span<const std::uint8_t> IndexFile::read(std::uint64_t offset, std::size_t size,
                                               std::vector<std::uint8_t>&) const {
     return m_source->pages->bytes().subspan(static_cast<std::size_t>(offset), size);
+}
+
+// On a disc or a stick a seek costs as much as reading a megabyte or more: the kernel is told
+// the whole range at once, and the pages are then touched in order, so that a range read as
+// scattered faults (a binary search) costs one seek.
+void IndexFile::readAhead(std::uint64_t offset, std::uint64_t size) const {
+    const auto bytes = m_source->pages->bytes();
+    if (offset >= bytes.size() || size == 0) {
+        return;
+    }
+    size = std::min<std::uint64_t>(size, bytes.size() - offset);
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t begin = (base + offset) / page * page;
+    madvise(reinterpret_cast<void*>(begin), static_cast<std::size_t>(base + offset + size - begin),
+            MADV_WILLNEED);
+    for (std::uint64_t at = offset; at < offset + size; at += page) {
+        static_cast<void>(
+            *static_cast<const volatile std::uint8_t*>(&bytes[static_cast<std::size_t>(at)]));
+    }
 }
 
 bool IndexFile::damaged() const {

@@ -30,6 +30,10 @@ public:
     std::span<const std::uint8_t> read(std::uint64_t offset, std::size_t size,
                                        std::vector<std::uint8_t>& buffer) const;
 
+    // Reads the bytes [offset, offset + size) ahead, in file order and in large requests, for
+    // the reads of them that follow (on Windows, where each read asks the system, nothing).
+    void readAhead(std::uint64_t offset, std::uint64_t size) const;
+
     // Whether what reads gave since the file was opened may not be what it holds: a page could
     // not be read, or the file was changed.
     bool damaged() const;

@@ -154,12 +154,20 @@ struct IndexReader::State {
     std::uint64_t gramCount = 0;
     Section postings;
     Section sources;
+    Section entries; // the papers'
+    Section keys;
 
     [[noreturn]] void damaged(const std::string& what) const {
         throw IndexError("the text index " + utf8Path(path) + " is damaged: " + what);
     }
 
     void readHeader();
+    // Parts of the file read as one when no more than this lies between them.
+    static constexpr std::uint64_t kNearBytes = 1 << 20;
+    void readDirectoryAhead(std::vector<Section> parts) const;
+    // The parts' runs of bytes read as one: offset and size, in file order.
+    static std::vector<std::pair<std::uint64_t, std::uint64_t>>
+    directoryRuns(std::vector<Section> parts);
     void readPapers(const Section& entries, const Section& keys);
     void checkReads() const {
         if (file->damaged()) {
@@ -236,10 +244,10 @@ void IndexReader::State::readHeader() {
         return section(at, count * entrySize);
     };
     texts = sized(h::kTextsAt);
-    const Section keys = sized(h::kKeysAt);
+    keys = sized(h::kKeysAt);
     postings = sized(h::kPostingsAt);
     const std::uint32_t paperCount = format::load<std::uint32_t>(header + h::kPaperCountAt);
-    const Section entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
+    entries = counted(h::kPapersAt, paperCount, format::kPaperEntrySize);
     gramCount = format::load<std::uint64_t>(header + h::kGramsAt + 8);
     grams = counted(h::kGramsAt, gramCount, format::kGramEntrySize);
     // Only where it lies is checked here: what it holds is read when the tool asks for it.
@@ -258,7 +266,32 @@ void IndexReader::State::readHeader() {
             damaged("two of its parts overlap");
         }
     }
+    readDirectoryAhead({grams, entries, keys});
     readPapers(entries, keys);
+}
+
+// Opening reads the papers and their keys, and each search looks its grams up in the gram table
+// by halves: scattered small reads, each a seek on a disc. Read ahead together in file order
+// (the writer puts them side by side at the end), they cost one.
+void IndexReader::State::readDirectoryAhead(std::vector<Section> parts) const {
+    for (const auto& [offset, size] : directoryRuns(std::move(parts))) {
+        file->readAhead(offset, size);
+    }
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>>
+IndexReader::State::directoryRuns(std::vector<Section> parts) {
+    std::sort(parts.begin(), parts.end(),
+              [](const Section& a, const Section& b) { return a.offset < b.offset; });
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    for (const Section& part : parts) {
+        if (runs.empty() || part.offset > runs.back().first + runs.back().second + kNearBytes) {
+            runs.emplace_back(part.offset, 0);
+        }
+        runs.back().second =
+            std::max(runs.back().second, part.offset + part.size - runs.back().first);
+    }
+    return runs;
 }
 
 void IndexReader::State::readPapers(const Section& entries, const Section& keys) {
@@ -717,6 +750,51 @@ IndexReader::Sources IndexReader::sources() const {
     }
     s.checkReads();
     return result;
+}
+
+MediumReads IndexReader::firstSearchReads(const MediumProfile& medium) const {
+    const State& s = *m_state;
+    // The postings of the two largest grams: a common word's trigrams are among them, and a
+    // rarer text's lists are shorter. The gram table was read whole at opening.
+    std::uint64_t largest[2] = {0, 0};
+    std::vector<std::uint8_t> buffer;
+    std::uint64_t begin = 0;
+    constexpr std::uint64_t kEntriesRead = 4096;
+    for (std::uint64_t first = 0; first < s.gramCount; first += kEntriesRead) {
+        const std::uint64_t count = std::min(kEntriesRead, s.gramCount - first);
+        const auto bytes =
+            s.file->read(s.grams.offset + first * format::kGramEntrySize,
+                         static_cast<std::size_t>(count * format::kGramEntrySize), buffer);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const auto end =
+                format::load<std::uint64_t>(bytes.data() + i * format::kGramEntrySize + 8);
+            const std::uint64_t size = end >= begin ? std::min(end - begin, s.postings.size) : 0;
+            begin = end;
+            if (size > largest[1]) {
+                largest[1] = std::min(size, largest[0]);
+                largest[0] = std::max(size, largest[0]);
+            }
+        }
+    }
+    s.checkReads();
+    MediumReads reads;
+    for (const std::uint64_t size : largest) {
+        if (size > 0) {
+            // The directory after the places is read first, then the places: a seek back.
+            reads += sequentialRead(size, medium);
+            reads.seeks += 1;
+        }
+    }
+    return reads;
+}
+
+MediumReads IndexReader::openingReads(const MediumProfile& medium) const {
+    const State& s = *m_state;
+    MediumReads reads = sequentialRead(format::kHeaderSize, medium);
+    for (const auto& run : State::directoryRuns({s.grams, s.entries, s.keys})) {
+        reads += sequentialRead(run.second, medium);
+    }
+    return reads;
 }
 
 std::int64_t IndexReader::builtAt() const {

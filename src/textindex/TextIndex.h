@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "textindex/Medium.h"
+
 namespace textindex {
 
 // The index of the papers' text, beside the catalogue in the program folder. The organiser's
@@ -153,6 +155,12 @@ public:
 
     // When the index was built, as seconds since 1970 (UTC).
     std::int64_t builtAt() const;
+
+    // What opening the index reads of the medium it is on, and what a first search of a common
+    // word reads after it (the postings of the two largest grams), for the organiser's estimate
+    // of a search from a disc or a stick.
+    MediumReads openingReads(const MediumProfile& medium) const;
+    MediumReads firstSearchReads(const MediumProfile& medium) const;
 
 private:
     struct State;

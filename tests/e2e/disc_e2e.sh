@@ -57,7 +57,10 @@ status=0
 "$catalogue_tool" disc list.csv pdfs -o Velmora --iso ./-velmora.iso --label 'VELMORA 2027' \
     --programs programs --jobs 2 >"$logs/out.txt" 2>"$logs/err.txt" || status=$?
 [ "$status" -eq 0 ] || { cat "$logs/out.txt" "$logs/err.txt"; fail "disc: exit status $status"; }
-[ "$(wc -l <"$logs/out.txt")" -eq 1 ] || { cat "$logs/out.txt"; fail "disc printed more than its summary"; }
+# The estimate of a first search from slow media, as check gives it, then the summary.
+[ "$(wc -l <"$logs/out.txt")" -eq 2 ] &&
+    head -1 "$logs/out.txt" | grep -q "^the first search of the papers' text takes about" ||
+    { cat "$logs/out.txt"; fail "disc printed more than the first search's estimate and its summary"; }
 grep -q '^disc .*/Velmora: 3 papers (2 oral, 1 poster), check: 3 rows checked, 0 problems; image .*/-velmora.iso: .* MB, fits a CD' "$logs/out.txt" ||
     fail "summary: $(cat "$logs/out.txt")"
 grep -q 'papers copied' "$logs/err.txt" || fail "no progress lines on a standard error that is no terminal"
@@ -68,10 +71,11 @@ if command -v script >/dev/null 2>&1; then
         >"$logs/tty.txt" 2>&1 || { cat "$logs/tty.txt"; fail "disc on a terminal failed"; }
     grep -q "$(printf '\r\033\\[K')3 papers copied, [0-9] of 3 papers indexed" "$logs/tty.txt" ||
         fail "no progress line on a terminal: $(cat -A "$logs/tty.txt")"
-    grep -q "$(printf '\033\\[K')disc .*/tty: 3 papers" "$logs/tty.txt" ||
-        fail "the progress line is not cleared before the summary"
+    grep -q "$(printf '\033\\[K')the first search of the papers' text" "$logs/tty.txt" &&
+        grep -q "^disc .*/tty: 3 papers" "$logs/tty.txt" ||
+        fail "the progress line is not cleared before the estimate and the summary"
     rm -rf tty
-    echo "ok: one progress line on a terminal, cleared before the summary"
+    echo "ok: one progress line on a terminal, cleared before what check and disc say"
 fi
 
 for file in data.mdb data-text.idx NOTICES.txt paperdesk.exe articles/oral/p001.pdf \

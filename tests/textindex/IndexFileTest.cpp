@@ -203,3 +203,24 @@ TEST(TextIndexFile, ReaderWritesNothingInAnAwkwardlyNamedFolder) {
 }
 
 } // namespace
+
+// The organiser's estimate of a first search reads the two largest postings, two seeks each
+// (their directory, then their places), and opening reads the header and the directory beside
+// it, one seek each.
+TEST(TextIndexFile, FirstSearchReadsTheLargestPostings) {
+    testsupport::TemporaryFolder folder;
+    const fs::path path = folder.path() / "data-text.idx";
+    std::u16string common;
+    for (int i = 0; i < 40'000; ++i) {
+        common += u"abc ";
+    }
+    writeIndex(path, {{1, u"oral\\common", common}, {2, u"oral\\rare", u"xyz"}});
+    const IndexReader reader(path);
+    const auto search = reader.firstSearchReads(textindex::kDvd);
+    // Two of the four trigrams of "abc " repeated, 40,000 one-byte places each: 64 KiB chunks.
+    EXPECT_EQ(search.bytes, 2 * textindex::kDvd.chunk);
+    EXPECT_EQ(search.seeks, 4u);
+    const auto opening = reader.openingReads(textindex::kDvd);
+    EXPECT_EQ(opening.seeks, 2u);
+    EXPECT_GT(search.seconds(textindex::kDvd), search.seconds(textindex::kUsb2));
+}

@@ -165,6 +165,17 @@ TEST_F(IndexedFolder, IndexesEveryReadablePaperAndReportsTheOthers) {
     }
 }
 
+// The output of check without its line of the estimated first search, whose figures follow the
+// index's sizes.
+std::string withoutEstimate(const std::string& out) {
+    const std::string line = "the first search of the papers' text takes about ";
+    const auto at = out.find(line);
+    if (at == std::string::npos || (at > 0 && out[at - 1] != '\n')) {
+        return out;
+    }
+    return out.substr(0, at) + out.substr(out.find('\n', at) + 1);
+}
+
 // The papers that the index reads whole, each named by a row.
 void keepReadablePapers(const ProgramFolder& folder) {
     fs::remove(folder.root() / "articles/poster/damaged.pdf");
@@ -178,9 +189,14 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
     ASSERT_EQ(run({"index", m_folder.path()}).code, 0);
     const Result clean = run({"check", m_folder.path()});
     EXPECT_EQ(clean.code, 0) << clean.out;
-    EXPECT_EQ(clean.out, "warning: row 4 (id 4): the paper holds no text (scanned pages?); the "
-                         "text search cannot find it\n"
-                         "4 rows checked, 0 problems, 1 warning\n");
+    EXPECT_EQ(withoutEstimate(clean.out),
+              "warning: row 4 (id 4): the paper holds no text (scanned pages?); the "
+              "text search cannot find it\n"
+              "4 rows checked, 0 problems, 1 warning\n");
+    EXPECT_NE(clean.out.find("\nthe first search of the papers' text takes about 0."),
+              std::string::npos)
+        << clean.out;
+    EXPECT_NE(clean.out.find(" s from a DVD and 0."), std::string::npos) << clean.out;
 
     // Against what the index was made from: a copy with new times is the same disc; a paper or
     // the catalogue whose bytes differ is named; an index of the format before is refused.
@@ -197,6 +213,11 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
     const std::string warning = clean.out.substr(0, clean.out.find('\n') + 1);
     const std::string stale = "the text index data-text.idx is stale: ";
     const std::string again = "; build it again with paperdesk-catalogue index\n";
+    // The estimate of a first search from slow media, which comes after the problems.
+    const std::size_t estimateAt = clean.out.find("the first search of the papers' text");
+    ASSERT_NE(estimateAt, std::string::npos) << clean.out;
+    const std::string estimate =
+        clean.out.substr(estimateAt, clean.out.find('\n', estimateAt) + 1 - estimateAt);
     const struct {
         const char* name;
         std::function<fs::path()> change; // gives the folder to check
@@ -218,14 +239,14 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
              return m_folder.root();
          },
          warning + stale + "articles/poster/en.pdf has changed since it was made (its content)" +
-             again + "4 rows checked, 1 problem, 1 warning\n"},
+             again + estimate + "4 rows checked, 1 problem, 1 warning\n"},
         {"a paper of another size",
          [&] {
              writeBytes(english, englishBytes + "\n");
              return m_folder.root();
          },
          warning + stale + "articles/poster/en.pdf has changed since it was made (its size)" +
-             again + "4 rows checked, 1 problem, 1 warning\n"},
+             again + estimate + "4 rows checked, 1 problem, 1 warning\n"},
         {"the catalogue, another title",
          [&] {
              ArticleRowSpec retitled = paperRow(1, true, u"fa");
@@ -235,7 +256,7 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
              return m_folder.root();
          },
          warning + stale + "data.mdb has changed since it was made (its content)" + again +
-             "4 rows checked, 1 problem, 1 warning\n"},
+             estimate + "4 rows checked, 1 problem, 1 warning\n"},
         {"an index of the format before",
          [&] {
              writeBytes(indexFile(), oldFormat);
@@ -260,7 +281,7 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
                             paperRow(3, true, u"forms"), paperRow(7, true, u"new")});
     const Result changed = run({"check", m_folder.path()});
     EXPECT_EQ(changed.code, 1);
-    EXPECT_EQ(changed.out,
+    EXPECT_EQ(withoutEstimate(changed.out),
               "articles/oral/fa.pdf: no row names this paper\n"
               "articles/oral/scan.pdf: no row names this paper\n"
               "row 1 (id 1): the text index holds id 1 for the paper key \"oral\\fa\", not "

@@ -40,7 +40,8 @@ const char* const kCheckHelp =
     "paper it lacks or holds under another paper key, ids it holds that no row has, and\n"
     "data.mdb or a paper whose size or content is not what the index was made from (so every\n"
     "paper is read through; a copy of the folder, whatever its files' times, passes); papers\n"
-    "it holds without text (scanned pages) are warnings.\n"
+    "it holds without text (scanned pages) are warnings; and tells how long the first search\n"
+    "of the papers' text takes, estimated, from a DVD and from a USB 2 stick.\n"
     "In a folder that paperdesk-catalogue disc wrote, reports each of paperdesk,\n"
     "paperdesk.exe and NOTICES.txt that is missing, and warns when paperdesk cannot be run.\n"
     "Exit status 0 when it finds nothing but warnings, 1 when it finds problems.\n";
@@ -271,7 +272,8 @@ int checkCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
         printLine(out, "warning: " + line);
         ++warnings;
     };
-    checkIndex(folderPath, catalogueFile, catalogued, report, warn);
+    checkIndex(folderPath, catalogueFile, catalogued, report, warn,
+               [&](const std::string& line) { printLine(out, line); });
     checkDiscPrograms(folderPath, report, warn);
     std::fprintf(out, "%zu rows checked, %zu problem%s", rows, problems, problems == 1 ? "" : "s");
     if (warnings > 0) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -62,11 +63,40 @@ void compareSources(std::vector<Source>& sources) {
                          });
 }
 
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, value < 0.095 ? "%.2f s" : "%.1f s", value);
+    return text;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
 } // namespace
+
+// The figures of the bench's cold runs come from the same model: what the reads need of the
+// medium, at its published rates.
+std::string firstSearchEstimate(const textindex::IndexReader& reader) {
+    using textindex::kDvd;
+    using textindex::kUsb2;
+    const auto search = [&](const textindex::MediumProfile& medium) {
+        return reader.firstSearchReads(medium);
+    };
+    const auto opening = reader.openingReads(kDvd);
+    return "the first search of the papers' text takes about " +
+           seconds(search(kDvd).seconds(kDvd)) + " from a DVD and " +
+           seconds(search(kUsb2).seconds(kUsb2)) + " from a USB 2 stick (it reads " +
+           megabytes(search(kDvd).bytes) + " of the index in " +
+           std::to_string(search(kDvd).seeks) + " seeks; opening it at start-up reads " +
+           megabytes(opening.bytes) + ", " + seconds(opening.seconds(kDvd)) + " from a DVD)";
+}
 
 void checkIndex(const std::filesystem::path& folder, const std::filesystem::path& catalogueFile,
                 const std::vector<CataloguedPaper>& catalogued, const Report& report,
-                const Report& warn) {
+                const Report& warn, const Report& tell) {
     const auto indexFile = textindex::indexPath(folder);
     std::error_code ec;
     if (!std::filesystem::exists(indexFile, ec)) {
@@ -151,6 +181,7 @@ void checkIndex(const std::filesystem::path& folder, const std::filesystem::path
                        "); build it again with paperdesk-catalogue index");
             }
         }
+        tell(firstSearchEstimate(reader));
     } catch (const textindex::IndexError& e) {
         report("the text index " + shownIndex + " cannot be read: " + e.what());
     }

@@ -2,6 +2,8 @@
 
 #include "PaperRows.h"
 
+#include "textindex/TextIndex.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,9 +25,13 @@ using Report = std::function<void(const std::string&)>;
 // and a catalogue file or paper whose size or content is not what the index was made from are
 // problems (each paper's content hashed, several at once); papers it holds without
 // text are warnings, since the catalogue is sound and only the text search cannot find them.
-// Says nothing when the folder has no index.
+// Of an index that reads, tells the estimated time of a first search from a DVD and from a USB 2
+// stick. Says nothing when the folder has no index.
 void checkIndex(const std::filesystem::path& folder, const std::filesystem::path& catalogueFile,
                 const std::vector<CataloguedPaper>& catalogued, const Report& report,
-                const Report& warn);
+                const Report& warn, const Report& tell);
+
+// The line that tells it.
+std::string firstSearchEstimate(const textindex::IndexReader& reader);
 
 } // namespace cataloguetool
