@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the catalogue fuzzer and the text index fuzzer with clang and runs the first for N
-# seconds (default 60), then the second for half as long.
+# seconds (default 60) and, at the same time, the second for half as long; each one's output
+# goes to its log in build/fuzz and its last lines are shown (all of it on a finding).
 #   fuzz/run.sh [SECONDS [FORKS]]
 # With FORKS (a number above 1) libFuzzer runs that many worker processes side by side and
 # goes on past findings (a campaign); without, one process that stops at the first finding
@@ -53,7 +54,9 @@ fi
 # shellcheck disable=SC2086
 "$build/fuzz/catalogue_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$corpus/findings/" \
-    -print_final_stats=1 $campaign "$corpus" $samples
+    -print_final_stats=1 $campaign "$corpus" $samples >"$build/catalogue_fuzzer.log" 2>&1 &
+catalogue_fuzzer=$!
+trap 'kill "$catalogue_fuzzer" 2>/dev/null || true' INT TERM
 
 # The text index: its seeds are up to 4 MiB (and a little), for the hostile ones need many entries. The
 # reader's memory is a small multiple of the file's size, a search's work one of the texts'
@@ -64,8 +67,25 @@ fi
 # the texts' compressed bytes. The sanitizer's quarantine is kept small, since the corpus of
 # inputs of some MiB takes much of that gigabyte.
 index_seconds=$((seconds / 2 > 10 ? seconds / 2 : 10))
+index_status=0
 # shellcheck disable=SC2086
-ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32} exec "$build/fuzz/index_fuzzer" \
+ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32} "$build/fuzz/index_fuzzer" \
     -max_total_time="$index_seconds" -max_len=5242880 -timeout=30 -rss_limit_mb=1024 \
     -malloc_limit_mb=512 -artifact_prefix="$index_corpus/findings/" -print_final_stats=1 \
-    $campaign "$index_corpus"
+    $campaign "$index_corpus" >"$build/index_fuzzer.log" 2>&1 ||
+    index_status=$?
+catalogue_status=0
+wait "$catalogue_fuzzer" || catalogue_status=$?
+
+# The run's figures, or the whole report of a finding.
+show() { # name status
+    echo "== $1: exit status $2"
+    if [ "$2" -eq 0 ]; then
+        tail -n 12 "$build/$1.log"
+    else
+        tail -n 150 "$build/$1.log"
+    fi
+}
+show catalogue_fuzzer "$catalogue_status"
+show index_fuzzer "$index_status"
+[ "$catalogue_status" -eq 0 ] && [ "$index_status" -eq 0 ]
