@@ -223,10 +223,14 @@ echo "== The programs of a disc, the full package, and the portable program with
 portable_failed=0
 check_portable() { # the package and its notices; the portable program in minimal roots
     local deb disc roots=() release release_root
-    deb=$(PAPERDESK_JOBS=$jobs PAPERDESK_WINDOWS_EXE=$build/bin/paperdesk.exe scripts/package.sh |
-        tail -1) || return 1
+    deb=$(PAPERDESK_JOBS=$jobs PAPERDESK_WINDOWS_EXE=$build/bin/paperdesk.exe \
+        PAPERDESK_PACKAGE_BUILD=$linux_build scripts/package.sh | tail -1) || return 1
     echo "package: $deb"
-    tests/package/check-deb.sh "$root/build/package" || return 1
+    local checked=0
+    tests/package/check-deb.sh "$linux_build" || checked=$?
+    # The tests' build packs no disc programs but when asked: they may be gone by its next run.
+    cmake -S "$root" -B "$linux_build" -UPAPERDESK_DISC_PROGRAMS >/dev/null
+    [ "$checked" -eq 0 ] || return 1
     tests/package/check-notices.sh "$root/build/disc-programs/out/NOTICES.txt" \
         "$root/build/disc-programs/portable/bin/paperdesk-portable" "$build/bin/paperdesk.exe" ||
         return 1
