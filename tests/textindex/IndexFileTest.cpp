@@ -85,9 +85,11 @@ TEST(TextIndexFile, RoundTrip) {
         {-2, {1u << 31, ~std::uint64_t{1}}}, {7, {0, 0xEF46DB3751D8E999}}};
     EXPECT_EQ(sources.papers, files);
 
-    // Made without any file, it records none.
-    writeIndex(path, {{1, u"oral\\a", u"text"}});
-    const IndexReader bare(path);
+    // Made without any file, it records none. Beside the first, which is open: Windows
+    // replaces no file that is open.
+    const fs::path barePath = folder.path() / "bare.idx";
+    writeIndex(barePath, {{1, u"oral\\a", u"text"}});
+    const IndexReader bare(barePath);
     EXPECT_EQ(bare.sources().catalogue, std::nullopt);
     EXPECT_TRUE(bare.sources().papers.empty());
 }
