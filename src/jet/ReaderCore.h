@@ -46,7 +46,7 @@ struct DatabaseCore {
         bool system = false;
     };
 
-    std::shared_ptr<const PageSource> source;
+    std::shared_ptr<const platform::FileBytes> source;
     const std::atomic<bool>* damage = nullptr; // the source's mark
     std::vector<std::uint8_t> decrypted;       // the pages unmasked, when the file masks them
     std::span<const std::uint8_t> bytes;

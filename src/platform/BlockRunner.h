@@ -5,11 +5,7 @@
 #include <memory>
 #include <mutex>
 
-namespace catalogue {
-
-// A fill reads its table in blocks of this many data pages, the blocks side by side on several
-// cores; a small table is one block, read on the calling thread alone.
-inline constexpr std::size_t kBlockPages = 32;
+namespace platform {
 
 // How many workers runBlocks uses for blockCount blocks: one a core this process may use,
 // leaving spareCores of them to other work of the process (yet at least one worker), at most
@@ -49,4 +45,4 @@ private:
     unsigned m_helper = 0; // the worker number helpers take
 };
 
-} // namespace catalogue
+} // namespace platform

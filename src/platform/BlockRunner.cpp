@@ -1,4 +1,4 @@
-#include "catalogue/BlockRunner.h"
+#include "platform/BlockRunner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <sched.h>
 #endif
 
-namespace catalogue {
+namespace platform {
 
 namespace {
 
@@ -121,4 +121,4 @@ void runBlocks(std::size_t blockCount, unsigned workers,
     run->wait(); // blocks a helper took
 }
 
-} // namespace catalogue
+} // namespace platform
