@@ -227,7 +227,7 @@ bool fieldMatches(const search::LikePattern& pattern, const jet::Table& table,
         return pattern.matches(*text);
     }
     scratch.clear();
-    reads::appendText(table.columns()[column], value, u'.', scratch);
+    fieldReads::appendText(table.columns()[column], value, u'.', scratch);
     return pattern.matches(scratch);
 }
 

@@ -96,7 +96,7 @@ private:
 
     std::string m_programFolder;
     char16_t m_decimalSeparator = u'.';
-    platform::FillHelp m_loadingHelp;
+    platform::BlockRunHelp m_loadingHelp;
     std::unique_ptr<Connection> m_connection;
 };
 

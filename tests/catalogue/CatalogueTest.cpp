@@ -58,7 +58,7 @@ std::string fillError(const std::function<void()>& fill) {
     return "";
 }
 
-std::vector<std::int32_t> tags(const std::vector<catalogue::ArticleEntry>& entries) {
+std::vector<std::int32_t> entryIds(const std::vector<catalogue::ArticleEntry>& entries) {
     std::vector<std::int32_t> out;
     for (const auto& e : entries) {
         out.push_back(e.id());
@@ -77,7 +77,7 @@ TEST(Listing, BuildsEveryEntryInIdOrderKeepingStorageOrderForEqualIds) {
     });
     const auto entries = listing(folder);
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{0, 1, 3, 3}));
+    EXPECT_EQ(entryIds(entries), (std::vector<std::int32_t>{0, 1, 3, 3}));
     EXPECT_EQ(entries[2].title(), u"سوم");
     EXPECT_EQ(entries[3].title(), u"Third again");
 
@@ -259,7 +259,7 @@ TEST(Search, MatchesTheChosenFieldsInStorageOrderEachRowOnce) {
     const auto run = [&](std::u16string_view text, catalogue::SearchFields fields) {
         std::vector<catalogue::ArticleEntry> entries;
         cat.search(text, fields, entries);
-        return tags(entries);
+        return entryIds(entries);
     };
     EXPECT_EQ(run(u"نور", {true, true}), (std::vector<std::int32_t>{5, 2, 1}));
     EXPECT_EQ(run(u"نور", {true, false}), (std::vector<std::int32_t>{5, 1}));
@@ -296,7 +296,7 @@ TEST(Search, PapersWhoseTextMatchedJoinByIdAndKey) {
     const auto run = [&](std::u16string_view text, catalogue::SearchFields fields) {
         std::vector<catalogue::ArticleEntry> entries;
         cat.search(text, fields, entries);
-        return tags(entries);
+        return entryIds(entries);
     };
     EXPECT_EQ(run(u"again", {true, false, &matched}), (std::vector<std::int32_t>{2, 1}));
     EXPECT_EQ(run(u"again", {false, false, &matched}), (std::vector<std::int32_t>{2, 1}));
@@ -355,7 +355,7 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
         cat.helpLoading();
     }
     EXPECT_EQ(loading.get(), fillError([&] { cat.loadListing(entries = {}); }));
-    EXPECT_EQ(tags(helped), tags(entries));
+    EXPECT_EQ(entryIds(helped), entryIds(entries));
 
     entries.clear();
     EXPECT_NE(fillError([&] { cat.search(u"7", {true, false}, entries); }), "");
@@ -367,7 +367,7 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     }
     ASSERT_TRUE(matches[kFailing]);
     expected.push_back(0); // the failed row, its id unread
-    EXPECT_EQ(tags(entries), expected);
+    EXPECT_EQ(entryIds(entries), expected);
 }
 
 struct OpenFailure {
@@ -406,7 +406,7 @@ TEST(Connection, ReportsWhyTheCatalogueCannotBeOpened) {
 TEST(Connection, AcceptsACatalogueNamedInOtherLetterCase) {
     ProgramFolder folder;
     folder.writeCatalogue({testsupport::articlesTable({{std::int64_t{4}}})}, "DATA.MDB");
-    EXPECT_EQ(tags(listing(folder)), (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(entryIds(listing(folder)), (std::vector<std::int32_t>{4}));
 }
 
 #ifndef _WIN32
@@ -535,7 +535,7 @@ TEST(Connection, OpensACatalogueInAFolderWithPersianLetters) {
     catalogue::Catalogue cat(programFolder);
     std::vector<catalogue::ArticleEntry> entries;
     cat.loadListing(entries);
-    EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(entryIds(entries), (std::vector<std::int32_t>{1, 2}));
 }
 
 } // namespace

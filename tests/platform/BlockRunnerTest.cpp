@@ -18,7 +18,7 @@
 // those the helper took included.
 TEST(BlockRunner, AHelperTakesPartInARunningFill) {
     constexpr std::size_t kBlocks = 50;
-    platform::FillHelp help;
+    platform::BlockRunHelp help;
     std::array<std::atomic<int>, kBlocks> done{};
     std::atomic<bool> started{false};
     std::atomic<bool> helped{false};
