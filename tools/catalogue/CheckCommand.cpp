@@ -97,7 +97,7 @@ std::optional<std::string> notAPdf(const std::filesystem::path& paper) {
 // loses the run bit; the attendees' readme says what to do).
 void checkDiscPrograms(const std::filesystem::path& folder,
                        const std::function<void(const std::string&)>& report,
-                       const std::function<void(const std::string&)>& warn) {
+                       [[maybe_unused]] const std::function<void(const std::string&)>& warn) {
     std::ifstream marker(folder / kDiscMarker, std::ios::binary);
     std::string header;
     if (!marker || !std::getline(marker, header) || header != kDiscMarkerHeader) {
