@@ -2,9 +2,9 @@
 #include "BenchCatalogue.h"
 
 #include "catalogue/ArticleSchema.h"
-#include "catalogue/BlockRunner.h"
 #include "catalogue/Catalogue.h"
 #include "jet/Database.h"
+#include "platform/BlockRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +28,8 @@ void BM_ReadTable(benchmark::State& state) {
         const std::size_t blocks =
             (table.dataPageCount() + catalogue::kBlockPages - 1) / catalogue::kBlockPages;
         std::vector<std::size_t> rows(blocks);
-        catalogue::runBlocks(
-            blocks, catalogue::workerCount(blocks), [&](std::size_t block, unsigned) {
+        platform::runBlocks(
+            blocks, platform::workerCount(blocks), [&](std::size_t block, unsigned) {
                 std::u16string text;
                 std::size_t count = 0; // counted here: neighbouring blocks' counts share a line
                 jet::RowCursor cursor = table.rows(block * catalogue::kBlockPages,

@@ -85,7 +85,7 @@ std::vector<RowRef> chain(const std::vector<std::uint8_t>& b) {
         if (!isLongValuePage(b, p)) {
             continue;
         }
-        const std::size_t count = u16(b, p * kPage + kLayout.dataRowCount);
+        const std::size_t count = u16(b, p * kPage + kLayout.dataRowCountAt);
         for (std::size_t r = 0; r < count; ++r) {
             rows.push_back({p, r});
             next.push_back(u32(b, rowStart(b, p, r)));
@@ -117,7 +117,7 @@ std::vector<RowRef> chain(const std::vector<std::uint8_t>& b) {
 std::size_t articlesDataPage(const std::vector<std::uint8_t>& b) {
     const std::size_t definition = articlesDefinition(b);
     for (std::size_t p = 1; p < pageCount(b); ++p) {
-        if (isDataPageOf(b, p, definition) && u16(b, p * kPage + kLayout.dataRowCount) > 0) {
+        if (isDataPageOf(b, p, definition) && u16(b, p * kPage + kLayout.dataRowCountAt) > 0) {
             return p;
         }
     }
@@ -173,7 +173,7 @@ std::vector<std::uint8_t> apply(Kind kind, std::vector<std::uint8_t> b) {
     case Kind::DamagedRow: {
         const std::size_t page = articlesDataPage(b);
         // The second row (or the only one) starts past the end of its page.
-        const std::size_t slot = u16(b, page * kPage + kLayout.dataRowCount) > 1 ? 1 : 0;
+        const std::size_t slot = u16(b, page * kPage + kLayout.dataRowCountAt) > 1 ? 1 : 0;
         put16(b, slotAt(page, slot), static_cast<std::uint16_t>(kPage + 100));
         break;
     }
@@ -186,8 +186,8 @@ std::vector<std::uint8_t> apply(Kind kind, std::vector<std::uint8_t> b) {
     }
     case Kind::UsagePastEnd: {
         const std::size_t at = articlesDefinition(b) * kPage;
-        const std::uint32_t map = u32(b, at + kLayout.tdefUsageMap);
-        put32(b, at + kLayout.tdefUsageMap,
+        const std::uint32_t map = u32(b, at + kLayout.tdefUsageMapAt);
+        put32(b, at + kLayout.tdefUsageMapAt,
               rowPointer(static_cast<std::uint32_t>(pageCount(b) + 1000), pointerSlot(map)));
         break;
     }

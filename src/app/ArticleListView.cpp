@@ -212,12 +212,12 @@ ArticleListView::Hit ArticleListView::buttonAt(const QPoint& pos) const {
 }
 
 void ArticleListView::setHover(const Hit& hit) {
-    if (m_delegate == nullptr ||
-        (m_delegate->hoveredIndex() == hit.index && m_delegate->hoveredObject() == hit.object)) {
+    if (m_delegate == nullptr || (m_delegate->hoveredIndex() == hit.index &&
+                                  m_delegate->hoveredObject() == hit.templateObject)) {
         return;
     }
     const QPersistentModelIndex before = m_delegate->hoveredIndex();
-    m_delegate->setHovered(hit.index, hit.object);
+    m_delegate->setHovered(hit.index, hit.templateObject);
     if (before.isValid()) {
         viewport()->update(visualRect(before));
     }
@@ -237,13 +237,14 @@ void ArticleListView::showPressed() {
     // The held button looks pushed in while the pointer is over it, as a push button does.
     const bool over = m_buttonHeld && m_pressed.isButton() &&
                       m_delegate->hoveredIndex() == m_pressed.index &&
-                      m_delegate->hoveredObject() == m_pressed.object;
+                      m_delegate->hoveredObject() == m_pressed.templateObject;
     const Hit shown = over ? m_pressed : Hit{};
-    if (m_delegate->pressedIndex() == shown.index && m_delegate->pressedObject() == shown.object) {
+    if (m_delegate->pressedIndex() == shown.index &&
+        m_delegate->pressedObject() == shown.templateObject) {
         return;
     }
     const QPersistentModelIndex before = m_delegate->pressedIndex();
-    m_delegate->setPressed(shown.index, shown.object);
+    m_delegate->setPressed(shown.index, shown.templateObject);
     for (const QPersistentModelIndex& index : {before, shown.index}) {
         if (index.isValid()) {
             viewport()->update(visualRect(index));
@@ -296,8 +297,9 @@ void ArticleListView::mouseReleaseEvent(QMouseEvent* event) {
         }
         const Hit hit = buttonAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && hit.index == pressed.index &&
-            hit.object == pressed.object) {
-            if (const EntryAction action = m_delegate->actionOf(pressed.index, pressed.object)) {
+            hit.templateObject == pressed.templateObject) {
+            if (const EntryAction action =
+                    m_delegate->actionOf(pressed.index, pressed.templateObject)) {
                 action(pressed.index);
             }
         }

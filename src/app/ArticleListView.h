@@ -53,8 +53,8 @@ protected:
 private:
     struct Hit {
         QPersistentModelIndex index;
-        int object = -1;
-        bool isButton() const { return index.isValid() && object >= 0; }
+        int templateObject = -1; // the entry template's object hit, or -1
+        bool isButton() const { return index.isValid() && templateObject >= 0; }
     };
 
     Hit buttonAt(const QPoint& pos) const;

@@ -150,8 +150,7 @@ void MainWindow::buildDesign() {
     m_bannerStrip->aligner().add(m_banner, Align::MostRight, QRect(0, 0, 651, kBannerHeight));
 
     m_searchBar = named(new LayoutWidget(this), "Layout3");
-    m_keywordsBox =
-        fieldBox(m_searchBar, "CheckBox_Tags", QStringLiteral("کلمات کلیدی"), false, false);
+    m_tagsBox = fieldBox(m_searchBar, "CheckBox_Tags", QStringLiteral("کلمات کلیدی"), false, false);
     m_authorsBox = fieldBox(m_searchBar, "CheckBox_Authors", QStringLiteral("مولفین"), false, true);
     m_titleBox = fieldBox(m_searchBar, "CheckBox_Title", QStringLiteral("عنوان"), true, true);
     m_paperTextBox = fieldBox(m_searchBar, "CheckBox_PaperText", QStringLiteral("متن مقاله"), false,
@@ -181,7 +180,7 @@ void MainWindow::buildDesign() {
             QMargins(0, 0, kTitleBoxGap, 0));
     bar.add(m_authorsBox, Align::Right, QRect(0, 0, kBoxWidth, kBarHeight));
     bar.add(m_paperTextBox, Align::Right, QRect(0, 0, kWideBoxWidth, kBarHeight));
-    bar.add(m_keywordsBox, Align::Right, QRect(0, 0, kWideBoxWidth, kBarHeight));
+    bar.add(m_tagsBox, Align::Right, QRect(0, 0, kWideBoxWidth, kBarHeight));
     bar.add(m_paperCount, Align::Client, QRect(), QMargins(kNoteMargin, 0, kNoteMargin, 0));
 
     m_aligner.add(m_listArea, Align::Client, QRect());
@@ -228,7 +227,7 @@ void MainWindow::connectHandlers() {
         [this](const QModelIndex& entry) { runHandler([&] { savePaper(entry); }); });
     connect(m_articleList, &ArticleListView::listDoubleClicked, this,
             [this] { runHandler([&] { openSelectedPaper(); }); });
-    for (QCheckBox* box : {m_keywordsBox, m_paperTextBox, m_authorsBox, m_titleBox}) {
+    for (QCheckBox* box : {m_tagsBox, m_paperTextBox, m_authorsBox, m_titleBox}) {
         connect(box, &QCheckBox::toggled, this,
                 [this] { runHandler([&] { searchFieldsChanged(); }); });
     }
@@ -330,7 +329,7 @@ void MainWindow::searchFieldsChanged() {
     // Setting the title box below raises its change at once, which runs this handler again,
     // nested; that run does the search, so this one must not.
     bool canContinue = true;
-    if (!m_titleBox->isChecked() && !m_authorsBox->isChecked() && !m_keywordsBox->isChecked() &&
+    if (!m_titleBox->isChecked() && !m_authorsBox->isChecked() && !m_tagsBox->isChecked() &&
         !m_paperTextBox->isChecked()) {
         MessageBoxes::current().showPlain(kAtLeastOneField);
         m_titleBox->setChecked(true);

@@ -142,7 +142,7 @@ private:
     LayoutWidget* m_bannerStrip = nullptr;
     PictureBox* m_banner = nullptr;
     LayoutWidget* m_searchBar = nullptr;
-    FieldCheckBox* m_keywordsBox = nullptr;
+    FieldCheckBox* m_tagsBox = nullptr;
     FieldCheckBox* m_paperTextBox = nullptr;
     FieldCheckBox* m_authorsBox = nullptr;
     FieldCheckBox* m_titleBox = nullptr;

@@ -1,5 +1,6 @@
 #include "app/MessageBoxes.h"
 
+#include "app/TestSeam.h"
 #include "catalogue/Catalogue.h"
 
 #include <QApplication>
@@ -29,10 +30,7 @@ namespace app {
 
 namespace {
 
-std::unique_ptr<MessageBoxes>& installed() {
-    static std::unique_ptr<MessageBoxes> boxes;
-    return boxes;
-}
+using MessageBoxesSeam = TestSeam<MessageBoxes, PlatformMessageBoxes>;
 
 #ifdef PAPERDESK_HAVE_XCB
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
@@ -109,14 +107,11 @@ QWidget* boxOwner() {
 } // namespace
 
 MessageBoxes& MessageBoxes::current() {
-    static PlatformMessageBoxes platform;
-    return installed() ? *installed() : platform;
+    return MessageBoxesSeam::current();
 }
 
 std::unique_ptr<MessageBoxes> MessageBoxes::install(std::unique_ptr<MessageBoxes> boxes) {
-    std::unique_ptr<MessageBoxes> previous = std::move(installed());
-    installed() = std::move(boxes);
-    return previous;
+    return MessageBoxesSeam::install(std::move(boxes));
 }
 
 std::unique_ptr<QMessageBox> plainBox(const QString& text) {

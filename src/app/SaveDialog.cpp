@@ -1,5 +1,7 @@
 #include "app/SaveDialog.h"
 
+#include "app/TestSeam.h"
+
 #ifdef _WIN32
 #include "app/WindowsSaveDialog.h"
 #endif
@@ -17,26 +19,20 @@ namespace app {
 
 namespace {
 
-std::unique_ptr<SaveDialog>& installed() {
-    static std::unique_ptr<SaveDialog> dialog;
-    return dialog;
-}
+#ifdef _WIN32
+using SaveDialogSeam = TestSeam<SaveDialog, WindowsSaveDialog>;
+#else
+using SaveDialogSeam = TestSeam<SaveDialog, PlatformSaveDialog>;
+#endif
 
 } // namespace
 
 SaveDialog& SaveDialog::current() {
-#ifdef _WIN32
-    static WindowsSaveDialog platform;
-#else
-    static PlatformSaveDialog platform;
-#endif
-    return installed() ? *installed() : platform;
+    return SaveDialogSeam::current();
 }
 
 std::unique_ptr<SaveDialog> SaveDialog::install(std::unique_ptr<SaveDialog> dialog) {
-    std::unique_ptr<SaveDialog> previous = std::move(installed());
-    installed() = std::move(dialog);
-    return previous;
+    return SaveDialogSeam::install(std::move(dialog));
 }
 
 SaveFileDialog::SaveFileDialog(const SaveRequest& request)

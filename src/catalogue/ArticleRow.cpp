@@ -117,7 +117,7 @@ std::optional<std::int32_t> parseInteger(std::u16string_view text) {
 
 } // namespace
 
-namespace reads {
+namespace fieldReads {
 
 std::u16string generalFloat(double value, char16_t decimalSeparator) {
     std::u16string out;
@@ -251,7 +251,7 @@ bool boolean(const jet::Column& column, const jet::Value& value) {
     cannotAccess(column, "Boolean");
 }
 
-} // namespace reads
+} // namespace fieldReads
 
 ArticleRow::ArticleRow(const jet::Table& table, char16_t decimalSeparator)
     : m_table(table), m_decimalSeparator(decimalSeparator) {
@@ -288,7 +288,7 @@ std::u16string_view ArticleRow::textReading(ArticleColumn column) const {
             appendInteger(m_scratch, *number);
         }
     } else if (!m_cursor->isNull(i)) {
-        reads::appendText(c, m_cursor->value(i), m_decimalSeparator, m_scratch);
+        fieldReads::appendText(c, m_cursor->value(i), m_decimalSeparator, m_scratch);
     }
     return m_scratch;
 }
@@ -297,15 +297,15 @@ std::int32_t ArticleRow::asInteger(ArticleColumn column) const {
     const std::size_t i = require(column);
     const jet::Column& c = m_table.columns()[i];
     if (jet::isIntegerType(c.type)) {
-        // What reads::integer gives for these types: the number, 0 for null.
+        // What fieldReads::integer gives for these types: the number, 0 for null.
         return static_cast<std::int32_t>(m_cursor->integer(i).value_or(0));
     }
-    return reads::integer(c, m_cursor->value(i), m_decimalSeparator);
+    return fieldReads::integer(c, m_cursor->value(i), m_decimalSeparator);
 }
 
 bool ArticleRow::asBoolean(ArticleColumn column) const {
     const std::size_t i = require(column);
-    return reads::boolean(m_table.columns()[i], m_cursor->value(i));
+    return fieldReads::boolean(m_table.columns()[i], m_cursor->value(i));
 }
 
 } // namespace catalogue

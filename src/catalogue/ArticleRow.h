@@ -49,7 +49,7 @@ private:
 };
 
 // The reads of one value, apart from any row (the field reads of the catalogue).
-namespace reads {
+namespace fieldReads {
 void appendText(const jet::Column& column, const jet::Value& value, char16_t decimalSeparator,
                 std::u16string& out);
 std::int32_t integer(const jet::Column& column, const jet::Value& value, char16_t decimalSeparator);
@@ -57,6 +57,6 @@ bool boolean(const jet::Column& column, const jet::Value& value);
 // The general decimal form of a floating value: up to 15 significant digits, no trailing
 // zeros, an exponent only for very large or small values ("1E20", "1.5E-7").
 std::u16string generalFloat(double value, char16_t decimalSeparator);
-} // namespace reads
+} // namespace fieldReads
 
 } // namespace catalogue

@@ -1,9 +1,9 @@
 #include "catalogue/Catalogue.h"
 
 #include "catalogue/ArticleRow.h"
-#include "catalogue/BlockRunner.h"
 #include "catalogue/Connection.h"
 #include "catalogue/EntryTexts.h"
+#include "platform/BlockRunner.h"
 #include "search/LikePattern.h"
 #include "text/Utf8.h"
 
@@ -227,7 +227,7 @@ bool fieldMatches(const search::LikePattern& pattern, const jet::Table& table,
         return pattern.matches(*text);
     }
     scratch.clear();
-    reads::appendText(table.columns()[column], value, u'.', scratch);
+    fieldReads::appendText(table.columns()[column], value, u'.', scratch);
     return pattern.matches(scratch);
 }
 
@@ -351,8 +351,8 @@ void Catalogue::loadListing(std::vector<ArticleEntry>& out, unsigned spareCores)
     // failure kept, and the entries are then handed out in id order up to the first failure:
     // the same as reading the sorted rows one by one.
     std::vector<ListingBlock> blocks(blockCount(table));
-    runBlocks(
-        blocks.size(), workerCount(blocks.size(), spareCores),
+    platform::runBlocks(
+        blocks.size(), platform::workerCount(blocks.size(), spareCores),
         [&](std::size_t index, unsigned) {
             listBlock(conn, table, *idColumn, m_decimalSeparator, index, blocks[index]);
         },
@@ -546,9 +546,9 @@ void Catalogue::search(std::u16string_view text, SearchFields fields,
     std::vector<SearchBlock> blocks(blockCount(table));
     // A pattern matches on one thread at a time: each worker has its own.
     // Counted once: the affinity mask may change while the search runs.
-    const unsigned workers = workerCount(blocks.size());
+    const unsigned workers = platform::workerCount(blocks.size());
     const std::vector<search::LikePattern> patterns(workers, search::LikePattern(patternText));
-    runBlocks(blocks.size(), workers, [&](std::size_t index, unsigned worker) {
+    platform::runBlocks(blocks.size(), workers, [&](std::size_t index, unsigned worker) {
         searchBlock(conn, table, columns, patterns[worker], m_decimalSeparator, index,
                     blocks[index]);
     });

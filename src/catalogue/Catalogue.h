@@ -1,8 +1,9 @@
 #pragma once
 
 #include "catalogue/ArticleEntry.h"
-#include "catalogue/BlockRunner.h"
+#include "platform/BlockRunner.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace catalogue {
+
+// A fill reads its table in blocks of this many data pages, the blocks side by side on several
+// cores (platform::runBlocks); a small table is one block, read on the calling thread alone.
+inline constexpr std::size_t kBlockPages = 32;
 
 // What a fill's failure concerns.
 enum class ErrorKind {
@@ -91,7 +96,7 @@ private:
 
     std::string m_programFolder;
     char16_t m_decimalSeparator = u'.';
-    FillHelp m_loadingHelp;
+    platform::BlockRunHelp m_loadingHelp;
     std::unique_ptr<Connection> m_connection;
 };
 

@@ -1,13 +1,14 @@
 #include "catalogue/Connection.h"
 
 #include "catalogue/Catalogue.h"
-#include "jet/FileSource.h"
+#include "platform/FileBytes.h"
 #include "text/CaseFold.h"
 #include "text/WideText.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #ifdef _WIN32
@@ -70,14 +71,14 @@ Connection::Connection(const std::string& programFolder) : m_path(locate(program
         m_handle = nullptr;
         fail(m_path, what);
     };
-    if (!jet::isDiskFile(file)) {
+    if (!platform::isDiskFile(file)) {
         refuse("not a regular file");
     }
     // Read whole: a failing page of a mapped view cannot be turned into an error here, and the
     // sharing mode keeps writers out, so the file cannot change under the copy.
     try {
-        m_source = jet::handleSource(file, m_path);
-    } catch (const jet::Error& e) {
+        m_source = platform::handleBytes(file, m_path);
+    } catch (const platform::FileError& e) {
         refuse(e.what());
     }
 }
@@ -92,7 +93,7 @@ Connection::~Connection() {
 #else
 
 Connection::Connection(const std::string& programFolder) : m_path(locate(programFolder)) {
-    const jet::OpenedFile opened = jet::openRegularFile(m_path);
+    const platform::OpenedFile opened = platform::openRegularFile(m_path);
     if (opened.fd < 0) {
         if (opened.error == ENOENT) {
             fail(m_path, "the file does not exist");
@@ -115,8 +116,8 @@ Connection::Connection(const std::string& programFolder) : m_path(locate(program
     // The lock is advisory: a program that ignores it may still cut the file short or rewrite
     // it, and a disc may fail to give a page. The source turns either into an error of the read.
     try {
-        m_source = jet::descriptorSource(m_fd, m_path);
-    } catch (const jet::Error& e) {
+        m_source = platform::descriptorBytes(m_fd, m_path);
+    } catch (const platform::FileError& e) {
         refuse(e.what());
     }
 }
@@ -131,18 +132,23 @@ Connection::~Connection() {
 #endif
 
 jet::Database Connection::database() {
+    const auto unreadable = [&](const std::runtime_error& e) {
+        return Error("The catalogue " + m_path + " cannot be read: " + e.what(), kFileError);
+    };
     try {
         m_source->lookForChanges();
         if (m_source->damageMark().load(std::memory_order_acquire)) {
 #ifdef _WIN32
-            m_source = jet::handleSource(m_handle, m_path);
+            m_source = platform::handleBytes(m_handle, m_path);
 #else
-            m_source = jet::descriptorSource(m_fd, m_path);
+            m_source = platform::descriptorBytes(m_fd, m_path);
 #endif
         }
         return jet::Database::fromSource(m_source);
     } catch (const jet::Error& e) {
-        throw Error("The catalogue " + m_path + " cannot be read: " + e.what(), kFileError);
+        throw unreadable(e);
+    } catch (const platform::FileError& e) {
+        throw unreadable(e);
     }
 }
 

@@ -34,7 +34,7 @@ public:
 
 private:
     std::string m_path;
-    std::shared_ptr<const jet::PageSource> m_source;
+    std::shared_ptr<const platform::FileBytes> m_source;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else

@@ -14,14 +14,18 @@ Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
 Database Database::open(const std::string& path) {
-    return fromSource(fileSource(path));
+    try {
+        return fromSource(platform::fileBytes(path));
+    } catch (const platform::FileError& e) {
+        throw Error(e.what());
+    }
 }
 
 Database Database::fromBytes(std::vector<std::uint8_t> bytes) {
-    return fromSource(memorySource(std::move(bytes)));
+    return fromSource(platform::memoryBytes(std::move(bytes)));
 }
 
-Database Database::fromSource(std::shared_ptr<const PageSource> source) {
+Database Database::fromSource(std::shared_ptr<const platform::FileBytes> source) {
     if (!source) {
         fail("no database source");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jet/Types.h"
+#include "platform/FileBytes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +14,6 @@
 
 namespace jet {
 
-class PageSource;
 class Table;
 
 // A Jet 3 or Jet 4 database opened for reading. Every structure read from the file is checked
@@ -25,8 +25,8 @@ public:
     static Database open(const std::string& path);
     // A database over bytes already in memory (tests, fuzzing).
     static Database fromBytes(std::vector<std::uint8_t> bytes);
-    // A database over a source the caller supplies (a mapped file held with a lock, say).
-    static Database fromSource(std::shared_ptr<const PageSource> source);
+    // A database over the bytes of a file the caller holds (mapped, with a lock, say).
+    static Database fromSource(std::shared_ptr<const platform::FileBytes> source);
 
     // Throws jet::Error when a page of the file could not be read or the file has changed since
     // it was opened (found by a look at the file, a system call: for the end of a whole read).
@@ -129,28 +129,5 @@ private:
     std::unique_ptr<State> m_state;
     friend class Table;
 };
-
-// Where the pages come from. Implementations: whole file in memory, a mapped file.
-class PageSource {
-public:
-    virtual ~PageSource() = default;
-    // All bytes of the file. The span stays valid for the life of the source.
-    virtual std::span<const std::uint8_t> bytes() const = 0;
-    // Set for good once bytes() no longer holds what the file held: a page the medium could not
-    // read, or one the file lost (cut short meanwhile), reads as zeros; or the file was found
-    // changed. The reader looks at it before it lets what it read be seen.
-    virtual const std::atomic<bool>& damageMark() const;
-    // Marks the source when the file has changed since the source was made (its size or its
-    // time of change). A system call, made at the ends of whole reads.
-    virtual void lookForChanges() const {}
-};
-
-// A source that owns its bytes.
-std::shared_ptr<const PageSource> memorySource(std::vector<std::uint8_t> bytes);
-// The file at path (UTF-8), opened without waiting (a pipe would wait for a writer) and refused
-// with jet::Error when it is no regular file (a pipe, a device, a folder): mapped where the
-// system allows it, else read whole. On Windows it is read whole, since a failing page of a
-// mapped view cannot be turned into an error there.
-std::shared_ptr<const PageSource> fileSource(const std::string& path);
 
 } // namespace jet

@@ -59,7 +59,9 @@ inline void append32(Bytes& out, std::uint32_t v) {
     append16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
-// Where things are in the pages of one format version.
+// Where things are in the pages of one format version. Every field but the version and the page
+// size is a byte offset in its structure, except those named ...Size or ...Length, which are
+// sizes; offsets whose name would read as a count or a size end in At.
 struct Layout {
     int version; // 3 or 4
     std::uint32_t pageSize;
@@ -70,14 +72,14 @@ struct Layout {
     std::size_t pageKind = 0;
     std::size_t pageFreeSpace = 2;
     std::size_t dataOwner = 4;      // data pages: the page of their table's definition
-    std::size_t dataRowCount;       // u16 number of slots; the slot table follows it
+    std::size_t dataRowCountAt;     // u16 number of slots; the slot table follows it
     std::size_t rowColumnCountSize; // the column count that starts a row: 1 or 2 bytes
 
     // table definitions: a header, the real indexes, a block per column, the column names
     std::size_t tdefNextPage = 4;           // the page the definition continues on, or 0
-    std::size_t tdefLength = 8;             // u32 bytes of the whole definition
+    std::size_t tdefLengthAt = 8;           // u32 bytes of the whole definition
     std::size_t tdefContinuationHeader = 8; // what a continuation page starts with
-    std::size_t tdefRowCount;
+    std::size_t tdefRowCountAt;
     std::size_t tdefAutoNumber; // u32 the last AutoNumber given
     std::size_t tdefTableType;  // kTableUser or kTableSystem
     std::size_t tdefMaxColumnCount;
@@ -85,8 +87,8 @@ struct Layout {
     std::size_t tdefColumnCount;
     std::size_t tdefIndexCount;
     std::size_t tdefRealIndexCount;
-    std::size_t tdefUsageMap; // row pointer to the map of the table's data pages
-    std::size_t tdefFreeMap;  // row pointer to the map of its pages with room
+    std::size_t tdefUsageMapAt; // row pointer to the map of the table's data pages
+    std::size_t tdefFreeMapAt;  // row pointer to the map of its pages with room
     std::size_t tdefRealIndexStart;
     std::size_t realIndexEntrySize;
     std::size_t columnBlockSize;
@@ -103,18 +105,18 @@ struct Layout {
     std::size_t colFlags;
     std::size_t colExtFlags; // 0 when the format has none
     std::size_t colFixedOffset;
-    std::size_t colSize;
+    std::size_t columnSizeAt;
 
-    constexpr std::size_t dataSlotTable() const { return dataRowCount + 2; }
+    constexpr std::size_t dataSlotTable() const { return dataRowCountAt + 2; }
 };
 
 inline constexpr Layout kJet3{
     .version = 3,
     .pageSize = 2048,
     .maskedHeaderLength = 126,
-    .dataRowCount = 8,
+    .dataRowCountAt = 8,
     .rowColumnCountSize = 1,
-    .tdefRowCount = 12,
+    .tdefRowCountAt = 12,
     .tdefAutoNumber = 16,
     .tdefTableType = 20,
     .tdefMaxColumnCount = 21,
@@ -122,8 +124,8 @@ inline constexpr Layout kJet3{
     .tdefColumnCount = 25,
     .tdefIndexCount = 27,
     .tdefRealIndexCount = 31,
-    .tdefUsageMap = 35,
-    .tdefFreeMap = 39,
+    .tdefUsageMapAt = 35,
+    .tdefFreeMapAt = 39,
     .tdefRealIndexStart = 43,
     .realIndexEntrySize = 8,
     .columnBlockSize = 18,
@@ -137,16 +139,16 @@ inline constexpr Layout kJet3{
     .colFlags = 13,
     .colExtFlags = 0,
     .colFixedOffset = 14,
-    .colSize = 16,
+    .columnSizeAt = 16,
 };
 
 inline constexpr Layout kJet4{
     .version = 4,
     .pageSize = 4096,
     .maskedHeaderLength = 128,
-    .dataRowCount = 12,
+    .dataRowCountAt = 12,
     .rowColumnCountSize = 2,
-    .tdefRowCount = 16,
+    .tdefRowCountAt = 16,
     .tdefAutoNumber = 20,
     .tdefTableType = 40,
     .tdefMaxColumnCount = 41,
@@ -154,8 +156,8 @@ inline constexpr Layout kJet4{
     .tdefColumnCount = 45,
     .tdefIndexCount = 47,
     .tdefRealIndexCount = 51,
-    .tdefUsageMap = 55,
-    .tdefFreeMap = 59,
+    .tdefUsageMapAt = 55,
+    .tdefFreeMapAt = 59,
     .tdefRealIndexStart = 63,
     .realIndexEntrySize = 12,
     .columnBlockSize = 25,
@@ -169,7 +171,7 @@ inline constexpr Layout kJet4{
     .colFlags = 15,
     .colExtFlags = 16,
     .colFixedOffset = 21,
-    .colSize = 23,
+    .columnSizeAt = 23,
 };
 
 // Kinds of page (the first byte of every page but the header).
@@ -233,7 +235,7 @@ inline constexpr std::size_t kMapPageBitmap = 4;  // a map page's bitmap
 // top bits, then the pointer to the first long-value row; the bytes follow when inline. A
 // chain's rows each start with the pointer to the next.
 inline constexpr std::size_t kLongValueHeaderSize = 12;
-inline constexpr std::size_t kLongValuePointer = 4;
+inline constexpr std::size_t kLongValuePointerAt = 4;
 inline constexpr std::uint32_t kLongValueLengthMask = 0x3FFFFFFF;
 inline constexpr std::uint32_t kLongValueKindMask = 0xC0000000;
 inline constexpr std::uint32_t kLongValueInline = 0x80000000;

@@ -14,8 +14,8 @@ RowSpan DatabaseCore::longValueRow(std::uint32_t pointer, const char* what,
     std::uint32_t rows = 0;
     const RowSpan row = pointedRow(pointer, what, &rows);
     if (!longValueOwners->claim(pointerPage(pointer), pointerSlot(pointer), rows, valueId)) {
-        fail("damaged long value: row " + num(pointerSlot(pointer)) + " of page " +
-             num(pointerPage(pointer)) + " holds another value too");
+        fail("damaged long value: row " + numberText(pointerSlot(pointer)) + " of page " +
+             numberText(pointerPage(pointer)) + " holds another value too");
     }
     return row;
 }
@@ -27,24 +27,24 @@ std::span<const std::uint8_t> DatabaseCore::longValue(std::span<const std::uint8
         return {};
     }
     if (field.size() < kLongValueHeaderSize) {
-        fail("damaged long value: its header is " + num(field.size()) + " bytes long");
+        fail("damaged long value: its header is " + numberText(field.size()) + " bytes long");
     }
     const std::uint32_t head = get32(field.data());
     const std::uint32_t length = head & kLongValueLengthMask;
     const std::uint32_t kind = head & kLongValueKindMask;
-    const std::uint32_t pointer = get32(field.data() + kLongValuePointer);
+    const std::uint32_t pointer = get32(field.data() + kLongValuePointerAt);
     if (kind == kLongValueInline) {
         if (length > field.size() - kLongValueHeaderSize) {
-            fail("damaged long value: " + num(length) + " bytes said to follow inline, " +
-                 num(field.size() - kLongValueHeaderSize) + " there");
+            fail("damaged long value: " + numberText(length) + " bytes said to follow inline, " +
+                 numberText(field.size() - kLongValueHeaderSize) + " there");
         }
         return field.subspan(kLongValueHeaderSize, length);
     }
     if (kind == kLongValueOneRow) {
         const RowSpan row = longValueRow(pointer, "a long value", valueId);
         if (length > row.size) {
-            fail("damaged long value: " + num(length) + " bytes said to be on page " +
-                 num(pointerPage(pointer)) + ", its row holds " + num(row.size));
+            fail("damaged long value: " + numberText(length) + " bytes said to be on page " +
+                 numberText(pointerPage(pointer)) + ", its row holds " + numberText(row.size));
         }
         return {row.data, length};
     }
@@ -59,15 +59,16 @@ std::span<const std::uint8_t> DatabaseCore::longValue(std::span<const std::uint8
     std::uint32_t next = pointer;
     while (scratch.size() < length) {
         if (next == 0) {
-            fail("damaged long value: its chain of pages ends after " + num(scratch.size()) +
-                 " of " + num(length) + " bytes");
+            fail("damaged long value: its chain of pages ends after " + numberText(scratch.size()) +
+                 " of " + numberText(length) + " bytes");
         }
         if (!visited.insert(next).second) {
-            fail("damaged long value: its chain of pages loops at page " + num(pointerPage(next)));
+            fail("damaged long value: its chain of pages loops at page " +
+                 numberText(pointerPage(next)));
         }
         const RowSpan row = longValueRow(next, "a long value chain", valueId);
         if (row.size < kLongValueChainNext) {
-            fail("damaged long value: a row of its chain on page " + num(pointerPage(next)) +
+            fail("damaged long value: a row of its chain on page " + numberText(pointerPage(next)) +
                  " is too short");
         }
         next = get32(row.data);
@@ -139,7 +140,7 @@ void FileBuilder::storeLongValue(RowPlacer& placer, const Bytes& data, Bytes& fi
     if (data.size() <= kLongValueRow) {
         const RowPlacer::Place place = placer.add(data);
         put32(field.data(), length | kLongValueOneRow);
-        put32(field.data() + kLongValuePointer, place.pointer());
+        put32(field.data() + kLongValuePointerAt, place.pointer());
         return;
     }
     // A chain: each part leads with the pointer to the next, the last with 0.
@@ -153,7 +154,7 @@ void FileBuilder::storeLongValue(RowPlacer& placer, const Bytes& data, Bytes& fi
                          data.begin() + static_cast<std::ptrdiff_t>(at + n));
         const RowPlacer::Place place = placer.add(m_scratch);
         if (first) {
-            put32(field.data() + kLongValuePointer, place.pointer());
+            put32(field.data() + kLongValuePointerAt, place.pointer());
             first = false;
         } else {
             m_file.put32(previous.page, previous.offset, place.pointer());

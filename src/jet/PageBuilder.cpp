@@ -42,7 +42,7 @@ void PageBuilder::setKind(std::uint32_t page, std::uint8_t kind) {
 }
 
 void PageBuilder::setRowCount(std::uint32_t page, std::size_t rows, std::size_t top) {
-    put16(page, detail::kJet4.dataRowCount, static_cast<std::uint16_t>(rows));
+    put16(page, detail::kJet4.dataRowCountAt, static_cast<std::uint16_t>(rows));
     put16(page, detail::kJet4.pageFreeSpace,
           static_cast<std::uint16_t>(top - kDataPageHeader - 2 * rows));
 }
@@ -91,7 +91,7 @@ std::vector<std::uint32_t> RowPlacer::pagesWithRoom() const {
     for (std::uint32_t number : m_pages) {
         std::span<std::uint8_t> page = m_file.page(number);
         const std::size_t free = detail::get16(page.data() + detail::kJet4.pageFreeSpace);
-        const std::size_t rows = detail::get16(page.data() + detail::kJet4.dataRowCount);
+        const std::size_t rows = detail::get16(page.data() + detail::kJet4.dataRowCountAt);
         if (free >= kRoom && rows < PageBuilder::kMaxRowsPerPage) {
             result.push_back(number);
         }

@@ -34,20 +34,20 @@ void openPageFile(DatabaseCore& db) {
     } else if (version == kVersionJet4) {
         db.layout = &kJet4;
     } else {
-        fail("unsupported database format: Access 2007 or later (format code " + num(version) +
-             "); only Jet 3 and Jet 4 files are read");
+        fail("unsupported database format: Access 2007 or later (format code " +
+             numberText(version) + "); only Jet 3 and Jet 4 files are read");
     }
-    const Layout& f = *db.layout;
-    if (bytes.size() < f.pageSize) {
+    const Layout& layout = *db.layout;
+    if (bytes.size() < layout.pageSize) {
         fail("not a Jet database: the file is shorter than one page");
     }
-    db.pageCount =
-        static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() / f.pageSize, 0xFFFFFFu));
+    db.pageCount = static_cast<std::uint32_t>(
+        std::min<std::size_t>(bytes.size() / layout.pageSize, 0xFFFFFFu));
     db.longValueOwners = std::make_unique<LongValueOwners>(db.pageCount);
 
     std::uint8_t header[kJet4.maskedHeaderLength]; // the longer of the two
-    std::memcpy(header, bytes.data() + kHeaderMasked, f.maskedHeaderLength);
-    rc4Apply(kHeaderMaskKey, {header, f.maskedHeaderLength});
+    std::memcpy(header, bytes.data() + kHeaderMasked, layout.maskedHeaderLength);
+    rc4Apply(kHeaderMaskKey, {header, layout.maskedHeaderLength});
     db.codePage = get16(header + (kHeaderCodePage - kHeaderMasked));
     const std::uint32_t key = get32(header + (kHeaderDatabaseKey - kHeaderMasked));
     if (key != 0) {
@@ -56,7 +56,8 @@ void openPageFile(DatabaseCore& db) {
         for (std::uint32_t p = 1; p < db.pageCount; ++p) {
             std::uint8_t pageKey[4];
             put32(pageKey, key ^ p);
-            rc4Apply(pageKey, {db.decrypted.data() + std::size_t{p} * f.pageSize, f.pageSize});
+            rc4Apply(pageKey,
+                     {db.decrypted.data() + std::size_t{p} * layout.pageSize, layout.pageSize});
         }
         db.bytes = db.decrypted;
     }

@@ -20,7 +20,7 @@ namespace jet::detail {
     throw Error(message);
 }
 
-inline std::string num(std::uint64_t n) {
+inline std::string numberText(std::uint64_t n) {
     return std::to_string(n);
 }
 
@@ -46,7 +46,7 @@ struct DatabaseCore {
         bool system = false;
     };
 
-    std::shared_ptr<const PageSource> source;
+    std::shared_ptr<const platform::FileBytes> source;
     const std::atomic<bool>* damage = nullptr; // the source's mark
     std::vector<std::uint8_t> decrypted;       // the pages unmasked, when the file masks them
     std::span<const std::uint8_t> bytes;
@@ -82,8 +82,8 @@ struct DatabaseCore {
     // The page, or an error naming what needed it.
     const std::uint8_t* page(std::uint32_t number, const char* what) const {
         if (number >= pageCount) {
-            fail(std::string(what) + " refers to page " + num(number) +
-                 ", beyond the end of the file (" + num(pageCount) + " pages)");
+            fail(std::string(what) + " refers to page " + numberText(number) +
+                 ", beyond the end of the file (" + numberText(pageCount) + " pages)");
         }
         return bytes.data() + static_cast<std::size_t>(number) * layout->pageSize;
     }
@@ -97,7 +97,7 @@ struct DatabaseCore {
             index == 0 ? layout->pageSize : (get16(pg + table + 2 * (index - 1)) & kSlotOffsetMask);
         if (start < table + 2 * static_cast<std::size_t>(slotCount) || start > end ||
             end > layout->pageSize) {
-            fail("damaged data page " + num(pageNumber) + ": row " + num(index) +
+            fail("damaged data page " + numberText(pageNumber) + ": row " + numberText(index) +
                  " lies outside the page");
         }
         return {pg + start, end - start};
@@ -110,10 +110,10 @@ struct DatabaseCore {
 
     // The slot count of a data page, checked against the page size.
     std::uint32_t slotCount(const std::uint8_t* pg, std::uint32_t pageNumber) const {
-        const std::uint32_t n = get16(pg + layout->dataRowCount);
+        const std::uint32_t n = get16(pg + layout->dataRowCountAt);
         if (layout->dataSlotTable() + 2 * static_cast<std::size_t>(n) > layout->pageSize) {
-            fail("damaged data page " + num(pageNumber) + ": its row count " + num(n) +
-                 " does not fit the page");
+            fail("damaged data page " + numberText(pageNumber) + ": its row count " +
+                 numberText(n) + " does not fit the page");
         }
         return n;
     }
@@ -131,13 +131,13 @@ struct DatabaseCore {
         const std::uint32_t index = pointerSlot(pointer);
         const std::uint8_t* pg = page(pageNumber, what);
         if (pg[layout->pageKind] != kPageData) {
-            fail(std::string(what) + " refers to page " + num(pageNumber) +
+            fail(std::string(what) + " refers to page " + numberText(pageNumber) +
                  ", which is not a data page");
         }
         const std::uint32_t n = slotCount(pg, pageNumber);
         if (index >= n) {
-            fail(std::string(what) + " refers to row " + num(index) + " of page " +
-                 num(pageNumber) + ", which has " + num(n) + " rows");
+            fail(std::string(what) + " refers to row " + numberText(index) + " of page " +
+                 numberText(pageNumber) + ", which has " + numberText(n) + " rows");
         }
         if (rowCount != nullptr) {
             *rowCount = n;

@@ -45,12 +45,12 @@ struct RowCursor::State {
     mutable std::u16string textScratch;        // text on its way to UTF-8
 
     [[noreturn]] void rowFail(const std::string& why) const {
-        fail("damaged row " + num(rowSlot) + " on page " + num(rowPage) + " of table " +
-             text::toUtf8(table->name) + ": " + why);
+        fail("damaged row " + numberText(rowSlot) + " on page " + numberText(rowPage) +
+             " of table " + text::toUtf8(table->name) + ": " + why);
     }
 
     // Splits the current row into its parts: null mask, fixed area, variable offsets.
-    void crack() {
+    void splitRow() {
         const std::size_t len = row.size;
         const std::uint8_t* r = row.data;
         const std::size_t head = layout->rowColumnCountSize;
@@ -74,7 +74,7 @@ struct RowCursor::State {
                 varCount = get16(r + dataLimit - 2);
                 const std::size_t tableBytes = 2u * (varCount + 1u);
                 if (dataLimit - 2 < head + tableBytes) {
-                    rowFail("its " + num(varCount) + " variable column offsets do not fit");
+                    rowFail("its " + numberText(varCount) + " variable column offsets do not fit");
                 }
                 const std::uint8_t* last = r + dataLimit - 4;
                 varOffsets.resize(varCount + 1u);
@@ -91,7 +91,7 @@ struct RowCursor::State {
                 // further 256 bytes. Its size follows from the row's length.
                 std::size_t jumps = (len - 1) / 256;
                 if (dataLimit - 1 < head + jumps + varCount + 1u) {
-                    rowFail("its " + num(varCount) + " variable column offsets do not fit");
+                    rowFail("its " + numberText(varCount) + " variable column offsets do not fit");
                 }
                 const std::size_t firstOffset = dataLimit - 2 - jumps; // offset 0, going down
                 if ((firstOffset - varCount) / 256 < jumps) {
@@ -161,7 +161,7 @@ struct RowCursor::State {
     void checkColumn(std::size_t column) const {
         check();
         if (column >= table->layout.size()) {
-            fail("column index " + num(column) + " out of range for table " +
+            fail("column index " + numberText(column) + " out of range for table " +
                  text::toUtf8(table->name));
         }
     }
@@ -262,7 +262,7 @@ struct RowCursor::State {
         const std::size_t need = table->layout[column].typeSize;
         if (d.size() < need) {
             rowFail("column " + text::toUtf8(table->columns[column].name) + " holds " +
-                    num(d.size()) + " bytes, " + num(need) + " needed");
+                    numberText(d.size()) + " bytes, " + numberText(need) + " needed");
         }
         return d;
     }
@@ -379,7 +379,7 @@ struct RowCursor::State {
             if (flags & kSlotPointer) {
                 follow();
             }
-            crack();
+            splitRow();
             onRow = true;
             return true;
         }
@@ -395,16 +395,17 @@ struct RowCursor::State {
             const std::uint32_t target = pointerPage(pointer);
             const std::uint32_t index = pointerSlot(pointer);
             if (target >= db->pageCount) {
-                rowFail("it moved to page " + num(target) + ", beyond the end of the file");
+                rowFail("it moved to page " + numberText(target) + ", beyond the end of the file");
             }
             const std::uint8_t* pg = db->page(target, "a moved row");
             if (!db->isDataPageOf(pg, table->tdefPage)) {
-                rowFail("it moved to page " + num(target) + ", which is no data page of its table");
+                rowFail("it moved to page " + numberText(target) +
+                        ", which is no data page of its table");
             }
             const std::uint32_t n = db->slotCount(pg, target);
             if (index >= n) {
-                rowFail("it moved to row " + num(index) + " of page " + num(target) +
-                        ", which has " + num(n) + " rows");
+                rowFail("it moved to row " + numberText(index) + " of page " + numberText(target) +
+                        ", which has " + numberText(n) + " rows");
             }
             const std::uint16_t flags = db->slotFlags(pg, index);
             row = db->slot(pg, target, index, n);

@@ -19,12 +19,12 @@ constexpr int kMaxDefinitionPages = 64;
 
 std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>& db,
                                        std::u16string name, std::uint32_t tdefPage) {
-    const Layout& f = *db->layout;
+    const Layout& layout = *db->layout;
     auto table = std::make_shared<Table::Impl>();
     table->db = db;
     table->name = std::move(name);
     table->tdefPage = tdefPage;
-    const std::string where = "table definition on page " + num(tdefPage);
+    const std::string where = "table definition on page " + numberText(tdefPage);
     auto damaged = [&](const std::string& why) -> void { fail("damaged " + where + ": " + why); };
 
     std::vector<std::uint8_t> def;
@@ -34,77 +34,80 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
     int pages = 0;
     while (first || next != 0) {
         if (++pages > kMaxDefinitionPages) {
-            damaged("it runs over more than " + num(kMaxDefinitionPages) + " pages");
+            damaged("it runs over more than " + numberText(kMaxDefinitionPages) + " pages");
         }
         if (next >= db->pageCount) {
-            damaged("it continues on page " + num(next) + ", beyond the end of the file");
+            damaged("it continues on page " + numberText(next) + ", beyond the end of the file");
         }
         if (std::find(seen.begin(), seen.end(), next) != seen.end()) {
-            damaged("its pages loop back to page " + num(next));
+            damaged("its pages loop back to page " + numberText(next));
         }
         seen.push_back(next);
         const std::uint8_t* pg = db->page(next, "a table definition");
-        if (pg[f.pageKind] != kPageTableDefinition) {
+        if (pg[layout.pageKind] != kPageTableDefinition) {
             if (first) {
-                fail("no table definition on page " + num(next) + " (page type " +
-                     num(pg[f.pageKind]) + ")");
+                fail("no table definition on page " + numberText(next) + " (page type " +
+                     numberText(pg[layout.pageKind]) + ")");
             }
-            damaged("it continues on page " + num(next) + ", which is no table definition");
+            damaged("it continues on page " + numberText(next) + ", which is no table definition");
         }
-        def.insert(def.end(), pg + (first ? 0 : f.tdefContinuationHeader), pg + f.pageSize);
-        next = get32(pg + f.tdefNextPage);
+        def.insert(def.end(), pg + (first ? 0 : layout.tdefContinuationHeader),
+                   pg + layout.pageSize);
+        next = get32(pg + layout.tdefNextPage);
         first = false;
     }
 
     const std::size_t size = def.size();
-    if (size < f.tdefRealIndexStart) {
+    if (size < layout.tdefRealIndexStart) {
         damaged("too short");
     }
     const std::uint8_t* d = def.data();
-    table->rowCount = get32(d + f.tdefRowCount);
-    table->varColumnCount = get16(d + f.tdefVarColumnCount);
-    const std::uint64_t columnCount = get16(d + f.tdefColumnCount);
-    const std::uint64_t realIndexCount = get32(d + f.tdefRealIndexCount);
-    const std::uint64_t columnsStart = f.tdefRealIndexStart + realIndexCount * f.realIndexEntrySize;
-    const std::uint64_t namesStart = columnsStart + columnCount * f.columnBlockSize;
+    table->rowCount = get32(d + layout.tdefRowCountAt);
+    table->varColumnCount = get16(d + layout.tdefVarColumnCount);
+    const std::uint64_t columnCount = get16(d + layout.tdefColumnCount);
+    const std::uint64_t realIndexCount = get32(d + layout.tdefRealIndexCount);
+    const std::uint64_t columnsStart =
+        layout.tdefRealIndexStart + realIndexCount * layout.realIndexEntrySize;
+    const std::uint64_t namesStart = columnsStart + columnCount * layout.columnBlockSize;
     if (namesStart > size) {
-        damaged(num(columnCount) + " columns and " + num(realIndexCount) +
-                " indexes do not fit its " + num(size) + " bytes");
+        damaged(numberText(columnCount) + " columns and " + numberText(realIndexCount) +
+                " indexes do not fit its " + numberText(size) + " bytes");
     }
 
     std::vector<std::pair<Column, ColumnLayout>> cols;
     cols.reserve(columnCount);
     std::size_t namePos = namesStart;
     for (std::uint64_t i = 0; i < columnCount; ++i) {
-        const std::uint8_t* b = d + columnsStart + i * f.columnBlockSize;
+        const std::uint8_t* b = d + columnsStart + i * layout.columnBlockSize;
         Column c;
         ColumnLayout l;
-        c.type = l.type = static_cast<ColumnType>(b[f.colType]);
+        c.type = l.type = static_cast<ColumnType>(b[layout.colType]);
         l.typeSize = static_cast<std::uint8_t>(fixedSize(l.type));
-        c.number = l.number = get16(b + f.colNumber);
-        l.varIndex = get16(b + f.colVarIndex);
-        const std::uint8_t flags = b[f.colFlags];
+        c.number = l.number = get16(b + layout.colNumber);
+        l.varIndex = get16(b + layout.colVarIndex);
+        const std::uint8_t flags = b[layout.colFlags];
         c.fixed = l.fixed = (flags & kColumnFixed) != 0;
         c.nullable = (flags & kColumnNullable) != 0;
         c.autoNumber = (flags & kColumnAutoNumber) != 0;
         c.compressedUnicode =
-            f.colExtFlags != 0 && (b[f.colExtFlags] & kColumnCompressedUnicode) != 0;
-        l.fixedOffset = get16(b + f.colFixedOffset);
-        c.size = l.size = get16(b + f.colSize);
+            layout.colExtFlags != 0 && (b[layout.colExtFlags] & kColumnCompressedUnicode) != 0;
+        l.fixedOffset = get16(b + layout.colFixedOffset);
+        c.size = l.size = get16(b + layout.columnSizeAt);
         if (c.type == ColumnType::Numeric) {
-            c.precision = b[f.colPrecision];
-            c.scale = l.scale = b[f.colScale];
+            c.precision = b[layout.colPrecision];
+            c.scale = l.scale = b[layout.colScale];
             if (c.scale > 28) {
-                damaged("column " + num(i) + " has a Decimal scale of " + num(c.scale));
+                damaged("column " + numberText(i) + " has a Decimal scale of " +
+                        numberText(c.scale));
             }
         }
-        if (namePos + f.nameLengthSize > size) {
-            damaged("the name of column " + num(i) + " lies past its end");
+        if (namePos + layout.nameLengthSize > size) {
+            damaged("the name of column " + numberText(i) + " lies past its end");
         }
-        const std::size_t nameLength = f.nameLengthSize == 1 ? d[namePos] : get16(d + namePos);
-        namePos += f.nameLengthSize;
+        const std::size_t nameLength = layout.nameLengthSize == 1 ? d[namePos] : get16(d + namePos);
+        namePos += layout.nameLengthSize;
         if (nameLength > size - namePos) {
-            damaged("the name of column " + num(i) + " lies past its end");
+            damaged("the name of column " + numberText(i) + " lies past its end");
         }
         db->appendText(d + namePos, nameLength, c.name);
         namePos += nameLength;
@@ -118,34 +121,34 @@ std::shared_ptr<Table::Impl> loadTable(const std::shared_ptr<const DatabaseCore>
         table->layout.push_back(l);
     }
 
-    readUsageMap(*db, get32(d + f.tdefUsageMap), where, table->dataPages);
+    readUsageMap(*db, get32(d + layout.tdefUsageMapAt), where, table->dataPages);
     return table;
 }
 
 Bytes FileBuilder::encodeTdef(const TablePlan& t) const {
-    const Layout& f = kWritten;
-    Bytes d(f.tdefRealIndexStart, 0); // no indexes: the columns follow the header
-    d[f.pageKind] = kPageTableDefinition;
+    const Layout& layout = kWritten;
+    Bytes d(layout.tdefRealIndexStart, 0); // no indexes: the columns follow the header
+    d[layout.pageKind] = kPageTableDefinition;
     d[kPageMarkOffset] = kPageMark;
     put32(d.data() + kTdefMagicAt, kTdefMagic);
-    put32(d.data() + f.tdefRowCount, t.rowCount);
-    put32(d.data() + f.tdefAutoNumber, t.lastAutoNumber);
+    put32(d.data() + layout.tdefRowCountAt, t.rowCount);
+    put32(d.data() + layout.tdefAutoNumber, t.lastAutoNumber);
     d[kTdefFlagAt] = 0x01;
-    d[f.tdefTableType] = t.system ? kTableSystem : kTableUser;
+    d[layout.tdefTableType] = t.system ? kTableSystem : kTableUser;
     const auto columnCount = static_cast<std::uint16_t>(t.columns.size());
-    put16(d.data() + f.tdefMaxColumnCount, columnCount);
-    put16(d.data() + f.tdefVarColumnCount, t.varCount);
-    put16(d.data() + f.tdefColumnCount, columnCount);
-    put32(d.data() + f.tdefUsageMap, t.usedMap);
-    put32(d.data() + f.tdefFreeMap, t.freeMap);
+    put16(d.data() + layout.tdefMaxColumnCount, columnCount);
+    put16(d.data() + layout.tdefVarColumnCount, t.varCount);
+    put16(d.data() + layout.tdefColumnCount, columnCount);
+    put32(d.data() + layout.tdefUsageMapAt, t.usedMap);
+    put32(d.data() + layout.tdefFreeMapAt, t.freeMap);
     for (const ColumnPlan& c : t.columns) {
-        std::uint8_t block[f.columnBlockSize] = {};
-        block[f.colType] = static_cast<std::uint8_t>(c.type);
+        std::uint8_t block[layout.columnBlockSize] = {};
+        block[layout.colType] = static_cast<std::uint8_t>(c.type);
         put32(block + kColumnMagicAt, kTdefMagic);
-        put16(block + f.colNumber, c.number);
-        put16(block + f.colVarIndex, c.fixed ? 0 : c.varIndex);
-        put16(block + f.colIndex, c.number);
-        put16(block + f.colSortOrder, kSortGeneral);
+        put16(block + layout.colNumber, c.number);
+        put16(block + layout.colVarIndex, c.fixed ? 0 : c.varIndex);
+        put16(block + layout.colIndex, c.number);
+        put16(block + layout.colSortOrder, kSortGeneral);
         std::uint8_t flags = kColumnNullable;
         if (c.fixed) {
             flags |= kColumnFixed;
@@ -153,11 +156,11 @@ Bytes FileBuilder::encodeTdef(const TablePlan& t) const {
         if (c.autoNumber) {
             flags |= kColumnAutoNumber;
         }
-        block[f.colFlags] = flags;
-        block[f.colExtFlags] = c.compress ? kColumnCompressedUnicode : 0;
-        put16(block + f.colFixedOffset, c.fixed ? c.fixedOffset : 0);
-        put16(block + f.colSize, c.size);
-        d.insert(d.end(), block, block + f.columnBlockSize);
+        block[layout.colFlags] = flags;
+        block[layout.colExtFlags] = c.compress ? kColumnCompressedUnicode : 0;
+        put16(block + layout.colFixedOffset, c.fixed ? c.fixedOffset : 0);
+        put16(block + layout.columnSizeAt, c.size);
+        d.insert(d.end(), block, block + layout.columnBlockSize);
     }
     for (const ColumnPlan& c : t.columns) {
         append16(d, static_cast<std::uint16_t>(2 * c.name.size()));
@@ -172,7 +175,7 @@ Bytes FileBuilder::encodeTdef(const TablePlan& t) const {
         append32(d, lv.freeMap);
     }
     append16(d, 0xFFFF);
-    put32(d.data() + f.tdefLength, static_cast<std::uint32_t>(d.size()));
+    put32(d.data() + layout.tdefLengthAt, static_cast<std::uint32_t>(d.size()));
     return d;
 }
 
@@ -184,7 +187,7 @@ std::size_t FileBuilder::tdefPageCount(std::size_t size) {
 // A definition longer than a page continues on further pages, each with its own header (kind,
 // free space, next page).
 void FileBuilder::writeTdef(const TablePlan& t) {
-    const Layout& f = kWritten;
+    const Layout& layout = kWritten;
     const Bytes d = encodeTdef(t);
     std::size_t at = 0;
     for (std::size_t i = 0; i < t.tdefPages.size(); ++i) {
@@ -196,17 +199,19 @@ void FileBuilder::writeTdef(const TablePlan& t) {
             std::memcpy(page.data(), d.data(), used);
             at = used;
         } else {
-            const std::size_t n = std::min(d.size() - at, kPageSize - f.tdefContinuationHeader);
-            std::memcpy(page.data() + f.tdefContinuationHeader, d.data() + at, n);
+            const std::size_t n =
+                std::min(d.size() - at, kPageSize - layout.tdefContinuationHeader);
+            std::memcpy(page.data() + layout.tdefContinuationHeader, d.data() + at, n);
             at += n;
-            used = f.tdefContinuationHeader + n;
-            page[f.pageKind] = kPageTableDefinition;
+            used = layout.tdefContinuationHeader + n;
+            page[layout.pageKind] = kPageTableDefinition;
             page[kPageMarkOffset] = kPageMark;
         }
         const std::size_t reserved = used + (i == 0 ? 8 : 0);
         const std::size_t free = reserved < kPageSize ? kPageSize - reserved : 0;
-        put16(page.data() + f.pageFreeSpace, static_cast<std::uint16_t>(free));
-        put32(page.data() + f.tdefNextPage, i + 1 < t.tdefPages.size() ? t.tdefPages[i + 1] : 0);
+        put16(page.data() + layout.pageFreeSpace, static_cast<std::uint16_t>(free));
+        put32(page.data() + layout.tdefNextPage,
+              i + 1 < t.tdefPages.size() ? t.tdefPages[i + 1] : 0);
     }
 }
 

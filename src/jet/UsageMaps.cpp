@@ -12,12 +12,12 @@ namespace jet::detail {
 
 void readUsageMap(const DatabaseCore& db, std::uint32_t mapPointer, const std::string& where,
                   std::vector<std::uint32_t>& pages) {
-    const Layout& f = *db.layout;
+    const Layout& layout = *db.layout;
     auto damaged = [&](const std::string& why) -> void { fail("damaged " + where + ": " + why); };
     const RowSpan map = db.pointedRow(mapPointer, ("the usage map of the " + where).c_str());
     auto addPage = [&](std::uint64_t p) {
         if (p >= db.pageCount) {
-            fail("the usage map of the " + where + " lists page " + num(p) +
+            fail("the usage map of the " + where + " lists page " + numberText(p) +
                  ", beyond the end of the file");
         }
         pages.push_back(static_cast<std::uint32_t>(p));
@@ -44,20 +44,21 @@ void readUsageMap(const DatabaseCore& db, std::uint32_t mapPointer, const std::s
         addBits(map.data + kUsageMapBitmap, map.size - kUsageMapBitmap,
                 get32(map.data + kUsageMapStart));
     } else if (map.data[0] == kUsageMapReference) {
-        const std::uint64_t perPage = (f.pageSize - kMapPageBitmap) * 8ull;
+        const std::uint64_t perPage = (layout.pageSize - kMapPageBitmap) * 8ull;
         for (std::size_t j = 0; kUsageMapPages + 4 * j + 4 <= map.size; ++j) {
             const std::uint32_t mp = get32(map.data + kUsageMapPages + 4 * j);
             if (mp == 0) {
                 continue;
             }
             const std::uint8_t* pg = db.page(mp, "a usage map");
-            if (pg[f.pageKind] != kPageUsageMap) {
-                damaged("its usage map refers to page " + num(mp) + ", which is no usage map page");
+            if (pg[layout.pageKind] != kPageUsageMap) {
+                damaged("its usage map refers to page " + numberText(mp) +
+                        ", which is no usage map page");
             }
-            addBits(pg + kMapPageBitmap, f.pageSize - kMapPageBitmap, j * perPage);
+            addBits(pg + kMapPageBitmap, layout.pageSize - kMapPageBitmap, j * perPage);
         }
     } else {
-        damaged("its usage map has the unknown type " + num(map.data[0]));
+        damaged("its usage map has the unknown type " + numberText(map.data[0]));
     }
 }
 

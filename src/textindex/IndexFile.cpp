@@ -4,12 +4,9 @@
 
 #ifdef _WIN32
 #include "text/WideText.h"
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
-#include "jet/Database.h"
+#include "platform/FileBytes.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -86,7 +83,7 @@ bool IndexFile::damaged() const {
 #else
 
 struct IndexFile::Source {
-    std::shared_ptr<const jet::PageSource> pages;
+    std::shared_ptr<const platform::FileBytes> pages;
 };
 
 IndexFile::IndexFile(const std::filesystem::path& path)
@@ -96,8 +93,8 @@ IndexFile::IndexFile(const std::filesystem::path& path)
         throw IndexError("the text index " + utf8Path(path) + " does not exist");
     }
     try {
-        m_source->pages = jet::fileSource(utf8Path(path));
-    } catch (const jet::Error& e) {
+        m_source->pages = platform::fileBytes(utf8Path(path));
+    } catch (const platform::FileError& e) {
         throw IndexError(std::string("the text index cannot be read: ") + e.what());
     }
     m_size = m_source->pages->bytes().size();

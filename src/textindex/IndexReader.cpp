@@ -3,7 +3,7 @@
 #include "textindex/TextIndex.h"
 #include "textindex/TextQuery.h"
 
-#include "catalogue/BlockRunner.h"
+#include "platform/BlockRunner.h"
 #include "search/LikePattern.h"
 #include "text/Utf8.h"
 
@@ -607,10 +607,10 @@ std::vector<TextMatch> IndexReader::State::scan(const std::vector<std::uint32_t>
         std::exception_ptr failure;
     };
     enum : std::uint8_t { kNoMatch, kMatch, kDamaged };
-    const unsigned count = catalogue::workerCount(candidates.size());
+    const unsigned count = platform::workerCount(candidates.size());
     std::vector<Worker> workers(count);
     std::vector<std::uint8_t> outcome(candidates.size(), kNoMatch);
-    catalogue::runBlocks(candidates.size(), count, [&](std::size_t i, unsigned w) {
+    platform::runBlocks(candidates.size(), count, [&](std::size_t i, unsigned w) {
         Worker& worker = workers[w];
         if (worker.failure || stop.stop_requested()) {
             return;

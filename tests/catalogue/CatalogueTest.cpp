@@ -1,5 +1,4 @@
 #include "catalogue/Catalogue.h"
-#include "catalogue/BlockRunner.h"
 
 #include "ProgramFolder.h"
 
@@ -22,10 +21,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#endif
-
-#ifdef __linux__
-#include <sched.h>
 #endif
 
 namespace {
@@ -63,7 +58,7 @@ std::string fillError(const std::function<void()>& fill) {
     return "";
 }
 
-std::vector<std::int32_t> tags(const std::vector<catalogue::ArticleEntry>& entries) {
+std::vector<std::int32_t> entryIds(const std::vector<catalogue::ArticleEntry>& entries) {
     std::vector<std::int32_t> out;
     for (const auto& e : entries) {
         out.push_back(e.id());
@@ -82,7 +77,7 @@ TEST(Listing, BuildsEveryEntryInIdOrderKeepingStorageOrderForEqualIds) {
     });
     const auto entries = listing(folder);
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{0, 1, 3, 3}));
+    EXPECT_EQ(entryIds(entries), (std::vector<std::int32_t>{0, 1, 3, 3}));
     EXPECT_EQ(entries[2].title(), u"سوم");
     EXPECT_EQ(entries[3].title(), u"Third again");
 
@@ -264,7 +259,7 @@ TEST(Search, MatchesTheChosenFieldsInStorageOrderEachRowOnce) {
     const auto run = [&](std::u16string_view text, catalogue::SearchFields fields) {
         std::vector<catalogue::ArticleEntry> entries;
         cat.search(text, fields, entries);
-        return tags(entries);
+        return entryIds(entries);
     };
     EXPECT_EQ(run(u"نور", {true, true}), (std::vector<std::int32_t>{5, 2, 1}));
     EXPECT_EQ(run(u"نور", {true, false}), (std::vector<std::int32_t>{5, 1}));
@@ -301,7 +296,7 @@ TEST(Search, PapersWhoseTextMatchedJoinByIdAndKey) {
     const auto run = [&](std::u16string_view text, catalogue::SearchFields fields) {
         std::vector<catalogue::ArticleEntry> entries;
         cat.search(text, fields, entries);
-        return tags(entries);
+        return entryIds(entries);
     };
     EXPECT_EQ(run(u"again", {true, false, &matched}), (std::vector<std::int32_t>{2, 1}));
     EXPECT_EQ(run(u"again", {false, false, &matched}), (std::vector<std::int32_t>{2, 1}));
@@ -360,7 +355,7 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
         cat.helpLoading();
     }
     EXPECT_EQ(loading.get(), fillError([&] { cat.loadListing(entries = {}); }));
-    EXPECT_EQ(tags(helped), tags(entries));
+    EXPECT_EQ(entryIds(helped), entryIds(entries));
 
     entries.clear();
     EXPECT_NE(fillError([&] { cat.search(u"7", {true, false}, entries); }), "");
@@ -372,79 +367,8 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     }
     ASSERT_TRUE(matches[kFailing]);
     expected.push_back(0); // the failed row, its id unread
-    EXPECT_EQ(tags(entries), expected);
+    EXPECT_EQ(entryIds(entries), expected);
 }
-
-// A thread that helps a run takes blocks of it, and the run ends only when every block is done,
-// those the helper took included.
-TEST(Fills, AHelperTakesPartInARunningFill) {
-    constexpr std::size_t kBlocks = 50;
-    catalogue::FillHelp help;
-    std::array<std::atomic<int>, kBlocks> done{};
-    std::atomic<bool> started{false};
-    std::atomic<bool> helped{false};
-    const auto work = [&](std::size_t block, unsigned worker) {
-        if (block == 0) {
-            started = true;
-            // The first block lasts until the helper has done one (or, if it never does, a while).
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!helped && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::yield();
-            }
-        } else if (worker == 1) {
-            helped = true;
-        }
-        ++done[block];
-    };
-    auto run = std::async(std::launch::async, [&] {
-        catalogue::runBlocks(kBlocks, 1, work, &help);
-        return std::all_of(done.begin(), done.end(), [](const auto& n) { return n == 1; });
-    });
-    while (!started) {
-        std::this_thread::yield();
-    }
-    help.help();
-    EXPECT_TRUE(run.get());
-    EXPECT_TRUE(helped);
-    help.help(); // no run on: returns at once
-}
-
-#ifdef __linux__
-// Under an affinity mask (taskset, a container's CPU set) the fills start no more workers than
-// the cores they may run on; the start-up load leaves one of them to the window.
-TEST(Fills, WorkersFollowTheCoresTheProcessMayUse) {
-    struct Mask {
-        cpu_set_t all;
-        ~Mask() { sched_setaffinity(0, sizeof(all), &all); }
-    } saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof(saved.all), &saved.all), 0);
-    const cpu_set_t& all = saved.all;
-    std::vector<int> cores;
-    for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            cores.push_back(cpu);
-        }
-    }
-    struct Case {
-        std::size_t cores, blocks;
-        unsigned spare, workers;
-    };
-    for (const Case c : {Case{1, 300, 0, 1}, Case{1, 300, 1, 1}, Case{2, 300, 0, 2},
-                         Case{2, 300, 1, 1}, Case{2, 3, 0, 1}}) {
-        if (c.cores > cores.size()) {
-            continue;
-        }
-        cpu_set_t mask;
-        CPU_ZERO(&mask);
-        for (std::size_t k = 0; k < c.cores; ++k) {
-            CPU_SET(cores[k], &mask);
-        }
-        ASSERT_EQ(sched_setaffinity(0, sizeof(mask), &mask), 0);
-        EXPECT_EQ(catalogue::workerCount(c.blocks, c.spare), c.workers)
-            << c.cores << " cores, " << c.blocks << " blocks, " << c.spare << " spare";
-    }
-}
-#endif
 
 struct OpenFailure {
     const char* label;
@@ -482,7 +406,7 @@ TEST(Connection, ReportsWhyTheCatalogueCannotBeOpened) {
 TEST(Connection, AcceptsACatalogueNamedInOtherLetterCase) {
     ProgramFolder folder;
     folder.writeCatalogue({testsupport::articlesTable({{std::int64_t{4}}})}, "DATA.MDB");
-    EXPECT_EQ(tags(listing(folder)), (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(entryIds(listing(folder)), (std::vector<std::int32_t>{4}));
 }
 
 #ifndef _WIN32
@@ -611,7 +535,7 @@ TEST(Connection, OpensACatalogueInAFolderWithPersianLetters) {
     catalogue::Catalogue cat(programFolder);
     std::vector<catalogue::ArticleEntry> entries;
     cat.loadListing(entries);
-    EXPECT_EQ(tags(entries), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(entryIds(entries), (std::vector<std::int32_t>{1, 2}));
 }
 
 } // namespace

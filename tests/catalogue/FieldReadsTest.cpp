@@ -69,12 +69,12 @@ TEST(FieldReads, EachColumnTypeReadsAsTextIntegerAndBoolean) {
         SCOPED_TRACE(c.label);
         const jet::Column col = column(c.type);
         std::u16string text;
-        catalogue::reads::appendText(col, c.value, u'.', text);
+        catalogue::fieldReads::appendText(col, c.value, u'.', text);
         EXPECT_EQ(text, c.text);
 
         std::variant<std::int32_t, std::string> integer;
         try {
-            integer = catalogue::reads::integer(col, c.value, u'.');
+            integer = catalogue::fieldReads::integer(col, c.value, u'.');
         } catch (const catalogue::Error& e) {
             integer = std::string(e.what());
         }
@@ -82,7 +82,7 @@ TEST(FieldReads, EachColumnTypeReadsAsTextIntegerAndBoolean) {
 
         std::variant<bool, std::string> boolean;
         try {
-            boolean = catalogue::reads::boolean(col, c.value);
+            boolean = catalogue::fieldReads::boolean(col, c.value);
         } catch (const catalogue::Error& e) {
             boolean = std::string(e.what());
         }
@@ -91,9 +91,9 @@ TEST(FieldReads, EachColumnTypeReadsAsTextIntegerAndBoolean) {
 }
 
 TEST(FieldReads, FloatingTextUsesTheUsersDecimalSeparator) {
-    EXPECT_EQ(catalogue::reads::generalFloat(12.5, u','), u"12,5");
-    EXPECT_EQ(catalogue::reads::generalFloat(-0.25, u'٫'), u"-0٫25");
-    EXPECT_EQ(catalogue::reads::generalFloat(12.0, u','), u"12");
+    EXPECT_EQ(catalogue::fieldReads::generalFloat(12.5, u','), u"12,5");
+    EXPECT_EQ(catalogue::fieldReads::generalFloat(-0.25, u'٫'), u"-0٫25");
+    EXPECT_EQ(catalogue::fieldReads::generalFloat(12.0, u','), u"12");
 }
 
 } // namespace

@@ -112,9 +112,8 @@ for case in writable read-only; do
     trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
     chmod 755 "$work"
     program=$work/program
-    mkdir -p "$program/articles/oral" "$program/articles/poster" "$work/home" "$work/copies" \
-        "$work/bin"
-    cp "$paperdesk" "$program/paperdesk"
+    mkdir -p "$work/home" "$work/copies" "$work/bin"
+    program_folder "$program"
     printf 'The first body\n' >"$work/p1.txt"
     printf 'The second body\n' >"$work/p2.txt"
     QT_QPA_PLATFORM=offscreen "$make_pdf" "$work/p1.txt" "$program/articles/oral/p1.pdf" \
@@ -125,8 +124,7 @@ id,title,aut,pages,exdata,filename
 1,First paper,A. Author,12,true,p1
 2,Second paper,B. Author,8,false,p2
 CSV
-    "$catalogue_tool" build "$work/articles.csv" -o "$program/data.mdb" >/dev/null ||
-        fail "could not build the catalogue"
+    build_catalogue "$work/articles.csv" "$program"
     "$catalogue_tool" index "$program" >/dev/null || fail "could not index the papers"
     [ -f "$program/data-text.idx" ] || fail "no text index"
     cat >"$work/bin/xdg-open" <<SCRIPT

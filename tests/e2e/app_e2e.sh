@@ -105,15 +105,14 @@ trap 'rm -rf "$work"' EXIT
 
 with=$work/with-catalogue
 without=$work/without-catalogue
-mkdir "$with" "$without"
-cp "$paperdesk" "$with/paperdesk"
-cp "$paperdesk" "$without/paperdesk"
+program_folder "$with"
+program_folder "$without"
 cat >"$work/articles.csv" <<'CSV'
 id,title,aut,pages,exdata,filename
 2,Second paper,B. Author,8,true,p2
 1,First paper,A. Author,12,false,p1
 CSV
-"$catalogue_tool" build "$work/articles.csv" -o "$with/data.mdb" || fail "could not build the catalogue"
+build_catalogue "$work/articles.csv" "$with"
 
 cases="window error"
 if command -v twm >/dev/null 2>&1; then

@@ -46,15 +46,14 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 folder=$work/program
-mkdir -p "$folder/articles/poster" "$folder/articles/oral"
-cp "$paperdesk" "$folder/paperdesk"
+program_folder "$folder"
 cat >"$work/articles.csv" <<'CSV'
 id,title,aut,pages,exdata,filename
 1,First paper,A. Author,12,false,p1
 2,Second paper,B. Author,8,true,gone
 3,Third paper,C. Author,4,true,p3
 CSV
-"$catalogue_tool" build "$work/articles.csv" -o "$folder/data.mdb" || fail "could not build the catalogue"
+build_catalogue "$work/articles.csv" "$folder"
 # The papers' text, for the paper text box; the second paper stays missing.
 printf 'A first paper about nothing much.\n' >"$work/p1.txt"
 printf 'The corpus of Velmora holds quokka sightings.\n' >"$work/p3.txt"

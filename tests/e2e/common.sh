@@ -30,3 +30,15 @@ start_probed() {
         "$1/paperdesk" 2>"$1/stderr" &
     pid=$!
 }
+
+# program_folder FOLDER: a program folder as a disc lays it out, without its catalogue: the
+# browser ($paperdesk) and the empty paper folders articles/oral and articles/poster.
+program_folder() {
+    mkdir -p "$1/articles/oral" "$1/articles/poster" || fail "could not make $1"
+    cp "$paperdesk" "$1/paperdesk" || fail "could not copy the browser into $1"
+}
+
+# build_catalogue CSV FOLDER: FOLDER/data.mdb built from the organiser's CSV by $catalogue_tool.
+build_catalogue() {
+    "$catalogue_tool" build "$1" -o "$2/data.mdb" >/dev/null || fail "could not build the catalogue"
+}

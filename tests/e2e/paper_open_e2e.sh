@@ -131,15 +131,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 folder=$work/program
-mkdir -p "$folder/articles/poster" "$folder/articles/oral"
-cp "$paperdesk" "$folder/paperdesk"
+program_folder "$folder"
 cat >"$work/articles.csv" <<'CSV'
 id,title,aut,pages,exdata,filename
 1,First paper,A. Author,12,false,p1
 2,Second paper,B. Author,8,true,p 2 مقاله
 3,Third paper,C. Author,4,true,gone
 CSV
-"$catalogue_tool" build "$work/articles.csv" -o "$folder/data.mdb" || fail "could not build the catalogue"
+build_catalogue "$work/articles.csv" "$folder"
 first="$folder/articles/poster/p1.pdf"
 second="$folder/articles/oral/p 2 مقاله.pdf"
 for paper in "$first" "$second"; do

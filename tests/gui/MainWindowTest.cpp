@@ -101,9 +101,9 @@ private Q_SLOTS:
     void theSmallestWindowKeepsTheSearchBar();
     void countReadsAsTheLocaleWritesNumbers_data();
     void countReadsAsTheLocaleWritesNumbers();
-    void pictureHoldersAndKeywordsBoxStayHidden();
+    void pictureHoldersAndTagsBoxStayHidden();
     void searchLabelIsWhite();
-    void tabSkipsTheKeywordsBox();
+    void tabSkipsTheTagsBox();
     void keyboardFocusIsMarked_data();
     void keyboardFocusIsMarked();
     void startupListingInIdOrder();
@@ -241,7 +241,7 @@ void MainWindowTest::countReadsAsTheLocaleWritesNumbers() {
     QCOMPARE(app::paperCountText(shown, total), count);
 }
 
-void MainWindowTest::pictureHoldersAndKeywordsBoxStayHidden() {
+void MainWindowTest::pictureHoldersAndTagsBoxStayHidden() {
     const auto folder = threeArticles();
     MainWindow form(folderOf(*folder));
     form.show();
@@ -277,7 +277,7 @@ void MainWindowTest::searchLabelIsWhite() {
     QVERIFY(white > 0);
 }
 
-void MainWindowTest::tabSkipsTheKeywordsBox() {
+void MainWindowTest::tabSkipsTheTagsBox() {
     const auto folder = threeArticles();
     MainWindow form(folderOf(*folder));
     form.show();

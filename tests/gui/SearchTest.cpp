@@ -157,7 +157,7 @@ private Q_SLOTS:
     void aPressInTheListSearchesBeforeItSelects();
     void theLastBoxUncheckedChecksTheTitleBoxAgain_data();
     void theLastBoxUncheckedChecksTheTitleBoxAgain();
-    void theKeywordsBoxCountsOnlyForTheRule();
+    void theTagsBoxCountsOnlyForTheRule();
     void theCountSaysWhatIsListed_data();
     void theCountSaysWhatIsListed();
     void anErrorDuringASearchLeavesTheWindowUsable_data();
@@ -487,7 +487,7 @@ void SearchTest::theLastBoxUncheckedChecksTheTitleBoxAgain() {
 
 // The keywords box is never checked by the user; checked from code, it keeps the rule from
 // firing, and it never becomes a condition of the search.
-void SearchTest::theKeywordsBoxCountsOnlyForTheRule() {
+void SearchTest::theTagsBoxCountsOnlyForTheRule() {
     Window w;
     QVERIFY(w.ready());
     searchAlpha(w);

@@ -55,7 +55,7 @@ std::size_t shareFirstLongValue(std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint32_t> longValueRows;
     for (std::size_t p = 1; p < pages; ++p) {
         if (isLongValuePage(p)) {
-            const std::size_t count = get16(page(p) + f.dataRowCount);
+            const std::size_t count = get16(page(p) + f.dataRowCountAt);
             for (std::size_t r = 0; r < count; ++r) {
                 longValueRows.push_back(
                     rowPointer(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(r)));
@@ -79,7 +79,7 @@ std::size_t shareFirstLongValue(std::vector<std::uint8_t>& bytes) {
             if ((kind != kLongValueChain && kind != kLongValueOneRow) ||
                 (u32(at) & kLongValueLengthMask) == 0 || u32(at + 8) != 0 ||
                 !std::binary_search(longValueRows.begin(), longValueRows.end(),
-                                    u32(at + kLongValuePointer))) {
+                                    u32(at + kLongValuePointerAt))) {
                 continue;
             }
             if (headers++ == 0) {

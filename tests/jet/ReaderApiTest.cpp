@@ -520,7 +520,7 @@ TEST_P(ReaderTypes, FixedTypeDecodesItsBytes) {
     const std::size_t block = columnBlockAt(5, c.column);
     bytes[block + kLayout.colType] = static_cast<std::uint8_t>(c.type);
     bytes[block + kLayout.colScale] = c.scale;
-    put16(bytes, block + kLayout.colSize, c.size);
+    put16(bytes, block + kLayout.columnSizeAt, c.size);
     const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + kLayout.rowColumnCountSize +
                            get16(bytes, block + kLayout.colFixedOffset);
     std::copy(c.overwrite.begin(), c.overwrite.end(), bytes.begin() + static_cast<long>(at));
@@ -553,7 +553,7 @@ TEST(ReaderTypesDamage, DecimalBeyondNinetySixBits) {
     }
     const std::size_t block = columnBlockAt(5, 5);
     bytes[block + kLayout.colType] = static_cast<std::uint8_t>(jet::ColumnType::Numeric);
-    put16(bytes, block + kLayout.colSize, 17);
+    put16(bytes, block + kLayout.columnSizeAt, 17);
     const std::size_t at = rowStart(bytes, dataPage(bytes), 1) + kLayout.rowColumnCountSize +
                            get16(bytes, block + kLayout.colFixedOffset);
     bytes[at + 1] = 1; // the most significant word, which Jet leaves 0

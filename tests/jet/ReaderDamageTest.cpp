@@ -52,7 +52,7 @@ std::size_t find(const Bytes& b, std::size_t page, const Bytes& pattern) {
 // into 5102 bytes, longer than one page holds.
 std::size_t firstChainPage(const Bytes& b) {
     const std::size_t at = find(b, dataPage(b), {0xEE, 0x13, 0x00, 0x00});
-    return pointerPage(get32(b, at + kLongValuePointer));
+    return pointerPage(get32(b, at + kLongValuePointerAt));
 }
 
 // minjet4's pages: 2 MSysObjects definition, 3 usage maps, 4 MSysObjects rows, 5 the
@@ -100,7 +100,7 @@ const DamageCase kDamage[] = {
      "the name of column 0 lies past its end"},
     {"UsageMapOnAPageBeyondTheFile",
      [](Bytes& b) {
-         put32(b, kArticlesDefinition + kLayout.tdefUsageMap, rowPointer(0x00FFFFFF, 2));
+         put32(b, kArticlesDefinition + kLayout.tdefUsageMapAt, rowPointer(0x00FFFFFF, 2));
      },
      "beyond the end of the file"},
     {"UsageMapListsAPageBeyondTheFile",
@@ -110,7 +110,7 @@ const DamageCase kDamage[] = {
      },
      "beyond the end of the file"},
     {"RowCountPastThePage",
-     [](Bytes& b) { put16(b, dataPage(b) * kPage + kLayout.dataRowCount, 0x7FFF); },
+     [](Bytes& b) { put16(b, dataPage(b) * kPage + kLayout.dataRowCountAt, 0x7FFF); },
      "damaged data page {page}: its row count"},
     {"RowOffsetPastThePage", [](Bytes& b) { put16(b, slotAt(dataPage(b), 1), 0x1FFF); },
      "damaged data page {page}: row 1 lies outside the page"},
@@ -142,13 +142,13 @@ const DamageCase kDamage[] = {
      [](Bytes& b) {
          // Row 2's abstract, 300 x's compressed into 302 bytes, lies in one LVAL row.
          const std::size_t at = find(b, dataPage(b), {0x2E, 0x01, 0x00, 0x40});
-         b[at + kLongValuePointer] = 0x50; // the row of the pointer
+         b[at + kLongValuePointerAt] = 0x50; // the row of the pointer
      },
      "refers to row 80 of page"},
     {"MemoOnAPageBeyondTheFile",
      [](Bytes& b) {
          const std::size_t at = find(b, dataPage(b), {0x2E, 0x01, 0x00, 0x40});
-         put32(b, at + kLongValuePointer, rowPointer(0x7FFFFF, 0));
+         put32(b, at + kLongValuePointerAt, rowPointer(0x7FFFFF, 0));
      },
      "beyond the end of the file"},
     {"MemoChainLoops",
@@ -265,7 +265,8 @@ struct Jet3Case {
 
 const Jet3Case kJet3Damage[] = {
     {"RowCountPastThePage",
-     [](Bytes& b, std::size_t pg) { put16(b, pg + kJet3.dataRowCount, 0x7FFF); }, "its row count"},
+     [](Bytes& b, std::size_t pg) { put16(b, pg + kJet3.dataRowCountAt, 0x7FFF); },
+     "its row count"},
     {"RowOffsetPastThePage",
      [](Bytes& b, std::size_t pg) { put16(b, pg + kJet3.dataSlotTable(), 0x1FFF); },
      "row 0 lies outside the page"},

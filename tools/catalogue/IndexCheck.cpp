@@ -3,8 +3,8 @@
 #include "ContentHash.h"
 #include "ReportLines.h"
 
-#include "catalogue/BlockRunner.h"
 #include "papers/PaperError.h"
+#include "platform/BlockRunner.h"
 #include "text/Utf8.h"
 #include "textindex/TextIndex.h"
 
@@ -49,18 +49,18 @@ void compareSources(std::vector<Source>& sources) {
             toHash.push_back(i);
         }
     }
-    catalogue::runBlocks(toHash.size(), catalogue::workerCount(toHash.size()),
-                         [&](std::size_t block, unsigned) {
-                             Source& source = sources[toHash[block]];
-                             try {
-                                 if (fileStamp(source.file) != source.recorded) {
-                                     source.change = Source::Change::Content;
-                                 }
-                             } catch (const std::exception& e) {
-                                 source.change = Source::Change::Unreadable;
-                                 source.unreadable = e.what();
-                             }
-                         });
+    platform::runBlocks(toHash.size(), platform::workerCount(toHash.size()),
+                        [&](std::size_t block, unsigned) {
+                            Source& source = sources[toHash[block]];
+                            try {
+                                if (fileStamp(source.file) != source.recorded) {
+                                    source.change = Source::Change::Content;
+                                }
+                            } catch (const std::exception& e) {
+                                source.change = Source::Change::Unreadable;
+                                source.unreadable = e.what();
+                            }
+                        });
 }
 
 std::string seconds(double value) {

@@ -5,11 +5,7 @@
 #include <memory>
 #include <mutex>
 
-namespace catalogue {
-
-// A fill reads its table in blocks of this many data pages, the blocks side by side on several
-// cores; a small table is one block, read on the calling thread alone.
-inline constexpr std::size_t kBlockPages = 32;
+namespace platform {
 
 // How many workers runBlocks uses for blockCount blocks: one a core this process may use,
 // leaving spareCores of them to other work of the process (yet at least one worker), at most
@@ -17,7 +13,7 @@ inline constexpr std::size_t kBlockPages = 32;
 unsigned workerCount(std::size_t blockCount, unsigned spareCores = 0);
 
 class BlockRun;
-class FillHelp;
+class BlockRunHelp;
 
 // Calls work(block, worker) once for every block below blockCount, each of the workers
 // (numbered below workers, the calling thread being worker 0; workerCount gives how many)
@@ -26,16 +22,17 @@ class FillHelp;
 // With help, threads that call help->help() meanwhile take blocks too, all as worker number
 // workers (so several helpers must not be given a worker's own state).
 void runBlocks(std::size_t blockCount, unsigned workers,
-               const std::function<void(std::size_t, unsigned)>& work, FillHelp* help = nullptr);
+               const std::function<void(std::size_t, unsigned)>& work,
+               BlockRunHelp* help = nullptr);
 
 // Lets a thread that would otherwise wait for a fill running on another thread take part in it:
 // on a machine of few cores the waiting thread's core is then not left idle.
-class FillHelp {
+class BlockRunHelp {
 public:
-    FillHelp();
-    ~FillHelp();
-    FillHelp(const FillHelp&) = delete;
-    FillHelp& operator=(const FillHelp&) = delete;
+    BlockRunHelp();
+    ~BlockRunHelp();
+    BlockRunHelp(const BlockRunHelp&) = delete;
+    BlockRunHelp& operator=(const BlockRunHelp&) = delete;
 
     // Takes blocks of the run begun with this help, if one is on, and returns once none is left
     // to take; at once when no run is on.
@@ -43,10 +40,10 @@ public:
 
 private:
     friend void runBlocks(std::size_t, unsigned, const std::function<void(std::size_t, unsigned)>&,
-                          FillHelp*);
+                          BlockRunHelp*);
     std::mutex m_mutex;
     std::shared_ptr<BlockRun> m_run;
     unsigned m_helper = 0; // the worker number helpers take
 };
 
-} // namespace catalogue
+} // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the reader: a mapped file whose failing pages do not end the process.
+// a mapped file whose failing pages do not end the process.
 
 #ifndef _WIN32
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-namespace jet::detail {
+namespace platform {
 
 struct GuardSlot;
 
@@ -43,6 +43,6 @@ private:
     GuardSlot* m_slot;
 };
 
-} // namespace jet::detail
+} // namespace platform
 
 #endif

@@ -1,4 +1,4 @@
-#include "catalogue/BlockRunner.h"
+#include "platform/BlockRunner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <sched.h>
 #endif
 
-namespace catalogue {
+namespace platform {
 
 namespace {
 
@@ -74,10 +74,10 @@ private:
     std::condition_variable m_allDone;
 };
 
-FillHelp::FillHelp() = default;
-FillHelp::~FillHelp() = default;
+BlockRunHelp::BlockRunHelp() = default;
+BlockRunHelp::~BlockRunHelp() = default;
 
-void FillHelp::help() noexcept {
+void BlockRunHelp::help() noexcept {
     std::shared_ptr<BlockRun> run;
     unsigned worker = 0;
     try {
@@ -93,7 +93,7 @@ void FillHelp::help() noexcept {
 }
 
 void runBlocks(std::size_t blockCount, unsigned workers,
-               const std::function<void(std::size_t, unsigned)>& work, FillHelp* help) {
+               const std::function<void(std::size_t, unsigned)>& work, BlockRunHelp* help) {
     workers = std::max(workers, 1u);
     const auto run = std::make_shared<BlockRun>(blockCount, work);
     if (help != nullptr) {
@@ -121,4 +121,4 @@ void runBlocks(std::size_t blockCount, unsigned workers,
     run->wait(); // blocks a helper took
 }
 
-} // namespace catalogue
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "jet/GuardedMapping.h"
+#include "platform/GuardedMapping.h"
 
 #ifndef _WIN32
 
@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace jet::detail {
+namespace platform {
 
 // One registered mapping, as the handler sees it. The handler may run at any moment on any
 // thread, so it takes no lock and reads only these atomics: a mapping is published by its
@@ -138,6 +138,6 @@ void GuardedMapping::markDamaged() const {
     m_slot->damaged.store(true, std::memory_order_release);
 }
 
-} // namespace jet::detail
+} // namespace platform
 
 #endif

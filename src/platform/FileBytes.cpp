@@ -1,6 +1,6 @@
-#include "jet/Database.h"
-#include "jet/FileSource.h"
-#include "jet/GuardedMapping.h"
+#include "platform/FileBytes.h"
+
+#include "platform/GuardedMapping.h"
 #include "text/WideText.h"
 
 #include <algorithm>
@@ -9,9 +9,6 @@
 #include <limits>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -19,13 +16,13 @@
 #include <unistd.h>
 #endif
 
-namespace jet {
+namespace platform {
 
 namespace {
 
-class MemorySource final : public PageSource {
+class MemoryBytes final : public FileBytes {
 public:
-    explicit MemorySource(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit MemoryBytes(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     std::span<const std::uint8_t> bytes() const override { return m_bytes; }
 
 private:
@@ -37,10 +34,10 @@ private:
 std::vector<std::uint8_t> readWhole(HANDLE file, const std::string& path) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) {
-        throw Error("cannot read " + path + ": " + text::windowsErrorText(GetLastError()));
+        throw FileError("cannot read " + path + ": " + text::windowsErrorText(GetLastError()));
     }
     if (static_cast<unsigned long long>(size.QuadPart) > std::numeric_limits<std::size_t>::max()) {
-        throw Error("cannot read " + path + ": the file is too large");
+        throw FileError("cannot read " + path + ": the file is too large");
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
@@ -48,7 +45,7 @@ std::vector<std::uint8_t> readWhole(HANDLE file, const std::string& path) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         DWORD got = 0;
         if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
-            throw Error("cannot read " + path + ": " + text::windowsErrorText(GetLastError()));
+            throw FileError("cannot read " + path + ": " + text::windowsErrorText(GetLastError()));
         }
         if (got == 0) {
             break; // cut short since its size was taken
@@ -72,7 +69,7 @@ std::vector<std::uint8_t> readWhole(int fd, std::size_t size, const std::string&
             if (errno == EINTR) {
                 continue;
             }
-            throw Error("cannot read " + path + ": " + std::strerror(errno));
+            throw FileError("cannot read " + path + ": " + std::strerror(errno));
         }
         if (got == 0) {
             break; // cut short since its size was taken
@@ -85,13 +82,13 @@ std::vector<std::uint8_t> readWhole(int fd, std::size_t size, const std::string&
 
 // A guarded mapping of the file, with the file's size and time of change as they were, to find
 // a change that leaves every page readable.
-class MappedSource final : public PageSource {
+class MappedBytes final : public FileBytes {
 public:
-    MappedSource(std::unique_ptr<detail::GuardedMapping> mapping, int fd, const struct stat& info)
+    MappedBytes(std::unique_ptr<GuardedMapping> mapping, int fd, const struct stat& info)
         : m_mapping(std::move(mapping)), m_fd(fd), m_size(info.st_size), m_changed(info.st_mtim) {}
-    ~MappedSource() override { ::close(m_fd); }
-    MappedSource(const MappedSource&) = delete;
-    MappedSource& operator=(const MappedSource&) = delete;
+    ~MappedBytes() override { ::close(m_fd); }
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
 
     std::span<const std::uint8_t> bytes() const override { return m_mapping->bytes(); }
     const std::atomic<bool>& damageMark() const override { return m_mapping->damageMark(); }
@@ -104,7 +101,7 @@ public:
     }
 
 private:
-    std::unique_ptr<detail::GuardedMapping> m_mapping;
+    std::unique_ptr<GuardedMapping> m_mapping;
     int m_fd;
     off_t m_size;
     struct timespec m_changed;
@@ -116,12 +113,12 @@ const std::atomic<bool> kNeverDamaged{false};
 
 } // namespace
 
-const std::atomic<bool>& PageSource::damageMark() const {
+const std::atomic<bool>& FileBytes::damageMark() const {
     return kNeverDamaged;
 }
 
-std::shared_ptr<const PageSource> memorySource(std::vector<std::uint8_t> bytes) {
-    return std::make_shared<MemorySource>(std::move(bytes));
+std::shared_ptr<const FileBytes> memoryBytes(std::vector<std::uint8_t> bytes) {
+    return std::make_shared<MemoryBytes>(std::move(bytes));
 }
 
 #ifdef _WIN32
@@ -130,24 +127,24 @@ bool isDiskFile(void* handle) {
     return GetFileType(static_cast<HANDLE>(handle)) == FILE_TYPE_DISK;
 }
 
-std::shared_ptr<const PageSource> handleSource(void* handle, const std::string& path) {
-    return memorySource(readWhole(static_cast<HANDLE>(handle), path));
+std::shared_ptr<const FileBytes> handleBytes(void* handle, const std::string& path) {
+    return memoryBytes(readWhole(static_cast<HANDLE>(handle), path));
 }
 
-std::shared_ptr<const PageSource> fileSource(const std::string& path) {
+std::shared_ptr<const FileBytes> fileBytes(const std::string& path) {
     HANDLE file =
         CreateFileW(text::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw Error("cannot open " + path + ": " + text::windowsErrorText(GetLastError()));
+        throw FileError("cannot open " + path + ": " + text::windowsErrorText(GetLastError()));
     }
     try {
         if (!isDiskFile(file)) {
-            throw Error("cannot open " + path + ": not a regular file");
+            throw FileError("cannot open " + path + ": not a regular file");
         }
-        auto source = handleSource(file, path);
+        auto bytes = handleBytes(file, path);
         CloseHandle(file);
-        return source;
+        return bytes;
     } catch (...) {
         CloseHandle(file);
         throw;
@@ -171,35 +168,35 @@ OpenedFile openRegularFile(const std::string& path) {
     return opened;
 }
 
-std::shared_ptr<const PageSource> descriptorSource(int fd, const std::string& path) {
+std::shared_ptr<const FileBytes> descriptorBytes(int fd, const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        throw Error("cannot read " + path + ": " + std::strerror(errno));
+        throw FileError("cannot read " + path + ": " + std::strerror(errno));
     }
     if (static_cast<unsigned long long>(info.st_size) > std::numeric_limits<std::size_t>::max()) {
-        throw Error("cannot read " + path + ": the file is too large");
+        throw FileError("cannot read " + path + ": the file is too large");
     }
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (auto mapping = detail::GuardedMapping::map(fd, size)) {
+    if (auto mapping = GuardedMapping::map(fd, size)) {
         const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (own >= 0) {
-            return std::make_shared<MappedSource>(std::move(mapping), own, info);
+            return std::make_shared<MappedBytes>(std::move(mapping), own, info);
         }
     }
     // Empty files and file systems that refuse mapping are read whole instead.
-    return memorySource(readWhole(fd, size, path));
+    return memoryBytes(readWhole(fd, size, path));
 }
 
-std::shared_ptr<const PageSource> fileSource(const std::string& path) {
+std::shared_ptr<const FileBytes> fileBytes(const std::string& path) {
     const OpenedFile opened = openRegularFile(path);
     if (opened.fd < 0) {
-        throw Error("cannot open " + path + ": " +
-                    (opened.error != 0 ? std::strerror(opened.error) : "not a regular file"));
+        throw FileError("cannot open " + path + ": " +
+                        (opened.error != 0 ? std::strerror(opened.error) : "not a regular file"));
     }
     try {
-        auto source = descriptorSource(opened.fd, path);
+        auto bytes = descriptorBytes(opened.fd, path);
         ::close(opened.fd);
-        return source;
+        return bytes;
     } catch (...) {
         ::close(opened.fd);
         throw;
@@ -208,4 +205,4 @@ std::shared_ptr<const PageSource> fileSource(const std::string& path) {
 
 #endif
 
-} // namespace jet
+} // namespace platform
