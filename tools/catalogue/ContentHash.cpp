@@ -19,8 +19,8 @@ constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
 constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ull;
 constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ull;
 
-// Little-endian reads, as the specification has them; every machine PaperDesk is built for is
-// little-endian.
+// Little-endian reads, as xxHash's own description has them; every machine PaperDesk is built
+// for is little-endian.
 static_assert(std::endian::native == std::endian::little);
 std::uint64_t read64(const unsigned char* p) {
     std::uint64_t v;

@@ -9,7 +9,7 @@
 
 namespace cataloguetool {
 
-// XXH64 (seed 0), as xxHash's specification gives it, over bytes fed in pieces of any size: a
+// XXH64 (seed 0), as xxHash's own description gives it, over bytes fed in pieces of any size: a
 // well-known 64-bit hash that runs at memory speed, so that hashing a disc of papers costs what
 // reading it costs. It tells a changed file from the same bytes copied; it is no defence against
 // a file made on purpose to match.
