@@ -87,6 +87,7 @@ std::string serialize(const Layout& layout) {
         put(out, p.textSize);
         put(out, p.keyEnd);
         put(out, p.textEnd);
+        put(out, p.foldedLength);
     }
     at(h::kKeysAt, out.size());
     at(h::kKeysAt + 8, layout.keys.size());

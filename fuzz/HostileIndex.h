@@ -17,6 +17,7 @@ struct Layout {
         std::uint32_t textSize = 0;
         std::uint64_t keyEnd = 0;
         std::uint64_t textEnd = 0;
+        std::uint32_t foldedLength = 0;
     };
     struct Gram {
         std::uint64_t gram = 0;

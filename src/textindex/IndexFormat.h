@@ -25,12 +25,15 @@
 //
 // A gram is a trigram, three consecutive code points of a paper's folded text (search::fold of
 // the stored text) packed into 63 bits, or a single code point or a pair of them (bit 63 set).
-// Its postings are its places, then a directory of one entry a paper that holds it (varint paper
-// number - previous - 1, the first from -1; varint size of its places). A trigram's places are
-// the code point offsets where it starts, ascending, the first as it is and each later one as
-// the distance from the one before, varints; a single or a pair has none (the directory alone
-// answers a search for it). A paper number is its place in `papers`. Varints are LEB128, at
-// most 5 bytes.
+// The text's last two code points start trigrams too, filled up with kEndOfText, so that every
+// place of the text starts a trigram: the places of a single or a pair are those of the trigrams
+// that start with it, which lie side by side in the gram table and in the postings. Its postings
+// are its places, then a directory of one entry a paper that holds it (varint paper number -
+// previous - 1, the first from -1; varint size of its places). A trigram's places are the code
+// point offsets where it starts, ascending, the first as it is and each later one as the distance
+// from the one before, varints; a single or a pair has none of its own (its directory alone
+// answers a search for it). A paper number is its place in `papers`. Varints are LEB128, at most
+// 5 bytes.
 //
 // The sources are the files the index was made from, as the tool found them before it read them:
 // kSourceEntrySize bytes for the catalogue file, then as many for each paper in the order of
@@ -46,7 +49,7 @@ namespace textindex::format {
 
 inline constexpr char kMagic[8] = {'P', 'D', 'T', 'X', 'T', '\r', '\n', '\x1a'};
 // Raised whenever the layout or what it holds changes.
-inline constexpr std::uint32_t kVersion = 4;
+inline constexpr std::uint32_t kVersion = 5;
 
 // Header fields, by offset.
 inline constexpr std::size_t kHeaderSize = 112;
@@ -64,8 +67,16 @@ inline constexpr std::size_t kSourcesAt = 96;  // offset, then size
 } // namespace header
 
 // A paper: i32 id, u32 text size (UTF-8 bytes of the stored text; 0 for none), u64 end of its
-// key (in keys), u64 end of its compressed text (in texts).
-inline constexpr std::size_t kPaperEntrySize = 24;
+// key (in keys), u64 end of its compressed text (in texts), u32 length of its folded text in code
+// points (where a pattern that ends in '_' must end).
+inline constexpr std::size_t kPaperEntrySize = 28;
+namespace paper {
+inline constexpr std::size_t kIdAt = 0;
+inline constexpr std::size_t kTextSizeAt = 4;
+inline constexpr std::size_t kKeyEndAt = 8;
+inline constexpr std::size_t kTextEndAt = 16;
+inline constexpr std::size_t kFoldedLengthAt = 24;
+} // namespace paper
 // A gram: u64 gram, u64 end of its postings (in postings), u32 directory size, u32 paper count.
 inline constexpr std::size_t kGramEntrySize = 24;
 // A source: u64 size, u64 hash.
@@ -83,6 +94,23 @@ inline constexpr std::size_t kMaxInflation = 8;
 
 inline std::uint64_t trigram(char32_t a, char32_t b, char32_t c) {
     return (std::uint64_t{a} << 42) | (std::uint64_t{b} << 21) | std::uint64_t{c};
+}
+// Stands after a text's last code point in the trigrams of its end: past Unicode's last code
+// point, so no search text holds it, and within the 21 bits of a trigram's place for one.
+inline constexpr char32_t kEndOfText = 0x110000;
+// The trigrams that start with a pair or a single code point: one range of the ascending grams.
+inline constexpr std::uint64_t kCodePointBits = (std::uint64_t{1} << 21) - 1;
+struct GramRange {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+inline GramRange trigramsStartingWith(char32_t a, char32_t b) {
+    const std::uint64_t first = trigram(a, b, 0);
+    return {first, first | kCodePointBits};
+}
+inline GramRange trigramsStartingWith(char32_t a) {
+    const std::uint64_t first = trigram(a, 0, 0);
+    return {first, first | (kCodePointBits << 21) | kCodePointBits};
 }
 inline constexpr std::uint64_t kShortGram = std::uint64_t{1} << 63;
 inline std::uint64_t pair(char32_t a, char32_t b) {

@@ -31,6 +31,7 @@ struct PaperRecord {
     std::uint64_t textBegin = 0; // in texts
     std::uint32_t packedSize = 0;
     std::uint32_t textSize = 0;
+    std::uint32_t foldedLength = 0; // in code points
 };
 
 // Where a section lies in the file.
@@ -114,6 +115,100 @@ private:
     bool m_started = false;
 };
 
+// A piece of one or two code points in a search: its places are those of the trigrams that
+// start with it. They wait in a heap by the paper they stand at, so that moving on to a paper
+// touches only the trigrams that hold it or lie behind it: the work is bounded by their
+// directories, however many they are.
+class StartingWith {
+public:
+    explicit StartingWith(std::vector<TrigramCursor> trigrams) : m_trigrams(std::move(trigrams)) {}
+
+    // The piece's places in `paper` (as run starts), ascending, into `out`. Papers are asked for
+    // in ascending order.
+    template <typename Damaged>
+    void gather(std::uint32_t paper, std::uint32_t paperCount, Damaged damaged,
+                std::vector<std::uint32_t>& out) {
+        const auto later = [this](std::size_t a, std::size_t b) {
+            return m_trigrams[a].paper() > m_trigrams[b].paper();
+        };
+        const auto moveOn = [&](std::size_t t) {
+            if (m_trigrams[t].nextPaper(paperCount, damaged)) {
+                m_waiting.push_back(t);
+                std::push_heap(m_waiting.begin(), m_waiting.end(), later);
+            }
+        };
+        if (!m_started) {
+            m_started = true;
+            for (std::size_t t = 0; t < m_trigrams.size(); ++t) {
+                moveOn(t);
+            }
+        }
+        out.clear();
+        while (!m_waiting.empty() && m_trigrams[m_waiting.front()].paper() <= paper) {
+            std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
+            const std::size_t t = m_waiting.back();
+            m_waiting.pop_back();
+            TrigramCursor& trigram = m_trigrams[t];
+            if (trigram.paper() == paper) {
+                while (trigram.nextStart(damaged)) {
+                    out.push_back(trigram.start());
+                }
+            }
+            moveOn(t);
+        }
+        // Each place starts one trigram only.
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    std::vector<TrigramCursor> m_trigrams;
+    std::vector<std::size_t> m_waiting; // a heap of trigrams, the earliest paper first
+    bool m_started = false;
+};
+
+// Where a search walks a list of papers and, in those it needs, the places of one of its
+// pieces: a trigram's own postings, or the directory of a short piece's gram with the places of
+// the trigrams that start with it.
+class PlaceCursor {
+public:
+    explicit PlaceCursor(TrigramCursor trigram) : m_cursor(trigram) {}
+    PlaceCursor(TrigramCursor directory, std::unique_ptr<StartingWith> startingWith)
+        : m_cursor(directory), m_startingWith(std::move(startingWith)) {}
+
+    template <typename Damaged> bool nextPaper(std::uint32_t paperCount, Damaged damaged) {
+        m_paperCount = paperCount;
+        m_gathered = false;
+        return m_cursor.nextPaper(paperCount, damaged);
+    }
+    std::uint32_t paper() const { return m_cursor.paper(); }
+
+    template <typename Damaged> bool nextStart(Damaged damaged) {
+        if (!m_startingWith) {
+            return m_cursor.nextStart(damaged);
+        }
+        if (!m_gathered) {
+            m_gathered = true;
+            m_startingWith->gather(m_cursor.paper(), m_paperCount, damaged, m_places);
+            m_next = 0;
+        }
+        if (m_next == m_places.size()) {
+            return false;
+        }
+        m_start = m_places[m_next++];
+        return true;
+    }
+    std::uint32_t start() const { return m_startingWith ? m_start : m_cursor.start(); }
+
+private:
+    TrigramCursor m_cursor;
+    std::unique_ptr<StartingWith> m_startingWith;
+    std::vector<std::uint32_t> m_places; // the short piece's, in the current paper
+    std::size_t m_next = 0;
+    std::uint32_t m_start = 0;
+    std::uint32_t m_paperCount = 0;
+    bool m_gathered = false;
+};
+
 // Leapfrogs the cursors to the first value they all stand at: `value(c)` is where cursor c
 // stands, `advance(c)` moves it on (false at its end). True when they meet; the cursors then
 // stand there. Each step either moves a cursor or raises the value looked for, so the loop ends
@@ -144,6 +239,7 @@ bool leapfrog(std::span<Cursor> cursors, Value value, Advance advance) {
 
 struct IndexReader::State {
     fs::path path;
+    Answering answering = Answering::Automatic;
     std::unique_ptr<IndexFile> file;
     std::int64_t builtAt = 0;
     std::vector<PaperRecord> papers; // by paper number
@@ -181,18 +277,44 @@ struct IndexReader::State {
         std::uint32_t directorySize = 0;
         std::uint32_t papers = 0;
     };
+    // The first gram entry not below `gram` (gramCount when none), and an entry's gram and
+    // postings.
+    std::uint64_t lowerBound(std::uint64_t gram, std::vector<std::uint8_t>& buffer) const;
+    std::pair<std::uint64_t, GramEntry> entryAt(std::uint64_t index,
+                                                std::vector<std::uint8_t>& buffer) const;
     std::optional<GramEntry> findGram(std::uint64_t gram, std::vector<std::uint8_t>& buffer) const;
+    // The trigrams in a range of grams, ascending (their postings lie side by side).
+    std::vector<GramEntry> gramsIn(format::GramRange range,
+                                   std::vector<std::uint8_t>& buffer) const;
+    // One list a placed search walks: a trigram's postings, or the directory of a short piece's
+    // gram with the trigrams that start with it, at its place in a segment.
+    struct PlacedGram {
+        GramEntry entry;
+        std::uint32_t offset = 0;
+        bool shortPiece = false;
+        std::vector<GramEntry> startingWith;
+        std::uint64_t bytes() const {
+            std::uint64_t sum = entry.size;
+            for (const GramEntry& e : startingWith) {
+                sum += e.size;
+            }
+            return sum;
+        }
+    };
     // The papers whose folded text holds the run, ascending; `complete` is cleared when they
     // may be more than those (the run was found through some of its trigrams only).
     std::vector<std::uint32_t> papersHolding(const std::u32string& run, std::size_t& cursorsLeft,
                                              bool& complete, const std::stop_token& stop) const;
-    using TrigramAt = std::pair<std::uint64_t, std::uint32_t>; // a gram, its place in a segment
     static std::vector<std::uint32_t> coveringOffsets(std::size_t length);
-    std::vector<std::uint32_t> placedPapers(const std::vector<std::vector<TrigramAt>>& segments,
+    // The lists that place a piece at `offset` in its segment, appended; false when a gram of it
+    // is in no paper.
+    bool addPiece(const std::u32string& piece, std::uint32_t offset,
+                  std::vector<PlacedGram>& lists) const;
+    std::vector<std::uint32_t> placedPapers(std::vector<std::vector<PlacedGram>> segments,
                                             const std::vector<std::size_t>& lengths,
                                             const std::stop_token& stop) const;
-    std::optional<std::vector<std::uint32_t>> placedMatches(const TextQuery& query,
-                                                            const std::stop_token& stop) const;
+    std::optional<std::vector<std::uint32_t>>
+    placedMatches(const TextQuery& query, Answering answering, const std::stop_token& stop) const;
     std::vector<std::uint32_t> candidates(const TextQuery& query, bool& complete,
                                           const std::stop_token& stop) const;
 
@@ -308,10 +430,13 @@ void IndexReader::State::readPapers(const Section& entries, const Section& keys)
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* e = bytes.data() + i * format::kPaperEntrySize;
         PaperRecord& p = papers[i];
-        p.id = format::load<std::int32_t>(e);
-        p.textSize = format::load<std::uint32_t>(e + 4);
-        const auto keyEnd = format::load<std::uint64_t>(e + 8);
-        const auto textEnd = format::load<std::uint64_t>(e + 16);
+        namespace f = format::paper;
+        p.id = format::load<std::int32_t>(e + f::kIdAt);
+        p.textSize = format::load<std::uint32_t>(e + f::kTextSizeAt);
+        // Only compared with places: any value is safe, a wrong one merely finds less.
+        p.foldedLength = format::load<std::uint32_t>(e + f::kFoldedLengthAt);
+        const auto keyEnd = format::load<std::uint64_t>(e + f::kKeyEndAt);
+        const auto textEnd = format::load<std::uint64_t>(e + f::kTextEndAt);
         if (keyEnd < keyBegin || keyEnd > keys.size || keyEnd - keyBegin > format::kMaxKeyBytes ||
             textEnd < textBegin || textEnd > texts.size ||
             textEnd - textBegin > std::numeric_limits<std::uint32_t>::max() ||
@@ -343,41 +468,77 @@ void IndexReader::State::readPapers(const Section& entries, const Section& keys)
     checkReads();
 }
 
-std::optional<IndexReader::State::GramEntry>
-IndexReader::State::findGram(std::uint64_t gram, std::vector<std::uint8_t>& buffer) const {
+std::uint64_t IndexReader::State::lowerBound(std::uint64_t gram,
+                                             std::vector<std::uint8_t>& buffer) const {
     std::uint64_t low = 0;
     std::uint64_t high = gramCount;
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        const auto found = format::load<std::uint64_t>(
+            file->read(grams.offset + middle * format::kGramEntrySize, 8, buffer).data());
+        if (found < gram) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+std::pair<std::uint64_t, IndexReader::State::GramEntry>
+IndexReader::State::entryAt(std::uint64_t index, std::vector<std::uint8_t>& buffer) const {
     const auto endOf = [&](std::uint64_t entry) {
         return format::load<std::uint64_t>(
             file->read(grams.offset + entry * format::kGramEntrySize + 8, 8, buffer).data());
     };
-    while (low < high) {
-        const std::uint64_t middle = low + (high - low) / 2;
-        const std::uint8_t* e = file->read(grams.offset + middle * format::kGramEntrySize,
-                                           format::kGramEntrySize, buffer)
-                                    .data();
-        const auto found = format::load<std::uint64_t>(e);
-        if (found < gram) {
-            low = middle + 1;
-        } else if (found > gram) {
-            high = middle;
-        } else {
-            const auto end = format::load<std::uint64_t>(e + 8);
-            GramEntry entry{0, 0, format::load<std::uint32_t>(e + 16),
-                            format::load<std::uint32_t>(e + 20)};
-            entry.begin = middle == 0 ? 0 : endOf(middle - 1);
-            // A directory entry takes two bytes at least.
-            if (entry.begin > end || end > postings.size ||
-                end - entry.begin > std::numeric_limits<std::size_t>::max() ||
-                entry.directorySize > end - entry.begin || entry.papers > papers.size() ||
-                entry.papers > entry.directorySize / 2) {
-                damaged("a gram's postings lie outside it");
-            }
-            entry.size = end - entry.begin;
-            return entry;
-        }
+    const std::uint8_t* e =
+        file->read(grams.offset + index * format::kGramEntrySize, format::kGramEntrySize, buffer)
+            .data();
+    const auto gram = format::load<std::uint64_t>(e);
+    const auto end = format::load<std::uint64_t>(e + 8);
+    GramEntry entry{0, 0, format::load<std::uint32_t>(e + 16), format::load<std::uint32_t>(e + 20)};
+    entry.begin = index == 0 ? 0 : endOf(index - 1);
+    // A directory entry takes two bytes at least.
+    if (entry.begin > end || end > postings.size ||
+        end - entry.begin > std::numeric_limits<std::size_t>::max() ||
+        entry.directorySize > end - entry.begin || entry.papers > papers.size() ||
+        entry.papers > entry.directorySize / 2) {
+        damaged("a gram's postings lie outside it");
     }
-    return std::nullopt;
+    entry.size = end - entry.begin;
+    return {gram, entry};
+}
+
+std::optional<IndexReader::State::GramEntry>
+IndexReader::State::findGram(std::uint64_t gram, std::vector<std::uint8_t>& buffer) const {
+    const std::uint64_t index = lowerBound(gram, buffer);
+    if (index == gramCount) {
+        return std::nullopt;
+    }
+    const auto [found, entry] = entryAt(index, buffer);
+    if (found != gram) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::vector<IndexReader::State::GramEntry>
+IndexReader::State::gramsIn(format::GramRange range, std::vector<std::uint8_t>& buffer) const {
+    std::vector<GramEntry> found;
+    std::uint64_t previous = 0;
+    for (std::uint64_t index = lowerBound(range.first, buffer); index < gramCount; ++index) {
+        const auto [gram, entry] = entryAt(index, buffer);
+        if (gram > range.last) {
+            break;
+        }
+        // The table is in ascending order: a gram out of it would be missed, or met twice.
+        if (!found.empty() && gram <= previous) {
+            damaged("its grams are out of order");
+        }
+        previous = gram;
+        found.push_back(entry);
+    }
+    return found;
 }
 
 // The papers whose folded text holds the run, ascending. A single code point or a pair is found
@@ -419,11 +580,16 @@ std::vector<std::uint32_t> IndexReader::State::papersHolding(const std::u32strin
         complete = false;
     }
     cursorsLeft -= std::min(cursorsLeft, offsets.size());
-    std::vector<TrigramAt> trigrams;
+    std::vector<PlacedGram> lists;
+    std::vector<std::uint8_t> buffer;
     for (const std::uint32_t o : offsets) {
-        trigrams.emplace_back(format::trigram(run[o], run[o + 1], run[o + 2]), o);
+        const auto entry = findGram(format::trigram(run[o], run[o + 1], run[o + 2]), buffer);
+        if (!entry) {
+            return found;
+        }
+        lists.push_back({*entry, o, false, {}});
     }
-    return placedPapers({trigrams}, {run.size()}, stop);
+    return placedPapers({std::move(lists)}, {run.size()}, stop);
 }
 
 // The trigrams' places in a run of `length` code points (3 or more) that cover each of its
@@ -439,86 +605,125 @@ std::vector<std::uint32_t> IndexReader::State::coveringOffsets(std::size_t lengt
     return offsets;
 }
 
+bool IndexReader::State::addPiece(const std::u32string& piece, std::uint32_t offset,
+                                  std::vector<PlacedGram>& lists) const {
+    std::vector<std::uint8_t> buffer;
+    if (piece.size() >= 3) {
+        for (const std::uint32_t o : coveringOffsets(piece.size())) {
+            const auto entry =
+                findGram(format::trigram(piece[o], piece[o + 1], piece[o + 2]), buffer);
+            if (!entry) {
+                return false;
+            }
+            lists.push_back({*entry, offset + o, false, {}});
+        }
+        return true;
+    }
+    const bool single = piece.size() == 1;
+    const auto entry =
+        findGram(single ? format::single(piece[0]) : format::pair(piece[0], piece[1]), buffer);
+    if (!entry) {
+        return false;
+    }
+    lists.push_back({*entry, offset, true,
+                     gramsIn(single ? format::trigramsStartingWith(piece[0])
+                                    : format::trigramsStartingWith(piece[0], piece[1]),
+                             buffer)});
+    return true;
+}
+
 // The papers in whose folded text each segment stands in turn, none overlapping the one
-// before, ascending. A segment stands at a place where all its trigrams stand at their places
-// in it; its earliest place after the one before will do. The cursors walk the directories
-// side by side, each segment's rarest leading, and read places only in the papers that hold
-// every trigram, and there only until the segments are placed.
+// before, ascending. A segment stands at a place where all its lists stand at their places in
+// it, and ends within the text; its earliest place after the one before will do. The cursors
+// walk the directories side by side, each segment's rarest leading, and read places only in
+// the papers that hold every gram, and there only until the segments are placed.
 std::vector<std::uint32_t>
-IndexReader::State::placedPapers(const std::vector<std::vector<TrigramAt>>& segments,
+IndexReader::State::placedPapers(std::vector<std::vector<PlacedGram>> segments,
                                  const std::vector<std::size_t>& lengths,
                                  const std::stop_token& stop) const {
     std::vector<std::uint32_t> found;
-    struct List {
-        GramEntry entry;
-        std::uint32_t offset = 0;
-        std::vector<std::uint8_t> buffer;
-    };
-    std::vector<List> lists;
-    std::vector<std::size_t> ends; // of each segment's lists
-    for (const auto& trigrams : segments) {
-        const std::size_t begin = lists.size();
-        for (const auto& [gram, offset] : trigrams) {
-            List list;
-            const auto entry = findGram(gram, list.buffer);
-            if (!entry) {
-                return found;
-            }
-            list.entry = *entry;
-            list.offset = offset;
-            lists.push_back(std::move(list));
-        }
-        std::sort(lists.begin() + static_cast<std::ptrdiff_t>(begin), lists.end(),
-                  [](const List& a, const List& b) { return a.entry.papers < b.entry.papers; });
-        ends.push_back(lists.size());
-    }
-    // A trigram read more than once is read once (where the file is read rather than mapped,
-    // its bytes are held once).
-    std::vector<TrigramCursor> cursors;
-    std::vector<std::span<const std::uint8_t>> read;
-    cursors.reserve(lists.size());
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        List& l = lists[i];
-        std::size_t same = 0;
-        while (same < i && (lists[same].entry.begin != l.entry.begin ||
-                            lists[same].entry.size != l.entry.size)) {
-            ++same;
-        }
-        read.push_back(same < i ? read[same]
-                                : file->read(postings.offset + l.entry.begin,
-                                             static_cast<std::size_t>(l.entry.size), l.buffer));
-        cursors.emplace_back(read.back(), l.entry.directorySize, l.offset);
-    }
     const auto paperCount = static_cast<std::uint32_t>(papers.size());
     const auto broken = [this] { damaged("a gram's postings cannot be read"); };
-    const auto nextPaper = [&](TrigramCursor& c) { return c.nextPaper(paperCount, broken); };
-    const auto paperOf = [](const TrigramCursor& c) { return c.paper(); };
-    const auto nextStart = [&](TrigramCursor& c) { return c.nextStart(broken); };
-    const auto startOf = [](const TrigramCursor& c) { return c.start(); };
-    // Each segment's first place at or after `from`; false when it has none.
-    const auto place = [&](std::span<TrigramCursor> segment, std::uint64_t from) {
-        for (TrigramCursor& c : segment) {
+    // A gram read more than once is read once (where the file is read rather than mapped, its
+    // bytes are held once); the trigrams that start with a short piece lie side by side and are
+    // read as one.
+    std::vector<std::vector<std::uint8_t>> buffers;
+    std::vector<std::pair<GramEntry, std::span<const std::uint8_t>>> read;
+    const auto postingsOf = [&](const GramEntry& entry) {
+        for (const auto& [e, bytes] : read) {
+            if (e.begin == entry.begin && e.size == entry.size) {
+                return bytes;
+            }
+        }
+        buffers.emplace_back();
+        read.emplace_back(entry, file->read(postings.offset + entry.begin,
+                                            static_cast<std::size_t>(entry.size), buffers.back()));
+        return read.back().second;
+    };
+    std::vector<PlaceCursor> cursors;
+    std::vector<std::size_t> ends; // of each segment's cursors
+    for (auto& lists : segments) {
+        std::sort(lists.begin(), lists.end(), [](const PlacedGram& a, const PlacedGram& b) {
+            return a.entry.papers < b.entry.papers;
+        });
+        for (const PlacedGram& list : lists) {
+            const TrigramCursor own(postingsOf(list.entry), list.entry.directorySize, list.offset);
+            if (list.shortPiece && list.startingWith.empty()) {
+                // No trigram starts with it: it is nowhere.
+                return found;
+            }
+            if (!list.shortPiece) {
+                cursors.emplace_back(own);
+                continue;
+            }
+            const GramEntry& first = list.startingWith.front();
+            const GramEntry& last = list.startingWith.back();
+            buffers.emplace_back();
+            const auto all = file->read(
+                postings.offset + first.begin,
+                static_cast<std::size_t>(last.begin + last.size - first.begin), buffers.back());
+            std::vector<TrigramCursor> trigrams;
+            trigrams.reserve(list.startingWith.size());
+            for (const GramEntry& e : list.startingWith) {
+                trigrams.emplace_back(all.subspan(static_cast<std::size_t>(e.begin - first.begin),
+                                                  static_cast<std::size_t>(e.size)),
+                                      e.directorySize, list.offset);
+            }
+            cursors.emplace_back(own, std::make_unique<StartingWith>(std::move(trigrams)));
+        }
+        ends.push_back(cursors.size());
+    }
+    const auto nextPaper = [&](PlaceCursor& c) { return c.nextPaper(paperCount, broken); };
+    const auto paperOf = [](const PlaceCursor& c) { return c.paper(); };
+    const auto nextStart = [&](PlaceCursor& c) { return c.nextStart(broken); };
+    const auto startOf = [](const PlaceCursor& c) { return c.start(); };
+    // Each segment's first place at or after `from` that ends within the text; false when it
+    // has none (a later place ends later still).
+    const auto place = [&](std::span<PlaceCursor> segment, std::uint64_t from, std::uint64_t length,
+                           std::uint64_t textLength) {
+        for (PlaceCursor& c : segment) {
             do {
                 if (!nextStart(c)) {
                     return false;
                 }
             } while (c.start() < from);
         }
-        return leapfrog(segment, startOf, nextStart);
+        return leapfrog(segment, startOf, nextStart) && segment[0].start() + length <= textLength;
     };
-    for (TrigramCursor& c : cursors) {
+    for (PlaceCursor& c : cursors) {
         if (!nextPaper(c)) {
             return found;
         }
     }
-    const std::span<TrigramCursor> all(cursors);
+    const std::span<PlaceCursor> all(cursors);
     while (!stop.stop_requested() && leapfrog(all, paperOf, nextPaper)) {
+        const std::uint64_t textLength = papers[cursors[0].paper()].foldedLength;
         std::uint64_t from = 0;
         bool placed = true;
         for (std::size_t s = 0; s < segments.size() && placed; ++s) {
             const std::size_t begin = s == 0 ? 0 : ends[s - 1];
             const auto segment = all.subspan(begin, ends[s] - begin);
-            placed = place(segment, from);
+            placed = place(segment, from, lengths[s], textLength);
             from = placed ? segment[0].start() + std::uint64_t{lengths[s]} : 0;
         }
         if (placed) {
@@ -532,29 +737,44 @@ IndexReader::State::placedPapers(const std::vector<std::vector<TrigramAt>>& segm
 }
 
 // The papers whose text matches a placeable pattern, ascending; nothing when it needs more
-// trigrams than a search may read.
+// trigrams than a search may read, or, unless told otherwise, when placing it would read more
+// than comparing its candidates' texts (about as many as its rarest gram's papers).
 std::optional<std::vector<std::uint32_t>>
-IndexReader::State::placedMatches(const TextQuery& query, const std::stop_token& stop) const {
-    std::vector<std::vector<TrigramAt>> segments;
+IndexReader::State::placedMatches(const TextQuery& query, Answering answering,
+                                  const std::stop_token& stop) const {
+    std::vector<std::vector<PlacedGram>> segments;
     std::vector<std::size_t> lengths;
-    std::size_t count = 0;
+    std::size_t trigrams = 0;
     for (const TextQuery::Segment& segment : query.segments) {
-        std::vector<TrigramAt> trigrams;
+        std::vector<PlacedGram> lists;
         for (const auto& piece : segment.pieces) {
-            const std::u32string& t = piece.text;
-            for (const std::uint32_t o : coveringOffsets(t.size())) {
-                trigrams.emplace_back(format::trigram(t[o], t[o + 1], t[o + 2]),
-                                      static_cast<std::uint32_t>(piece.offset + o));
+            if (!addPiece(piece.text, static_cast<std::uint32_t>(piece.offset), lists)) {
+                return std::vector<std::uint32_t>{};
             }
         }
-        count += trigrams.size();
-        segments.push_back(std::move(trigrams));
+        for (const PlacedGram& list : lists) {
+            trigrams += list.shortPiece ? 0 : 1;
+        }
+        segments.push_back(std::move(lists));
         lengths.push_back(segment.length);
     }
-    if (count > kMaxCursors) {
+    if (trigrams > kMaxCursors) {
         return std::nullopt;
     }
-    return placedPapers(segments, lengths, stop);
+    if (answering == Answering::Automatic && !papers.empty()) {
+        std::uint64_t placing = 0;
+        std::uint64_t rarest = papers.size();
+        for (const auto& lists : segments) {
+            for (const PlacedGram& list : lists) {
+                placing += list.bytes();
+                rarest = std::min<std::uint64_t>(rarest, list.entry.papers);
+            }
+        }
+        if (placing > rarest * (texts.size / papers.size())) {
+            return std::nullopt;
+        }
+    }
+    return placedPapers(std::move(segments), lengths, stop);
 }
 
 // The papers that may match the query, ascending: those that hold every run.
@@ -666,9 +886,11 @@ std::vector<TextMatch> IndexReader::State::matches(std::vector<std::uint32_t> fo
     return result;
 }
 
-IndexReader::IndexReader(const std::filesystem::path& path) : m_state(std::make_unique<State>()) {
+IndexReader::IndexReader(const std::filesystem::path& path, Answering answering)
+    : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.path = path;
+    s.answering = answering;
     s.file = std::make_unique<IndexFile>(path);
     s.readHeader();
 }
@@ -688,8 +910,9 @@ std::vector<TextMatch> IndexReader::search(std::u16string_view searchText,
         result = s.matches(s.byId);
     } else if (query.runs.empty()) {
         result = s.scan(s.byId, query.pattern, stop);
-    } else if (auto placed =
-                   query.exact || !query.placeable ? std::nullopt : s.placedMatches(query, stop)) {
+    } else if (auto placed = query.exact || !query.placeable || s.answering == Answering::ByTexts
+                                 ? std::nullopt
+                                 : s.placedMatches(query, s.answering, stop)) {
         result = s.matches(std::move(*placed));
     } else {
         bool complete = true;

@@ -56,6 +56,7 @@ struct PaperEntry {
     std::uint32_t textSize = 0;
     std::uint64_t keyEnd = 0;
     std::uint64_t textEnd = 0;
+    std::uint32_t foldedLength = 0;
 };
 
 // The places of the grams spilled to disk before the merge: what the writer holds in memory
@@ -408,18 +409,22 @@ PreparedText IndexWriter::prepare(std::u16string_view text) {
         throw IndexError("cannot compress a paper's text for the text index");
     }
     const std::u32string folded = format::foldedForm(stored);
+    if (folded.size() > std::numeric_limits<std::uint32_t>::max() - 2) {
+        throw IndexError("a paper's text is too long for the text index");
+    }
+    prepared.m_foldedLength = static_cast<std::uint32_t>(folded.size());
     // Every trigram with its place, sorted: each trigram's places are then one run, ascending.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> places;
-    if (folded.size() >= 3) {
-        places.resize(folded.size() - 2);
-        for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
-            places[i] = {format::trigram(folded[i], folded[i + 1], folded[i + 2]),
-                         static_cast<std::uint32_t>(i)};
-        }
+    // The last two places start trigrams filled up with the end of the text.
+    const std::size_t n = folded.size();
+    const auto at = [&](std::size_t i) { return i < n ? folded[i] : format::kEndOfText; };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> places(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        places[i] = {format::trigram(folded[i], at(i + 1), at(i + 2)),
+                     static_cast<std::uint32_t>(i)};
     }
     std::sort(places.begin(), places.end());
-    // The pairs and single code points, without places: each but the text's last pair and
-    // last two code points starts a trigram, in whose order they then come.
+    // The pairs and single code points, without places of their own: each starts a trigram,
+    // in whose order they then come.
     std::vector<std::uint64_t> pairs;
     std::vector<std::uint64_t> singles;
     for (std::size_t i = 0; i < places.size();) {
@@ -433,28 +438,15 @@ PreparedText IndexWriter::prepare(std::u16string_view text) {
         }
         g.size = static_cast<std::uint32_t>(prepared.m_places.size() - g.begin);
         prepared.m_grams.push_back(g);
+        const auto second = static_cast<char32_t>((g.gram >> 21) & format::kCodePointBits);
         const std::uint64_t pair = format::kShortGram | (g.gram >> 21);
         const std::uint64_t single = format::single(static_cast<char32_t>(g.gram >> 42));
-        if (pairs.empty() || pairs.back() != pair) {
+        if (second != format::kEndOfText && (pairs.empty() || pairs.back() != pair)) {
             pairs.push_back(pair);
         }
         if (singles.empty() || singles.back() != single) {
             singles.push_back(single);
         }
-    }
-    const auto insert = [](std::vector<std::uint64_t>& grams, std::uint64_t gram) {
-        const auto at = std::lower_bound(grams.begin(), grams.end(), gram);
-        if (at == grams.end() || *at != gram) {
-            grams.insert(at, gram);
-        }
-    };
-    const std::size_t n = folded.size();
-    if (n >= 2) {
-        insert(pairs, format::pair(folded[n - 2], folded[n - 1]));
-        insert(singles, format::single(folded[n - 2]));
-    }
-    if (n >= 1) {
-        insert(singles, format::single(folded[n - 1]));
     }
     // Every pair sorts after every trigram, and before every single.
     for (const auto* grams : {&pairs, &singles}) {
@@ -497,7 +489,7 @@ void IndexWriter::add(std::int32_t id, std::u16string_view paperKey, const Prepa
     s.write(text.m_packed);
     s.keys += key;
     s.papers.push_back({id, static_cast<std::uint32_t>(text.m_length), s.keys.size(),
-                        s.written - format::kHeaderSize});
+                        s.written - format::kHeaderSize, text.m_foldedLength});
     // A size of kNotRecorded could be no file's: it stands for none.
     s.sources.push_back(file && file->size != format::kNotRecorded ? *file : notRecorded());
     s.recorded = s.recorded || s.sources.back().size != format::kNotRecorded;
@@ -578,11 +570,13 @@ void IndexWriter::State::writeTail() {
 
     format::store<std::uint64_t>(header + h::kPapersAt, written);
     for (const PaperEntry& p : papers) {
+        namespace e = format::paper;
         std::uint8_t entry[format::kPaperEntrySize];
-        format::store<std::int32_t>(entry, p.id);
-        format::store<std::uint32_t>(entry + 4, p.textSize);
-        format::store<std::uint64_t>(entry + 8, p.keyEnd);
-        format::store<std::uint64_t>(entry + 16, p.textEnd);
+        format::store<std::int32_t>(entry + e::kIdAt, p.id);
+        format::store<std::uint32_t>(entry + e::kTextSizeAt, p.textSize);
+        format::store<std::uint64_t>(entry + e::kKeyEndAt, p.keyEnd);
+        format::store<std::uint64_t>(entry + e::kTextEndAt, p.textEnd);
+        format::store<std::uint32_t>(entry + e::kFoldedLengthAt, p.foldedLength);
         write(entry, sizeof entry);
     }
     format::store<std::uint64_t>(header + h::kKeysAt, written);

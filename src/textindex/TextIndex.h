@@ -68,8 +68,9 @@ private:
     };
     std::string m_packed; // the stored form's UTF-8, compressed
     std::size_t m_length = 0;
-    std::vector<Gram> m_grams; // ascending
-    std::string m_places;      // the places of all of them, as the index holds them
+    std::uint32_t m_foldedLength = 0; // in code points
+    std::vector<Gram> m_grams;        // ascending
+    std::string m_places;             // the places of all of them, as the index holds them
 };
 
 // Writes a new index. Nothing reaches `path` until commit(): the index is built in a temporary
@@ -120,8 +121,13 @@ struct TextMatch {
 // multiple of the file's size, whatever the file holds.
 class IndexReader {
 public:
+    // How a search that could be answered either way is: by where its pieces stand in the
+    // texts, or by comparing the texts that hold them with it. Automatic takes the way that
+    // reads less; tests ask for each.
+    enum class Answering { Automatic, ByPlaces, ByTexts };
     // Throws IndexError when the file is missing, foreign, of another version, or damaged.
-    explicit IndexReader(const std::filesystem::path& path);
+    explicit IndexReader(const std::filesystem::path& path,
+                         Answering answering = Answering::Automatic);
     ~IndexReader();
     IndexReader(const IndexReader&) = delete;
     IndexReader& operator=(const IndexReader&) = delete;

@@ -51,26 +51,18 @@ TextQuery makeTextQuery(std::u16string_view searchText) {
             runs.push_back(std::move(run));
         }
         if (i < text.size() && text[i] == u'_') {
-            segment.edgeAnyOne = segment.edgeAnyOne || segment.length == 0;
             ++segment.length;
         } else if (i < text.size()) {
             segments.emplace_back();
         }
         start = i + 1;
     }
-    // A segment that ends in '_' (its last piece short of its length) is not placed either.
     query.placeable = true;
     for (TextQuery::Segment& segment : segments) {
         if (segment.length == 0) {
             continue;
         }
-        const bool endsInPiece =
-            !segment.pieces.empty() &&
-            segment.pieces.back().offset + segment.pieces.back().text.size() == segment.length;
-        query.placeable = query.placeable && !segment.edgeAnyOne && endsInPiece;
-        for (const auto& piece : segment.pieces) {
-            query.placeable = query.placeable && piece.text.size() >= 3;
-        }
+        query.placeable = query.placeable && !segment.pieces.empty();
         query.segments.push_back(std::move(segment));
     }
     query.placeable = query.placeable && !query.segments.empty();

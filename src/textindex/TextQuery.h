@@ -30,12 +30,12 @@ struct TextQuery {
             std::size_t offset = 0;
         };
         std::vector<Piece> pieces;
-        std::size_t length = 0;  // in code points, '_' one each
-        bool edgeAnyOne = false; // it starts with '_'
+        std::size_t length = 0; // in code points, '_' one each
     };
     std::vector<Segment> segments; // none empty
-    // The segments can be placed by the trigrams' places alone: each starts and ends with a
-    // piece, and every piece is three code points or more.
+    // The segments can be placed by the trigrams' places alone: each holds a piece (a piece of
+    // three code points or more by its own trigrams, a shorter one by those that start with it;
+    // a '_' by where the pieces stand and the text's length).
     bool placeable = false;
 };
 

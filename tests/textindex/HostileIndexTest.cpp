@@ -113,11 +113,10 @@ TEST(HostileTextIndex, BoundedByTheFileAndRefused) {
         const std::size_t peak = g_peak.load() - before;
         EXPECT_LE(peak, 8 * c.bytes.size() + (std::size_t{16} << 20))
             << "of a file of " << c.bytes.size() << " bytes";
-        // What the format cannot hold is damage; what it can is read (the grams that end where
-        // "abc" does are empty, and none of them is searched).
+        // What the format cannot hold is damage; what it can is read. (The grams that end where
+        // "abc" does claim directories they lack: a search for "a" and "b" reads them all.)
         const std::string name = c.name;
-        const bool readable =
-            name == "many papers after one long key" || name == "grams after one range";
+        const bool readable = name == "many papers after one long key";
         EXPECT_EQ(refused, !readable);
     }
 }

@@ -128,12 +128,15 @@ TEST_F(TextIndexDamage, NoIndexOrNotAnIndex) {
     }
     write(noise);
     EXPECT_NE(message().find("is not a text index of PaperDesk"), std::string::npos);
-    // The format before the record of the files it was made from.
-    write(withField<std::uint32_t>(m_bytes, header::kVersionAt, 3));
-    EXPECT_NE(message().find("is of format 3, not 4: build it again with paperdesk-catalogue "
-                             "index"),
-              std::string::npos)
-        << message();
+    // The formats before the record of the files it was made from, and before the places of
+    // short pieces.
+    for (const std::uint32_t old : {3u, 4u}) {
+        write(withField<std::uint32_t>(m_bytes, header::kVersionAt, old));
+        EXPECT_NE(message().find("is of format " + std::to_string(old) +
+                                 ", not 5: build it again with paperdesk-catalogue index"),
+                  std::string::npos)
+            << message();
+    }
 }
 
 // Cut short anywhere, the file's parts no longer fit in it.

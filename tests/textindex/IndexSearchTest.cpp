@@ -183,6 +183,7 @@ TEST(TextIndexSearchPieces, EveryPieceAgreesWithAScan) {
     const std::u16string text = u"Ab \uFEFBزم مُحَمَّد\u200Cها \U0001D400\U0001F600 ۱۲x";
     textindex::test::writeIndex(path, {{1, u"oral\\a", text}, {2, u"oral\\b", u"لا زم ab"}});
     const IndexReader reader(path);
+    const IndexReader byPlaces(path, IndexReader::Answering::ByPlaces);
     for (std::size_t begin = 0; begin < text.size(); ++begin) {
         for (std::size_t length = 1; length <= 6 && begin + length <= text.size(); ++length) {
             std::u16string piece = text.substr(begin, length);
@@ -200,6 +201,7 @@ TEST(TextIndexSearchPieces, EveryPieceAgreesWithAScan) {
                     }
                 }
                 ASSERT_EQ(idsOf(reader.search(searched)), expected);
+                ASSERT_EQ(idsOf(byPlaces.search(searched)), expected) << "by places";
             }
         }
     }
@@ -224,15 +226,21 @@ TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
         papers.push_back({id, u"oral\\p", randomText(20 + random() % 300)});
     }
     textindex::test::writeIndex(path, papers);
+    using Answering = IndexReader::Answering;
     const IndexReader reader(path);
-    // Runs, then patterns of runs of 1 to 6 between '%' and '_' (placed by the trigrams'
-    // places where every run is three or more, compared with the texts otherwise).
+    const IndexReader byPlaces(path, Answering::ByPlaces);
+    const IndexReader byTexts(path, Answering::ByTexts);
+    // Runs, then patterns of runs of 1 to 6 between '%' and '_', some starting or ending with
+    // '_' (placed by where their runs stand, runs of one or two letters by the trigrams that
+    // start with them, or compared with the texts).
     const auto randomPattern = [&] {
-        std::u16string pattern = randomText(1 + random() % 6);
+        std::u16string pattern = random() % 4 == 0 ? u"_" : u"";
+        pattern += randomText(1 + random() % 6);
         for (std::size_t i = 0, n = 1 + random() % 3; i < n; ++i) {
             pattern += u"%_"[random() % 2];
             pattern += randomText(1 + random() % 6);
         }
+        pattern += random() % 4 == 0 ? u"_" : u"";
         return pattern;
     };
     for (int i = 0; i < 800; ++i) {
@@ -246,6 +254,8 @@ TEST(TextIndexSearchPieces, RandomRunsAgreeWithAScan) {
             }
         }
         ASSERT_EQ(idsOf(reader.search(searched)), expected);
+        ASSERT_EQ(idsOf(byPlaces.search(searched)), expected) << "by places";
+        ASSERT_EQ(idsOf(byTexts.search(searched)), expected) << "by texts";
     }
 }
 

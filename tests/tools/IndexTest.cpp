@@ -262,7 +262,7 @@ TEST_F(IndexedFolder, CheckComparesTheIndexWithTheCatalogueAndThePapers) {
              writeBytes(indexFile(), oldFormat);
              return m_folder.root();
          },
-         " is of format 3, not 4: build it again with paperdesk-catalogue index\n"
+         " is of format 3, not 5: build it again with paperdesk-catalogue index\n"
          "4 rows checked, 1 problem\n"},
     };
     for (const auto& c : cases) {
