@@ -8,11 +8,13 @@
 #include "text/Utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace textindex {
 
@@ -116,53 +118,81 @@ private:
 };
 
 // A piece of one or two code points in a search: its places are those of the trigrams that
-// start with it. They wait in a heap by the paper they stand at, so that moving on to a paper
-// touches only the trigrams that hold it or lie behind it: the work is bounded by their
-// directories, however many they are.
+// start with it. Each trigram waits in a list of those at the same paper, so that moving on to a
+// paper touches only the trigrams that hold it or lie behind it: the work is bounded by their
+// directories and the papers, however many trigrams there are.
 class StartingWith {
 public:
-    explicit StartingWith(std::vector<TrigramCursor> trigrams) : m_trigrams(std::move(trigrams)) {}
+    StartingWith(std::vector<TrigramCursor> trigrams, std::uint32_t paperCount)
+        : m_trigrams(std::move(trigrams)), m_paperCount(paperCount) {}
 
-    // The piece's places in `paper` (as run starts), ascending, into `out`. Papers are asked for
-    // in ascending order.
+    // The piece's places in `paper` (as run starts) that lie within its `textLength`, ascending,
+    // into `out`. Papers are asked for in ascending order.
     template <typename Damaged>
-    void gather(std::uint32_t paper, std::uint32_t paperCount, Damaged damaged,
+    void gather(std::uint32_t paper, std::uint32_t textLength, Damaged damaged,
                 std::vector<std::uint32_t>& out) {
-        const auto later = [this](std::size_t a, std::size_t b) {
-            return m_trigrams[a].paper() > m_trigrams[b].paper();
-        };
         const auto moveOn = [&](std::size_t t) {
-            if (m_trigrams[t].nextPaper(paperCount, damaged)) {
-                m_waiting.push_back(t);
-                std::push_heap(m_waiting.begin(), m_waiting.end(), later);
+            if (m_trigrams[t].nextPaper(m_paperCount, damaged)) {
+                m_after[t] = m_waiting[m_trigrams[t].paper()];
+                m_waiting[m_trigrams[t].paper()] = t;
             }
         };
         if (!m_started) {
             m_started = true;
+            m_waiting.assign(m_paperCount, kNone);
+            m_after.assign(m_trigrams.size(), kNone);
             for (std::size_t t = 0; t < m_trigrams.size(); ++t) {
                 moveOn(t);
             }
         }
         out.clear();
-        while (!m_waiting.empty() && m_trigrams[m_waiting.front()].paper() <= paper) {
-            std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
-            const std::size_t t = m_waiting.back();
-            m_waiting.pop_back();
-            TrigramCursor& trigram = m_trigrams[t];
-            if (trigram.paper() == paper) {
-                while (trigram.nextStart(damaged)) {
-                    out.push_back(trigram.start());
+        // A trigram moves on to a later paper only, never into the list being walked.
+        for (; m_at <= paper && m_at < m_paperCount; ++m_at) {
+            std::size_t t = std::exchange(m_waiting[m_at], kNone);
+            while (t != kNone) {
+                const std::size_t after = m_after[t];
+                TrigramCursor& trigram = m_trigrams[t];
+                while (m_at == paper && trigram.nextStart(damaged)) {
+                    if (trigram.start() < textLength) {
+                        out.push_back(trigram.start());
+                    }
                 }
+                moveOn(t);
+                t = after;
             }
-            moveOn(t);
         }
-        // Each place starts one trigram only.
-        std::sort(out.begin(), out.end());
+        inOrder(out, textLength);
     }
 
 private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    // Each place starts one trigram only. Dense places, as a common letter's, are put in order
+    // through a bitmap of the text's places, sparse ones sorted.
+    void inOrder(std::vector<std::uint32_t>& places, std::uint32_t textLength) {
+        if (std::uint64_t{textLength} > 32 * std::uint64_t{places.size()} + 4096) {
+            std::sort(places.begin(), places.end());
+            return;
+        }
+        m_bits.assign(textLength / 64 + 1, 0);
+        for (const std::uint32_t place : places) {
+            m_bits[place / 64] |= std::uint64_t{1} << (place % 64);
+        }
+        places.clear();
+        for (std::size_t word = 0; word < m_bits.size(); ++word) {
+            for (std::uint64_t bits = m_bits[word]; bits != 0; bits &= bits - 1) {
+                places.push_back(static_cast<std::uint32_t>(word * 64) +
+                                 static_cast<std::uint32_t>(std::countr_zero(bits)));
+            }
+        }
+    }
+
     std::vector<TrigramCursor> m_trigrams;
-    std::vector<std::size_t> m_waiting; // a heap of trigrams, the earliest paper first
+    std::uint32_t m_paperCount;
+    std::vector<std::size_t> m_waiting; // by paper, the first trigram at it
+    std::vector<std::size_t> m_after;   // by trigram, the next one at the same paper
+    std::size_t m_at = 0;               // the first paper not yet walked
+    std::vector<std::uint64_t> m_bits;
     bool m_started = false;
 };
 
@@ -176,10 +206,11 @@ public:
         : m_cursor(directory), m_startingWith(std::move(startingWith)) {}
 
     template <typename Damaged> bool nextPaper(std::uint32_t paperCount, Damaged damaged) {
-        m_paperCount = paperCount;
         m_gathered = false;
         return m_cursor.nextPaper(paperCount, damaged);
     }
+    // The folded length of the paper it stands at, past which no place is wanted.
+    void setTextLength(std::uint32_t length) { m_textLength = length; }
     std::uint32_t paper() const { return m_cursor.paper(); }
 
     template <typename Damaged> bool nextStart(Damaged damaged) {
@@ -188,7 +219,7 @@ public:
         }
         if (!m_gathered) {
             m_gathered = true;
-            m_startingWith->gather(m_cursor.paper(), m_paperCount, damaged, m_places);
+            m_startingWith->gather(m_cursor.paper(), m_textLength, damaged, m_places);
             m_next = 0;
         }
         if (m_next == m_places.size()) {
@@ -205,7 +236,7 @@ private:
     std::vector<std::uint32_t> m_places; // the short piece's, in the current paper
     std::size_t m_next = 0;
     std::uint32_t m_start = 0;
-    std::uint32_t m_paperCount = 0;
+    std::uint32_t m_textLength = 0;
     bool m_gathered = false;
 };
 
@@ -689,7 +720,8 @@ IndexReader::State::placedPapers(std::vector<std::vector<PlacedGram>> segments,
                                                   static_cast<std::size_t>(e.size)),
                                       e.directorySize, list.offset);
             }
-            cursors.emplace_back(own, std::make_unique<StartingWith>(std::move(trigrams)));
+            cursors.emplace_back(own,
+                                 std::make_unique<StartingWith>(std::move(trigrams), paperCount));
         }
         ends.push_back(cursors.size());
     }
@@ -717,7 +749,10 @@ IndexReader::State::placedPapers(std::vector<std::vector<PlacedGram>> segments,
     }
     const std::span<PlaceCursor> all(cursors);
     while (!stop.stop_requested() && leapfrog(all, paperOf, nextPaper)) {
-        const std::uint64_t textLength = papers[cursors[0].paper()].foldedLength;
+        const std::uint32_t textLength = papers[cursors[0].paper()].foldedLength;
+        for (PlaceCursor& c : cursors) {
+            c.setTextLength(textLength);
+        }
         std::uint64_t from = 0;
         bool placed = true;
         for (std::size_t s = 0; s < segments.size() && placed; ++s) {
