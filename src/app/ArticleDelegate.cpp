@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace app {
 
@@ -160,25 +161,9 @@ void paintMatchMarks(QPainter* painter, const QTextLine& line, const MatchRuns& 
     }
 }
 
-void drawLine(QPainter* painter, const QRectF& box, const QString& value, const QColor& color,
-              Qt::Alignment align, const QFont& font, const MatchRuns& runs) {
-    // Control characters become spaces one for one, so the runs stay where they were.
-    const QString text = shownText(value);
-    const Qt::LayoutDirection direction = lineDirection(text);
-    QTextLayout layout(QString(), font);
-    QTextLine line = layOutLine(layout, text, direction, align, box.width());
-    qsizetype shown = text.size();
-    // The line holds one line of text; what does not fit is cut at the text's logical end,
-    // which is the right for a Latin line and the left for a Persian one. Most lines fit, and
-    // are then shaped once.
-    if (line.isValid() && line.naturalTextWidth() > box.width()) {
-        const QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-        shown = keptBeforeEllipsis(text, elided);
-        line = layOutLine(layout, elided, direction, align, box.width());
-    }
-    if (!line.isValid()) {
-        return;
-    }
+// Paints a laid-out line in its box, over the marks of the runs that a search matched.
+void drawLine(QPainter* painter, const QRectF& box, const QTextLine& line, qsizetype shown,
+              const QColor& color, Qt::Alignment align, const MatchRuns& runs) {
     qreal y = box.top();
     if (align & Qt::AlignVCenter) {
         y += (box.height() - line.height()) / 2;
@@ -194,8 +179,50 @@ void drawLine(QPainter* painter, const QRectF& box, const QString& value, const 
 
 } // namespace
 
+// A line's text laid out in its box, as it is drawn: shaping is most of a line's drawing, and
+// the same lines are drawn again and again (a hover, a scroll back, a search that lists them).
+struct ArticleDelegate::LaidOutLine {
+    QTextLayout layout;
+    QTextLine line;      // invalid when there is nothing to draw
+    qsizetype shown = 0; // how much of the text the line shows before its ellipsis
+};
+
 ArticleDelegate::ArticleDelegate(EntryTemplate entryTemplate, QObject* parent)
     : QAbstractItemDelegate(parent), m_template(std::move(entryTemplate)) {}
+
+ArticleDelegate::~ArticleDelegate() = default;
+
+const ArticleDelegate::LaidOutLine& ArticleDelegate::laidOutLine(const QString& value,
+                                                                 const QFont& font,
+                                                                 Qt::Alignment align, qreal width,
+                                                                 qreal pixelRatio) const {
+    // The font is compared whole on a hit: its key leaves out all but the first of its faces.
+    QString key = value;
+    key += QChar(0);
+    key += QString::number(width) + u' ' + QString::number(int(align)) + u' ' +
+           QString::number(pixelRatio);
+    if (const LaidOutLine* cached = m_lines.object(key); cached && cached->layout.font() == font) {
+        return *cached;
+    }
+    auto laid = std::make_unique<LaidOutLine>();
+    laid->layout.setFont(font);
+    // Control characters become spaces one for one, so the runs stay where they were.
+    const QString text = shownText(value);
+    const Qt::LayoutDirection direction = lineDirection(text);
+    laid->line = layOutLine(laid->layout, text, direction, align, width);
+    laid->shown = text.size();
+    // The line holds one line of text; what does not fit is cut at the text's logical end,
+    // which is the right for a Latin line and the left for a Persian one. Most lines fit, and
+    // are then shaped once.
+    if (laid->line.isValid() && laid->line.naturalTextWidth() > width) {
+        const QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+        laid->shown = keptBeforeEllipsis(text, elided);
+        laid->line = layOutLine(laid->layout, elided, direction, align, width);
+    }
+    const LaidOutLine& made = *laid;
+    m_lines.insert(key, laid.release());
+    return made;
+}
 
 QFont ArticleDelegate::lineFont(const QFont& base) {
     QFont font = base;
@@ -294,8 +321,12 @@ void ArticleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             const MatchRuns runs = value.isValid() && roles[i].matches >= 0
                                        ? index.data(roles[i].matches).value<MatchRuns>()
                                        : MatchRuns();
-            drawLine(painter, box, value.isValid() ? value.toString() : obj.text, obj.color,
-                     obj.textAlign, font, runs);
+            const LaidOutLine& laid =
+                laidOutLine(value.isValid() ? value.toString() : obj.text, font, obj.textAlign,
+                            box.width(), painter->device()->devicePixelRatioF());
+            if (laid.line.isValid()) {
+                drawLine(painter, box, laid.line, laid.shown, obj.color, obj.textAlign, runs);
+            }
         } else if (obj.kind == EntryTemplate::Kind::Image) {
             const QVariant value = roles[i].bitmap >= 0 ? index.data(roles[i].bitmap) : QVariant();
             QPixmap picture;

@@ -4,6 +4,7 @@
 #include "app/EntryTemplate.h"
 
 #include <QAbstractItemDelegate>
+#include <QCache>
 #include <QFont>
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -22,6 +23,7 @@ class ArticleDelegate : public QAbstractItemDelegate {
 
 public:
     explicit ArticleDelegate(EntryTemplate entryTemplate, QObject* parent = nullptr);
+    ~ArticleDelegate() override;
 
     const EntryTemplate& entryTemplate() const { return m_template; }
 
@@ -68,6 +70,11 @@ private:
         int matches = -1; // the runs of a line that a search matched
     };
 
+    struct LaidOutLine;
+    // A line of text laid out in its box's width, from the cache of lines drawn lately; valid
+    // until the next line is asked for.
+    const LaidOutLine& laidOutLine(const QString& text, const QFont& font, Qt::Alignment align,
+                                   qreal width, qreal pixelRatio) const;
     const std::vector<QRectF>& layoutFor(qreal width) const;
     const std::vector<Roles>& rolesFor(const QAbstractItemModel* model) const;
     const QPixmap& designPicture(std::size_t object) const;
@@ -84,6 +91,8 @@ private:
     mutable const QAbstractItemModel* m_rolesModel = nullptr;
     mutable std::vector<Roles> m_roles;
     mutable std::vector<QPixmap> m_designPictures;
+    // The lines of the last screens drawn, by text, font and box: a screen holds some thirty.
+    mutable QCache<QString, LaidOutLine> m_lines{256};
 };
 
 } // namespace app

@@ -22,6 +22,7 @@
 #include "papers/SafeCopy.h"
 #include "papers/SaveTarget.h"
 #include "style/DarkStyle.h"
+#include "style/Fonts.h"
 #include "style/Pictures.h"
 
 #include <QCheckBox>
@@ -85,6 +86,7 @@ FieldCheckBox* fieldBox(QWidget* parent, const char* name, const QString& captio
 
 MainWindow::MainWindow(QString programFolder, QWidget* parent)
     : QWidget(parent), m_programFolder(std::move(programFolder)) {
+    addListFacesAside();
     startLoading();
     m_paperText = std::make_unique<PaperTextSearch>(m_programFolder);
     if (m_paperText->available()) {
@@ -253,6 +255,18 @@ std::unique_ptr<catalogue::Catalogue> MainWindow::makeCatalogue() const {
         made->setDecimalSeparator(separator.front().unicode());
     }
     return made;
+}
+
+void MainWindow::addListFacesAside() {
+    // Qt empties the font cache of the thread that adds a face: added by the first paint, the
+    // faces made the window's other texts, drawn after the list, find their fonts and render
+    // their glyphs again. Adding the first face also has fontconfig read its configuration,
+    // which is then done beside the building of the window.
+    try {
+        m_facesAdded = std::async(std::launch::async, [] { (void)style::listFaceFamilies(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first paint adds them.
+    }
 }
 
 void MainWindow::startLoading() {

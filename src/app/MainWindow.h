@@ -57,6 +57,9 @@ protected:
 private:
     // A catalogue for the program folder, reading numbers with the user's decimal separator.
     std::unique_ptr<catalogue::Catalogue> makeCatalogue() const;
+    // Adds the list's faces to the application's fonts on another thread, while the window is
+    // built (style::listFaceFamilies).
+    void addListFacesAside();
     // Starts the start-up load on another thread, so that the catalogue is read while the
     // window is built; loadArticles takes its result.
     void startLoading();
@@ -126,6 +129,8 @@ private:
     // The number of papers in the start-up listing.
     int m_totalPapers = 0;
     QString m_paperCountText;
+    // The list's compiled-in faces, added on a thread of their own while the window is built.
+    std::future<void> m_facesAdded;
     // The start-up load under way: its catalogue, the entries it builds, and its end (declared
     // last, so that it is waited for before the others go).
     std::unique_ptr<catalogue::Catalogue> m_loadingCatalogue;

@@ -164,6 +164,8 @@ private Q_SLOTS:
     void controlCharactersAreDrawnAsSpaces();
     void linesTakeTheCompiledInFaces_data();
     void linesTakeTheCompiledInFaces();
+    void linesDrawnAgainFollowTheirWidthFontAndText_data();
+    void linesDrawnAgainFollowTheirWidthFontAndText();
     void everySecondEntryLiesOnTheBand();
     void buttonsActOnTheirEntryWithoutSelectingIt_data();
     void buttonsActOnTheirEntryWithoutSelectingIt();
@@ -415,6 +417,44 @@ void EntryListTest::linesTakeTheCompiledInFaces() {
     for (const QGlyphRun& run : runs) {
         QCOMPARE(run.rawFont().familyName(), face);
     }
+}
+
+void EntryListTest::linesDrawnAgainFollowTheirWidthFontAndText_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("bold"); // the list's font made bold
+    QTest::addColumn<QString>("title");
+    const QString title = QStringLiteral("یادگیری عمیق برای بازشناسی گفتار فارسی با Velmora");
+    QTest::newRow("a wider list") << 620 << false << title;
+    QTest::newRow("a narrower list, the title cut") << 300 << false << title;
+    QTest::newRow("another font") << 420 << true << title;
+    QTest::newRow("another title") << 420 << false << QStringLiteral("شبکه‌های عصبی");
+}
+
+void EntryListTest::linesDrawnAgainFollowTheirWidthFontAndText() {
+    QFETCH(int, width);
+    QFETCH(bool, bold);
+    QFETCH(QString, title);
+    const QString authors = QStringLiteral("نویسندگان: Ada");
+    const auto change = [&](ListFixture& f) {
+        if (bold) {
+            QFont font = f.view->font();
+            font.setBold(true);
+            f.view->setFont(font);
+        }
+        f.view->resize(width, 300);
+        f.model.setEntries({linesEntry(title, authors)});
+    };
+    // A list that drew its lines before the change draws them as one that never drew any.
+    ListFixture before;
+    before.model.setEntries(
+        {linesEntry(QStringLiteral("یادگیری عمیق برای بازشناسی گفتار فارسی با Velmora"), authors)});
+    QVERIFY(QTest::qWaitForWindowExposed(before.view.get()));
+    (void)before.image();
+    change(before);
+    ListFixture fresh(width);
+    change(fresh);
+    QVERIFY(QTest::qWaitForWindowExposed(fresh.view.get()));
+    QCOMPARE(before.image(), fresh.image());
 }
 
 void EntryListTest::everySecondEntryLiesOnTheBand() {
