@@ -5,6 +5,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+// The SSSE3 shuffle, for the processors that have it (looked at when the program runs).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#define PAPERDESK_JET_SHUFFLE 1
+#endif
 #endif
 
 namespace jet::detail {
@@ -140,13 +145,17 @@ constexpr std::array<BlockPlaces, 256> kBlockPlaces = [] {
     return places;
 }();
 
-// Eight stored UTF-16 units at p as UTF-8 at d when all of them are below U+0800 (one or two
-// bytes each, which is all of Persian, Arabic and Latin text): returns true, d moved past the
-// bytes written (at most 16, with no more than 16 bytes of room needed) and seen given the
-// characters below 64. Otherwise returns false and writes nothing. The two-byte forms of all
-// eight are made side by side; each unit's form is stored at its place, in order, so that an
-// ASCII unit's second byte is overwritten by the next unit's first.
-bool twoByteBlock(const std::uint8_t* p, char*& d, std::uint64_t& seen) {
+// Eight units' UTF-8 forms side by side, two bytes a unit: the lead byte low and the
+// continuation high, or an ASCII unit itself (high byte zero).
+struct BlockForms {
+    __m128i forms;
+    unsigned asciiLanes; // bit k set when unit k is ASCII
+};
+
+// The forms of the eight stored UTF-16 units at p when all of them are below U+0800 (one or
+// two bytes each, which is all of Persian, Arabic and Latin text), seen given the characters
+// below 64; false, and nothing given, otherwise.
+inline bool blockForms(const std::uint8_t* p, BlockForms& block, std::uint64_t& seen) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i zero = _mm_setzero_si128();
     const auto lanesWhereZero = [&](short mask) {
@@ -155,50 +164,178 @@ bool twoByteBlock(const std::uint8_t* p, char*& d, std::uint64_t& seen) {
     if (_mm_movemask_epi8(lanesWhereZero(static_cast<short>(0xF800))) != 0xFFFF) {
         return false;
     }
-    // The lead byte 0xC0 | c >> 6 low, the continuation byte 0x80 | (c & 0x3F) high: in
-    // memory, the two in order.
+    // In memory, the lead byte 0xC0 | c >> 6 and then the continuation byte 0x80 | (c & 0x3F).
     const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0));
     const __m128i trail =
         _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
     const __m128i twoByte = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
     const __m128i ascii = lanesWhereZero(static_cast<short>(0xFF80));
-    const unsigned asciiLanes =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero)));
-    if (asciiLanes == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), twoByte);
-        d += 16;
+    block.asciiLanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero)));
+    if (block.asciiLanes == 0) {
+        block.forms = twoByte;
         return true;
     }
-    const __m128i formsV =
-        _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoByte));
-    alignas(16) std::uint16_t forms[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(forms), formsV);
+    block.forms = _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoByte));
     // Below 64 means ASCII, whose form is the character itself.
     unsigned low = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_packs_epi16(lanesWhereZero(static_cast<short>(0xFFC0)), zero)));
-    while (low != 0) {
-        seen |= std::uint64_t{1} << forms[std::countr_zero(low)];
-        low &= low - 1;
+    if (low != 0) {
+        alignas(16) std::uint16_t forms[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(forms), block.forms);
+        while (low != 0) {
+            seen |= std::uint64_t{1} << forms[std::countr_zero(low)];
+            low &= low - 1;
+        }
+    }
+    return true;
+}
+
+// Eight stored units at p as UTF-8 at d when all of them are below U+0800: returns true, d
+// moved past the bytes written (at most 16, with no more than 16 bytes of room needed) and
+// seen given the characters below 64. Otherwise returns false and writes nothing. Each unit's
+// form is stored at its place, in order, so that an ASCII unit's second byte is overwritten by
+// the next unit's first.
+inline bool twoByteBlock(const std::uint8_t* p, char*& d, std::uint64_t& seen) {
+    BlockForms block;
+    if (!blockForms(p, block, seen)) {
+        return false;
+    }
+    if (block.asciiLanes == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), block.forms);
+        d += 16;
+        return true;
     }
     // Written out for each unit: the stores need no loop, nor the forms a trip through memory.
-    const BlockPlaces& places = kBlockPlaces[asciiLanes];
+    const BlockPlaces& places = kBlockPlaces[block.asciiLanes];
     [&]<int... K>(std::integer_sequence<int, K...>) {
         const auto put = [&](int k, int form) {
             const auto bytes = static_cast<std::uint16_t>(form);
             std::memcpy(d + places.at[k], &bytes, 2);
         };
-        (put(K, _mm_extract_epi16(formsV, K)), ...);
+        (put(K, _mm_extract_epi16(block.forms, K)), ...);
     }
     (std::make_integer_sequence<int, 8>{});
     d += places.size;
     return true;
 }
 
+#if defined(PAPERDESK_JET_SHUFFLE)
+
+// For each pattern of ASCII units, the bytes of the forms that make the block's UTF-8, in
+// order (0x80: none, past its end).
+struct BlockShuffle {
+    alignas(16) std::uint8_t from[16];
+};
+constexpr std::array<BlockShuffle, 256> kBlockShuffles = [] {
+    std::array<BlockShuffle, 256> shuffles{};
+    for (unsigned ascii = 0; ascii < 256; ++ascii) {
+        unsigned at = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            shuffles[ascii].from[at++] = static_cast<std::uint8_t>(2 * k);
+            if (((ascii >> k) & 1) == 0) {
+                shuffles[ascii].from[at++] = static_cast<std::uint8_t>(2 * k + 1);
+            }
+        }
+        while (at < 16) {
+            shuffles[ascii].from[at++] = 0x80;
+        }
+    }
+    return shuffles;
+}();
+
+// twoByteBlock with SSSE3: the forms packed by one shuffle and stored at once.
+[[gnu::target("ssse3")]] inline bool shuffledBlock(const std::uint8_t* p, char*& d,
+                                                   std::uint64_t& seen) {
+    BlockForms block;
+    if (!blockForms(p, block, seen)) {
+        return false;
+    }
+    const __m128i order =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockShuffles[block.asciiLanes].from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(block.forms, order));
+    d += kBlockPlaces[block.asciiLanes].size;
+    return true;
+}
+
+#endif
+
+#endif
+
+using BlockWriter = bool (*)(const std::uint8_t*, char*&, std::uint64_t&);
+
+// Stored UTF-16 as UTF-8 at d up to the first surrogate, eight units at a time where Block
+// takes them; returns the units done and moves d past their bytes. In locals: stores through
+// a char pointer could alias a writer's members, which would then be reloaded for every byte.
+template <BlockWriter Block>
+[[gnu::always_inline]] inline std::size_t utf16Run(const std::uint8_t* p, std::size_t chars,
+                                                   char*& out, std::uint64_t& seenOut) {
+    char* d = out;
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i < chars; ++i) {
+        if constexpr (Block != nullptr) {
+            if (i + 8 <= chars) {
+                if (Block(p + 2 * i, d, seen)) {
+                    i += 7;
+                    continue;
+                }
+            }
+        }
+        const char16_t c = static_cast<char16_t>(get16(p + 2 * i));
+        if (c < 0x800) {
+            const bool two = c >= 0x80;
+            seen |= (std::uint64_t{1} << (c & 63)) & (c < 64 ? ~std::uint64_t{0} : 0);
+            d[0] = static_cast<char>(two ? 0xC0 | (c >> 6) : c);
+            d[1] = static_cast<char>(0x80 | (c & 0x3F));
+            d += two ? 2 : 1;
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            d[0] = static_cast<char>(0xE0 | (c >> 12));
+            d[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            d[2] = static_cast<char>(0x80 | (c & 0x3F));
+            d += 3;
+        } else {
+            break;
+        }
+    }
+    out = d;
+    seenOut |= seen;
+    return i;
+}
+
+#if defined(__SSE2__)
+constexpr BlockWriter kPlainBlock = twoByteBlock;
+#else
+constexpr BlockWriter kPlainBlock = nullptr;
+#endif
+
+std::size_t utf16RunPlain(const std::uint8_t* p, std::size_t chars, char*& d, std::uint64_t& seen) {
+    return utf16Run<kPlainBlock>(p, chars, d, seen);
+}
+
+#if defined(PAPERDESK_JET_SHUFFLE)
+[[gnu::target("ssse3"), gnu::flatten]] std::size_t
+utf16RunShuffled(const std::uint8_t* p, std::size_t chars, char*& d, std::uint64_t& seen) {
+    return utf16Run<shuffledBlock>(p, chars, d, seen);
+}
 #endif
 
 } // namespace
 
+bool hasUtf8Shuffle() {
+#if defined(PAPERDESK_JET_SHUFFLE)
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+#else
+    return false;
+#endif
+}
+
 std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) {
+    return appendJet4TextUtf8(p, n, out, true);
+}
+
+std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out,
+                                 [[maybe_unused]] bool shuffle) {
     // A stored byte gives at most two UTF-8 bytes, and a two-byte unit at most three.
     const std::size_t base = out.size();
     out.resize(base + 2 * n + 3);
@@ -223,37 +360,15 @@ std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::stri
             }
         }
     } else {
-        // Up to the first surrogate, in locals: stores through a char pointer could alias
-        // the writer's members, which would then be reloaded for every byte.
         const std::size_t chars = n / 2;
         char* d = w.position();
         std::uint64_t seen = 0;
-        std::size_t i = 0;
-        for (; i < chars; ++i) {
-#if defined(__SSE2__)
-            if (i + 8 <= chars) {
-                if (twoByteBlock(p + 2 * i, d, seen)) {
-                    i += 7;
-                    continue;
-                }
-            }
+#if defined(PAPERDESK_JET_SHUFFLE)
+        std::size_t i = shuffle && hasUtf8Shuffle() ? utf16RunShuffled(p, chars, d, seen)
+                                                    : utf16RunPlain(p, chars, d, seen);
+#else
+        std::size_t i = utf16RunPlain(p, chars, d, seen);
 #endif
-            const char16_t c = static_cast<char16_t>(get16(p + 2 * i));
-            if (c < 0x800) {
-                const bool two = c >= 0x80;
-                seen |= (std::uint64_t{1} << (c & 63)) & (c < 64 ? ~std::uint64_t{0} : 0);
-                d[0] = static_cast<char>(two ? 0xC0 | (c >> 6) : c);
-                d[1] = static_cast<char>(0x80 | (c & 0x3F));
-                d += two ? 2 : 1;
-            } else if (c < 0xD800 || c > 0xDFFF) {
-                d[0] = static_cast<char>(0xE0 | (c >> 12));
-                d[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                d[2] = static_cast<char>(0x80 | (c & 0x3F));
-                d += 3;
-            } else {
-                break;
-            }
-        }
         w.moveTo(d, seen);
         for (; i < chars; ++i) {
             w.unit(static_cast<char16_t>(get16(p + 2 * i)));

@@ -4,6 +4,7 @@
 #include "JetFixture.h"
 
 #include "jet/Database.h"
+#include "jet/Jet4Text.h"
 #include "text/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,26 @@ TEST(ReaderFastPath, TextReadsAgreeWithValue) {
                 EXPECT_EQ(*view, text);
             }
             EXPECT_EQ(count, spec.rows.size());
+        }
+    }
+}
+
+// The conversion with the SSSE3 shuffle (where this processor has it) and the plain one give
+// the same bytes, whichever one the reader takes here.
+TEST(ReaderFastPath, Utf8ConversionsAgree) {
+    for (const auto& text : texts()) {
+        for (const bool compress : {true, false}) {
+            jet::Bytes stored;
+            jet::detail::encodeJet4Text(text, compress, stored);
+            for (const bool shuffle : {true, false}) {
+                SCOPED_TRACE(text::toUtf8(text) + ", compressed " + std::to_string(compress) +
+                             ", shuffle " + std::to_string(shuffle));
+                std::string utf8 = "kept";
+                const std::uint64_t seen =
+                    jet::detail::appendJet4TextUtf8(stored.data(), stored.size(), utf8, shuffle);
+                EXPECT_EQ(utf8, "kept" + text::toUtf8(text));
+                EXPECT_EQ(seen, charactersBelow64(text));
+            }
         }
     }
 }
