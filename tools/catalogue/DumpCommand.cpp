@@ -3,6 +3,7 @@
 #include "ValueText.h"
 
 #include "jet/Database.h"
+#include "platform/BlockRunner.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
@@ -33,8 +34,10 @@ const char* const kDumpHelp =
 // Rows are formatted in blocks of this many data pages. On a machine with more than one core
 // the blocks are formatted by several threads and written in page order, so the output is the
 // same as one thread's, byte for byte, failures included.
-constexpr std::size_t kBlockPages = 32;
-constexpr unsigned kMaxThreads = 8;
+constexpr std::size_t kBlockPages = 16;
+constexpr unsigned kMaxThreads = 12;
+// A thread costs about as much to start as a block to format: one only for a few blocks' work.
+constexpr std::size_t kBlocksPerThread = 3;
 
 using RowWriter = std::function<void(std::string&, const jet::RowCursor&)>;
 
@@ -42,7 +45,7 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
     const std::size_t pages = table.dataPageCount();
     const std::size_t blockCount = (pages + kBlockPages - 1) / kBlockPages;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, blockCount}));
+        {platform::usableCores(), kMaxThreads, blockCount / kBlocksPerThread}));
     const auto oneThread = [&] {
         jet::RowCursor cursor = table.rows();
         while (cursor.next()) {
@@ -66,10 +69,13 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
     std::condition_variable windowMoved; // the workers wait on it, for room in the window
     std::size_t next = 0;                // the next block to format
     std::size_t written = 0; // blocks before this one are written; workers stay a window ahead
+    bool writerWaits = false;
+    unsigned workersWaiting = 0;
     bool stop = false;
-    const std::size_t window = 4 * std::size_t{threads};
-    // The strings of blocks written, their room kept for the blocks to come: fresh memory for
-    // every block would be zeroed page by page by the system as it is first written.
+    // Few blocks ahead of the writer: each holds a string, and each string more is fresh memory
+    // that the system zeroes page by page as it is first written.
+    const std::size_t window = std::size_t{threads} + 2;
+    // The strings of blocks written, their room kept for the blocks to come.
     std::vector<std::string> spare;
 
     const auto work = [&] {
@@ -78,14 +84,16 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
         std::size_t lastSize = 0;
         std::unique_lock lock(mutex);
         while (true) {
-            windowMoved.wait(lock,
-                             [&] { return stop || next >= blockCount || next < written + window; });
+            if (!stop && next < blockCount && next >= written + window) {
+                ++workersWaiting;
+                windowMoved.wait(
+                    lock, [&] { return stop || next >= blockCount || next < written + window; });
+                --workersWaiting;
+            }
             if (stop || next >= blockCount) {
                 return;
             }
-            Block& block = blocks[next];
-            const std::size_t first = next * kBlockPages;
-            ++next;
+            const std::size_t index = next++;
             // Formatted in a string of this thread's own: blocks lie side by side, and
             // writing into them in place would bounce their cache lines between cores.
             std::string text;
@@ -98,6 +106,7 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             text.reserve(lastSize + lastSize / 4);
             std::exception_ptr error;
             try {
+                const std::size_t first = index * kBlockPages;
                 jet::RowCursor cursor = table.rows(first, first + kBlockPages);
                 while (cursor.next()) {
                     writeRow(text, cursor);
@@ -107,10 +116,13 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             }
             lastSize = text.size();
             lock.lock();
+            Block& block = blocks[index];
             block.text = std::move(text);
             block.error = error;
             block.done = true;
-            blockDone.notify_one();
+            if (writerWaits && index == written) {
+                blockDone.notify_one();
+            }
         }
     };
     std::vector<std::thread> workers;
@@ -142,7 +154,11 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             Block& block = blocks[b];
             {
                 std::unique_lock lock(mutex);
-                blockDone.wait(lock, [&] { return block.done; });
+                if (!block.done) {
+                    writerWaits = true;
+                    blockDone.wait(lock, [&] { return block.done; });
+                    writerWaits = false;
+                }
             }
             // The block's text becomes the output buffer: written, not copied. The buffer
             // written before it is kept for another block.
@@ -152,12 +168,16 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
                 std::rethrow_exception(block.error);
             }
             output.maybeFlush();
+            bool wake = false;
             {
                 std::lock_guard lock(mutex);
                 spare.push_back(std::move(block.text));
                 written = b + 1;
+                wake = workersWaiting > 0;
             }
-            windowMoved.notify_one();
+            if (wake) {
+                windowMoved.notify_one();
+            }
         }
     } catch (...) {
         finish();
