@@ -37,6 +37,37 @@ public:
         other(c);
     }
 
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at once where the next sixteen are ASCII other than zero (no
+    // switch); false otherwise.
+    bool ascii16(const std::uint8_t* s) {
+        if (m_high != 0) {
+            return false;
+        }
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i zero = _mm_setzero_si128();
+        if (_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, zero))) != 0) {
+            return false;
+        }
+        // The bytes below 64 (top two bits clear): spaces at once, the others one by one.
+        unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))), zero)));
+        if (low != 0) {
+            const unsigned spaces =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+            m_seen |= spaces != 0 ? std::uint64_t{1} << ' ' : 0;
+            low &= ~spaces;
+            while (low != 0) {
+                m_seen |= std::uint64_t{1} << s[std::countr_zero(low)];
+                low &= low - 1;
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_p), bytes);
+        m_p += 16;
+        return true;
+    }
+#endif
+
     // Eight ASCII bytes at once where the next eight are ASCII; false otherwise.
     bool ascii8(const std::uint8_t* s) {
         if (m_high != 0) {
@@ -71,11 +102,15 @@ public:
     }
 
     // Bit c set for each character c below 64 written.
-    std::uint64_t seen() const { return m_seen; }
+    std::uint64_t seen() const {
+        return m_seen;
+    }
 
     // Where the next byte goes; a caller that wrote up to p itself, with no surrogate
     // pending, moves the writer on.
-    char* position() const { return m_p; }
+    char* position() const {
+        return m_p;
+    }
     void moveTo(char* p, std::uint64_t seen) {
         m_p = p;
         m_seen |= seen;
@@ -152,11 +187,11 @@ struct BlockForms {
     unsigned asciiLanes; // bit k set when unit k is ASCII
 };
 
-// The forms of the eight stored UTF-16 units at p when all of them are below U+0800 (one or
-// two bytes each, which is all of Persian, Arabic and Latin text), seen given the characters
-// below 64; false, and nothing given, otherwise.
-inline bool blockForms(const std::uint8_t* p, BlockForms& block, std::uint64_t& seen) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// The forms of eight UTF-16 units when all of them are below U+0800 (one or two bytes each,
+// which is all of Persian, Arabic and Latin text), seen given the characters below 64 of the
+// lanes set in lanes; false, and nothing given, otherwise.
+inline bool blockForms(__m128i units, BlockForms& block, std::uint64_t& seen,
+                       unsigned lanes = 0xFF) {
     const __m128i zero = _mm_setzero_si128();
     const auto lanesWhereZero = [&](short mask) {
         return _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(mask)), zero);
@@ -176,9 +211,15 @@ inline bool blockForms(const std::uint8_t* p, BlockForms& block, std::uint64_t& 
         return true;
     }
     block.forms = _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, twoByte));
-    // Below 64 means ASCII, whose form is the character itself.
-    unsigned low = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_packs_epi16(lanesWhereZero(static_cast<short>(0xFFC0)), zero)));
+    // Below 64 means ASCII, whose form is the character itself. Most are spaces, told at once.
+    unsigned low = lanes & static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_packs_epi16(lanesWhereZero(static_cast<short>(0xFFC0)), zero)));
+    if (low != 0) {
+        const unsigned spaces = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(units, _mm_set1_epi16(' ')), zero)));
+        seen |= (low & spaces) != 0 ? std::uint64_t{1} << ' ' : 0;
+        low &= ~spaces;
+    }
     if (low != 0) {
         alignas(16) std::uint16_t forms[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(forms), block.forms);
@@ -197,7 +238,7 @@ inline bool blockForms(const std::uint8_t* p, BlockForms& block, std::uint64_t& 
 // the next unit's first.
 inline bool twoByteBlock(const std::uint8_t* p, char*& d, std::uint64_t& seen) {
     BlockForms block;
-    if (!blockForms(p, block, seen)) {
+    if (!blockForms(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), block, seen)) {
         return false;
     }
     if (block.asciiLanes == 0) {
@@ -247,7 +288,7 @@ constexpr std::array<BlockShuffle, 256> kBlockShuffles = [] {
 [[gnu::target("ssse3")]] inline bool shuffledBlock(const std::uint8_t* p, char*& d,
                                                    std::uint64_t& seen) {
     BlockForms block;
-    if (!blockForms(p, block, seen)) {
+    if (!blockForms(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), block, seen)) {
         return false;
     }
     const __m128i order =
@@ -257,16 +298,49 @@ constexpr std::array<BlockShuffle, 256> kBlockShuffles = [] {
     return true;
 }
 
+// For a text's last units, fewer than eight: the shuffle that moves the last `left` units of
+// the sixteen bytes before the text's end to its first lanes, zeros after them.
+constexpr std::array<BlockShuffle, 8> kTailShifts = [] {
+    std::array<BlockShuffle, 8> shifts{};
+    for (unsigned left = 0; left < 8; ++left) {
+        for (unsigned at = 0; at < 16; ++at) {
+            shifts[left].from[at] =
+                static_cast<std::uint8_t>(at < 2 * left ? 16 - 2 * left + at : 0x80);
+        }
+    }
+    return shifts;
+}();
+
+// The last `left` units (1 to 7) of a text of eight or more that ends at end, as shuffledBlock
+// does a block: the bytes before them are the text's own, so the load stays within it. The
+// zeros after them are ASCII, each its one byte, past those of the units.
+[[gnu::target("ssse3")]] inline bool shuffledTail(const std::uint8_t* end, std::size_t left,
+                                                  char*& d, std::uint64_t& seen) {
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const __m128i units = _mm_shuffle_epi8(
+        last, _mm_load_si128(reinterpret_cast<const __m128i*>(kTailShifts[left].from)));
+    BlockForms block;
+    if (!blockForms(units, block, seen, (1u << left) - 1)) {
+        return false;
+    }
+    const __m128i order =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockShuffles[block.asciiLanes].from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(block.forms, order));
+    d += kBlockPlaces[block.asciiLanes].at[left];
+    return true;
+}
+
 #endif
 
 #endif
 
 using BlockWriter = bool (*)(const std::uint8_t*, char*&, std::uint64_t&);
+using TailWriter = bool (*)(const std::uint8_t*, std::size_t, char*&, std::uint64_t&);
 
 // Stored UTF-16 as UTF-8 at d up to the first surrogate, eight units at a time where Block
 // takes them; returns the units done and moves d past their bytes. In locals: stores through
 // a char pointer could alias a writer's members, which would then be reloaded for every byte.
-template <BlockWriter Block>
+template <BlockWriter Block, TailWriter Tail = nullptr>
 [[gnu::always_inline]] inline std::size_t utf16Run(const std::uint8_t* p, std::size_t chars,
                                                    char*& out, std::uint64_t& seenOut) {
     char* d = out;
@@ -278,6 +352,11 @@ template <BlockWriter Block>
                 if (Block(p + 2 * i, d, seen)) {
                     i += 7;
                     continue;
+                }
+            } else if constexpr (Tail != nullptr) {
+                if (chars >= 8 && Tail(p + 2 * chars, chars - i, d, seen)) {
+                    i = chars;
+                    break;
                 }
             }
         }
@@ -315,7 +394,7 @@ std::size_t utf16RunPlain(const std::uint8_t* p, std::size_t chars, char*& d, st
 #if defined(PAPERDESK_JET_SHUFFLE)
 [[gnu::target("ssse3"), gnu::flatten]] std::size_t
 utf16RunShuffled(const std::uint8_t* p, std::size_t chars, char*& d, std::uint64_t& seen) {
-    return utf16Run<shuffledBlock>(p, chars, d, seen);
+    return utf16Run<shuffledBlock, shuffledTail>(p, chars, d, seen);
 }
 #endif
 
@@ -336,16 +415,23 @@ std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::stri
 
 std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out,
                                  [[maybe_unused]] bool shuffle) {
-    // A stored byte gives at most two UTF-8 bytes, and a two-byte unit at most three.
+    // A stored byte gives at most two UTF-8 bytes, and a two-byte unit at most three; the
+    // sixteen bytes more are room for the last store of sixteen at once.
     const std::size_t base = out.size();
-    out.resize(base + 2 * n + 3);
+    out.resize(base + 2 * n + 16);
     Utf8Writer w(out.data() + base);
     if (isCompressedText(p, n)) {
         bool compressed = true;
         std::size_t i = 2;
         while (i < n) {
+#if defined(__SSE2__)
+            if (compressed && i + 16 <= n && w.ascii16(p + i)) {
+                i += 16; // sixteen ASCII characters hold no switch either
+                continue;
+            }
+#endif
             if (compressed && i + 8 <= n && w.ascii8(p + i)) {
-                i += 8; // eight ASCII characters hold no switch either
+                i += 8;
             } else if (p[i] == 0) {
                 compressed = !compressed;
                 ++i;
