@@ -278,6 +278,8 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                     if (const auto number = cursor.integer(i)) {
                         appendInteger(out, *number); // null stays an empty field
                     }
+                } else if (type == jet::ColumnType::Boolean) {
+                    out += cursor.boolean(i) ? "true" : "false";
                 } else {
                     appendCsvValue(out, columns[i], cursor.value(i));
                 }
@@ -299,6 +301,8 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                     } else {
                         out += "null";
                     }
+                } else if (columns[i].type == jet::ColumnType::Boolean) {
+                    out += cursor.boolean(i) ? "true" : "false";
                 } else {
                     appendJsonValue(out, columns[i], cursor.value(i));
                 }
