@@ -22,7 +22,7 @@ class Utf8Writer {
 public:
     explicit Utf8Writer(char* p) : m_p(p) {}
 
-    void unit(char16_t c) {
+    [[gnu::always_inline]] void unit(char16_t c) {
         if (c < 0x800 && m_high == 0) {
             // One or two bytes, without a branch on which: text mixes ASCII spaces and
             // letters of other scripts word by word. The second byte is written either way;
@@ -117,7 +117,7 @@ public:
     }
 
 private:
-    void other(char16_t c) {
+    [[gnu::noinline]] void other(char16_t c) {
         if (m_high != 0) {
             const char16_t high = m_high;
             m_high = 0;
