@@ -396,9 +396,6 @@ struct RowCursor::State {
                 }
                 slotCount = db->slotCount(page, pageNumber);
                 slotIndex = 0;
-                if (pageIndex + 1 < pageEnd) {
-                    prefetchPage(pages[pageIndex + 1]);
-                }
             }
             if (slotIndex >= slotCount) {
                 page = nullptr;
@@ -413,6 +410,9 @@ struct RowCursor::State {
             rowPage = pageNumber;
             rowSlot = index;
             row = db->slot(page, pageNumber, index, slotCount);
+            if (index + 1 < slotCount) {
+                db->prefetchSlot(page, index + 1);
+            }
             if (flags & kSlotPointer) {
                 follow();
             }
@@ -420,21 +420,6 @@ struct RowCursor::State {
             onRow = true;
             return true;
         }
-    }
-
-    // Asks the processor for a page's bytes before they are read: the rows of one page are read
-    // in the time that takes, which the walk would otherwise wait for row by row. A page number
-    // past the file asks for nothing.
-    void prefetchPage([[maybe_unused]] std::uint32_t number) const {
-#if defined(__GNUC__)
-        if (number < db->pageCount) {
-            const std::uint8_t* const start =
-                db->bytes.data() + static_cast<std::size_t>(number) * layout->pageSize;
-            for (std::size_t at = 0; at < layout->pageSize; at += 64) {
-                __builtin_prefetch(start + at);
-            }
-        }
-#endif
     }
 
     // Replaces the current row, a pointer, by the row it points to.
