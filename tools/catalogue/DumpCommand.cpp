@@ -60,6 +60,9 @@ public:
         // A block's text is about as long as the one before it: room for that and a quarter
         // more saves the copies of a string grown from nothing.
         std::size_t lastSize = 0;
+        // Called for every row from a copy of this thread's own: the caller's lies on a line
+        // that the writing and the lock write to, and every row waited for it to come back.
+        const RowWriter writeRow = m_writeRow;
         std::unique_lock lock(m_mutex);
         while (m_written < m_blocks.size() && !m_failure) {
             std::size_t index = 0;
@@ -96,7 +99,7 @@ public:
                 // A block taken again is given up once the other text of it is done.
                 const std::atomic<bool>& done = m_blocks[index].done;
                 while (!(retaken && done.load(std::memory_order_relaxed)) && cursor.next()) {
-                    m_writeRow(text, cursor);
+                    writeRow(text, cursor);
                 }
             } catch (...) {
                 error = std::current_exception();
