@@ -304,16 +304,18 @@ struct RowCursor::State {
         }
     }
 
-    std::optional<std::int64_t> integer(std::size_t column) const {
+    // The number into value; false, value untouched, when null.
+    bool integer(std::size_t column, std::int64_t& value) const {
         checkColumn(column);
         const ColumnLayout& c = table->layout[column];
         if (!isIntegerType(c.type)) [[unlikely]] {
             typeFail(column, "an integer");
         }
         if (isNull(column)) {
-            return std::nullopt;
+            return false;
         }
-        return integerOf(c.type, fixedField(column));
+        value = integerOf(c.type, fixedField(column));
+        return true;
     }
 
     bool boolean(std::size_t column) const {
@@ -481,7 +483,13 @@ Value RowCursor::value(std::size_t column) const {
     return m_state->db->intact([&] { return m_state->value(column); });
 }
 std::optional<std::int64_t> RowCursor::integer(std::size_t column) const {
-    return m_state->db->intact([&] { return m_state->integer(column); });
+    // The optional made here, in registers: made in the read, it went through memory a byte
+    // and a word at a time, and its load waited for the byte's store.
+    std::int64_t value = 0;
+    if (m_state->db->intact([&] { return m_state->integer(column, value); })) {
+        return value;
+    }
+    return std::nullopt;
 }
 bool RowCursor::boolean(std::size_t column) const {
     return m_state->db->intact([&] { return m_state->boolean(column); });
