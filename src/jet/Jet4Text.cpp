@@ -1,5 +1,6 @@
 #include "jet/Jet4Text.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include <emmintrin.h>
 // The SSSE3 shuffle, for the processors that have it (looked at when the program runs).
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define PAPERDESK_JET_SHUFFLE 1
 #endif
@@ -330,6 +332,65 @@ constexpr std::array<BlockShuffle, 8> kTailShifts = [] {
     return true;
 }
 
+// Sixteen stored units at p as UTF-8 at d when all of them are below U+0800, with AVX2: the work
+// of two shuffled blocks in one, each half of the register packed by its own pattern. Returns
+// false and writes nothing otherwise.
+// The units whose lanes are set in where: bits 0 to 7 for the first eight, 16 to 23 for the others
+// (packing stays within each half of the register).
+[[gnu::target("avx2")]] inline unsigned wideLanes(__m256i where) {
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_packs_epi16(where, _mm256_setzero_si256())));
+}
+[[gnu::target("avx2")]] inline unsigned wideLanesWhereZero(__m256i units, short mask) {
+    return wideLanes(_mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(mask)),
+                                        _mm256_setzero_si256()));
+}
+
+[[gnu::target("avx2")]] inline bool wideBlock(const std::uint8_t* p, char*& d,
+                                              std::uint64_t& seen) {
+    const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i zero = _mm256_setzero_si256();
+    if (wideLanesWhereZero(units, static_cast<short>(0xF800)) != 0x00FF00FFu) {
+        return false;
+    }
+    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(units, 6), _mm256_set1_epi16(0xC0));
+    const __m256i trail =
+        _mm256_or_si256(_mm256_and_si256(units, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i twoByte = _mm256_or_si256(lead, _mm256_slli_epi16(trail, 8));
+    const __m256i ascii = _mm256_cmpeq_epi16(
+        _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const unsigned asciiLanes = wideLanes(ascii);
+    const __m256i forms = _mm256_blendv_epi8(twoByte, units, ascii);
+    unsigned low = wideLanesWhereZero(units, static_cast<short>(0xFFC0));
+    if (low != 0) {
+        const unsigned spaces = wideLanes(_mm256_cmpeq_epi16(units, _mm256_set1_epi16(' ')));
+        seen |= (low & spaces) != 0 ? std::uint64_t{1} << ' ' : 0;
+        low &= ~spaces;
+    }
+    if (low != 0) {
+        alignas(32) std::uint16_t each[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(each), forms);
+        while (low != 0) {
+            const int bit = std::countr_zero(low);
+            seen |= std::uint64_t{1} << each[bit < 16 ? bit : bit - 8];
+            low &= low - 1;
+        }
+    }
+    const unsigned first = asciiLanes & 0xFF;
+    const unsigned second = (asciiLanes >> 16) & 0xFF;
+    const __m256i order = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockShuffles[first].from))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockShuffles[second].from)), 1);
+    const __m256i packed = _mm256_shuffle_epi8(forms, order);
+    const unsigned firstSize = kBlockPlaces[first].size;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + firstSize),
+                     _mm256_extracti128_si256(packed, 1));
+    d += firstSize + kBlockPlaces[second].size;
+    return true;
+}
+
 #endif
 
 #endif
@@ -337,16 +398,23 @@ constexpr std::array<BlockShuffle, 8> kTailShifts = [] {
 using BlockWriter = bool (*)(const std::uint8_t*, char*&, std::uint64_t&);
 using TailWriter = bool (*)(const std::uint8_t*, std::size_t, char*&, std::uint64_t&);
 
-// Stored UTF-16 as UTF-8 at d up to the first surrogate, eight units at a time where Block
-// takes them; returns the units done and moves d past their bytes. In locals: stores through
-// a char pointer could alias a writer's members, which would then be reloaded for every byte.
-template <BlockWriter Block, TailWriter Tail = nullptr>
+// Stored UTF-16 as UTF-8 at d up to the first surrogate, sixteen units at a time where Wide
+// takes them, eight where Block does, the last ones of a text by Tail; returns the units done
+// and moves d past their bytes. In locals: stores through a char pointer could alias a
+// writer's members, which would then be reloaded for every byte.
+template <BlockWriter Block, TailWriter Tail = nullptr, BlockWriter Wide = nullptr>
 [[gnu::always_inline]] inline std::size_t utf16Run(const std::uint8_t* p, std::size_t chars,
                                                    char*& out, std::uint64_t& seenOut) {
     char* d = out;
     std::uint64_t seen = 0;
     std::size_t i = 0;
     for (; i < chars; ++i) {
+        if constexpr (Wide != nullptr) {
+            if (i + 16 <= chars && Wide(p + 2 * i, d, seen)) {
+                i += 15;
+                continue;
+            }
+        }
         if constexpr (Block != nullptr) {
             if (i + 8 <= chars) {
                 if (Block(p + 2 * i, d, seen)) {
@@ -396,25 +464,32 @@ std::size_t utf16RunPlain(const std::uint8_t* p, std::size_t chars, char*& d, st
 utf16RunShuffled(const std::uint8_t* p, std::size_t chars, char*& d, std::uint64_t& seen) {
     return utf16Run<shuffledBlock, shuffledTail>(p, chars, d, seen);
 }
+
+[[gnu::target("avx2"), gnu::flatten]] std::size_t
+utf16RunWide(const std::uint8_t* p, std::size_t chars, char*& d, std::uint64_t& seen) {
+    return utf16Run<shuffledBlock, shuffledTail, wideBlock>(p, chars, d, seen);
+}
 #endif
 
 } // namespace
 
-bool hasUtf8Shuffle() {
+Utf16Path widestUtf16Path() {
 #if defined(PAPERDESK_JET_SHUFFLE)
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    static const Utf16Path widest = __builtin_cpu_supports("avx2")    ? Utf16Path::Avx2
+                                    : __builtin_cpu_supports("ssse3") ? Utf16Path::Ssse3
+                                                                      : Utf16Path::Plain;
+    return widest;
 #else
-    return false;
+    return Utf16Path::Plain;
 #endif
 }
 
 std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out) {
-    return appendJet4TextUtf8(p, n, out, true);
+    return appendJet4TextUtf8(p, n, out, Utf16Path::Avx2);
 }
 
 std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out,
-                                 [[maybe_unused]] bool shuffle) {
+                                 [[maybe_unused]] Utf16Path widest) {
     // A stored byte gives at most two UTF-8 bytes, and a two-byte unit at most three; the
     // sixteen bytes more are room for the last store of sixteen at once.
     const std::size_t base = out.size();
@@ -450,8 +525,10 @@ std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::stri
         char* d = w.position();
         std::uint64_t seen = 0;
 #if defined(PAPERDESK_JET_SHUFFLE)
-        std::size_t i = shuffle && hasUtf8Shuffle() ? utf16RunShuffled(p, chars, d, seen)
-                                                    : utf16RunPlain(p, chars, d, seen);
+        const Utf16Path path = std::min(widest, widestUtf16Path());
+        std::size_t i = path == Utf16Path::Avx2    ? utf16RunWide(p, chars, d, seen)
+                        : path == Utf16Path::Ssse3 ? utf16RunShuffled(p, chars, d, seen)
+                                                   : utf16RunPlain(p, chars, d, seen);
 #else
         std::size_t i = utf16RunPlain(p, chars, d, seen);
 #endif
