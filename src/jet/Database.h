@@ -102,6 +102,9 @@ public:
     // without making a Value; nullopt when null. Throws jet::Error for other column types and
     // for damage.
     std::optional<std::int64_t> integer(std::size_t column) const;
+    // The Yes/No of a Boolean column of the current row, as value() gives it but without
+    // making a Value (a Yes/No is never null). Throws jet::Error for other column types.
+    bool boolean(std::size_t column) const;
     // True when the column is null in the current row (cheaper than value()).
     bool isNull(std::size_t column) const;
     // All values of the current row.

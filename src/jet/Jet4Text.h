@@ -79,6 +79,15 @@ inline std::size_t decodeJet4Text(const std::uint8_t* p, std::size_t n, char16_t
 // Jet 4 text appended to out as UTF-8 in one pass, the same characters as decodeJet4Text
 // gives; returns bit c set for each character c below 64 that the text holds.
 std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out);
+// The ways of converting runs of stored UTF-16, from the plainest: SSE2, an SSSE3 shuffle of
+// eight units, AVX2 for sixteen.
+enum class Utf16Path { Plain, Ssse3, Avx2 };
+// The widest way this processor has (looked up once).
+Utf16Path widestUtf16Path();
+// appendJet4TextUtf8 taking no wider way than widest, nor one the processor lacks: the bytes
+// are the same whichever is taken.
+std::uint64_t appendJet4TextUtf8(const std::uint8_t* p, std::size_t n, std::string& out,
+                                 Utf16Path widest);
 
 // text in its stored form, into out: compressed when compress allows it and that is shorter.
 void encodeJet4Text(std::u16string_view text, bool compress, Bytes& out);

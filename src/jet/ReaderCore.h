@@ -9,6 +9,7 @@
 #include "jet/JetFormat.h"
 #include "jet/LongValueOwners.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +39,16 @@ struct ColumnLayout : ColumnPlacement {
 
 inline constexpr const char* kUnreadable =
     "a page of the file could not be read, or the file was changed while it was open";
+
+// Asks the processor for the cache line that holds p. In an instruction of its own: GCC drops
+// __builtin_prefetch from a loop that does nothing else.
+inline void prefetchLine([[maybe_unused]] const void* p) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#elif defined(__GNUC__)
+    __builtin_prefetch(p);
+#endif
+}
 
 struct DatabaseCore {
     struct Entry {
@@ -103,6 +114,23 @@ struct DatabaseCore {
         return {pg + start, end - start};
     }
 
+    // Asks the processor for the bytes of the row in slot index of a data page (index at least 1
+    // and below its slot count) before they are read: rows are mostly read in slot order, and
+    // the first read of each waited for memory. Offsets past the page (a damaged slot, refused
+    // when its row is read) ask for nothing.
+    void prefetchSlot([[maybe_unused]] const std::uint8_t* pg,
+                      [[maybe_unused]] std::uint32_t index) const {
+#if defined(__GNUC__)
+        const std::size_t table = layout->dataSlotTable();
+        const std::size_t start = get16(pg + table + 2 * index) & kSlotOffsetMask;
+        const std::size_t end = std::min<std::size_t>(
+            get16(pg + table + 2 * (index - 1)) & kSlotOffsetMask, layout->pageSize);
+        for (std::size_t at = start & ~std::size_t{63}; at < end; at += 64) {
+            prefetchLine(pg + at);
+        }
+#endif
+    }
+
     // The flags of one slot of a data page (index below its slot count).
     std::uint16_t slotFlags(const std::uint8_t* pg, std::uint32_t index) const {
         return get16(pg + layout->dataSlotTable() + 2 * index);
@@ -141,6 +169,9 @@ struct DatabaseCore {
         }
         if (rowCount != nullptr) {
             *rowCount = n;
+        }
+        if (index + 1 < n) {
+            prefetchSlot(pg, index + 1); // the next value's long-value row, as a rule
         }
         return slot(pg, pageNumber, index, n);
     }

@@ -40,11 +40,13 @@ struct RowCursor::State {
     const std::uint8_t* nullMask = nullptr;
     std::size_t fixedEnd = 0;
     std::uint16_t varCount = 0;
-    std::vector<std::uint16_t> varOffsets;     // varCount + 1 entries, the last the end of data
+    // varCount + 1 entries, the last the end of data (the vector only grows: a row with fewer
+    // leaves the rest as they were, unread)
+    std::vector<std::uint16_t> varOffsets;
     mutable std::vector<std::uint8_t> scratch; // a long value collected from its chain
     mutable std::u16string textScratch;        // text on its way to UTF-8
 
-    [[noreturn]] void rowFail(const std::string& why) const {
+    [[noreturn, gnu::cold, gnu::noinline]] void rowFail(const std::string& why) const {
         fail("damaged row " + numberText(rowSlot) + " on page " + numberText(rowPage) +
              " of table " + text::toUtf8(table->name) + ": " + why);
     }
@@ -64,7 +66,6 @@ struct RowCursor::State {
         }
         nullMask = r + len - maskLen;
         varCount = 0;
-        varOffsets.clear();
         std::size_t dataLimit = len - maskLen; // where the variable offsets (or the mask) begin
         if (table->varColumnCount > 0) {
             if (layout->version == 4) {
@@ -77,7 +78,7 @@ struct RowCursor::State {
                     rowFail("its " + numberText(varCount) + " variable column offsets do not fit");
                 }
                 const std::uint8_t* last = r + dataLimit - 4;
-                varOffsets.resize(varCount + 1u);
+                growOffsets();
                 for (std::size_t i = 0; i <= varCount; ++i) {
                     varOffsets[i] = get16(last - 2 * i);
                 }
@@ -97,7 +98,7 @@ struct RowCursor::State {
                 if ((firstOffset - varCount) / 256 < jumps) {
                     --jumps; // the last entry was a filler
                 }
-                varOffsets.resize(varCount + 1u);
+                growOffsets();
                 std::size_t used = 0;
                 for (std::size_t i = 0; i <= varCount; ++i) {
                     while (used < jumps && r[dataLimit - 2 - used] == i) {
@@ -116,6 +117,12 @@ struct RowCursor::State {
             fixedEnd = varOffsets[0];
         } else {
             fixedEnd = dataLimit;
+        }
+    }
+
+    void growOffsets() {
+        if (varOffsets.size() < varCount + 1u) {
+            varOffsets.resize(varCount + 1u);
         }
     }
 
@@ -141,8 +148,7 @@ struct RowCursor::State {
             const std::size_t need = std::max<std::size_t>(c.typeSize, 1);
             const std::size_t start = layout->rowColumnCountSize + c.fixedOffset;
             if (start + need > fixedEnd) {
-                rowFail("column " + text::toUtf8(table->columns[column].name) +
-                        " lies past its fixed area");
+                columnFail(column, " lies past its fixed area");
             }
             const std::size_t size = c.typeSize ? c.typeSize : c.size;
             return {row.data + start, std::min(size, fixedEnd - start)};
@@ -152,18 +158,33 @@ struct RowCursor::State {
         return {row.data + start, end - start};
     }
 
+    // The failures of a row's column, out of the way of the reads that check for them.
+    [[noreturn, gnu::cold, gnu::noinline]] void columnFail(std::size_t column,
+                                                           const char* why) const {
+        rowFail("column " + text::toUtf8(table->columns[column].name) + why);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void typeFail(std::size_t column,
+                                                         const char* expected) const {
+        fail("column " + text::toUtf8(table->columns[column].name) + " of table " +
+             text::toUtf8(table->name) + " is not " + expected + " but " +
+             columnTypeName(table->layout[column].type));
+    }
+
     void check() const {
-        if (!onRow) {
+        if (!onRow) [[unlikely]] {
             fail("no current row: call next() first");
         }
     }
 
     void checkColumn(std::size_t column) const {
         check();
-        if (column >= table->layout.size()) {
-            fail("column index " + numberText(column) + " out of range for table " +
-                 text::toUtf8(table->name));
+        if (column >= table->layout.size()) [[unlikely]] {
+            indexFail(column);
         }
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void indexFail(std::size_t column) const {
+        fail("column index " + numberText(column) + " out of range for table " +
+             text::toUtf8(table->name));
     }
 
     bool readText(std::size_t column, std::u16string& out) const {
@@ -180,9 +201,8 @@ struct RowCursor::State {
     void checkText(std::size_t column) const {
         checkColumn(column);
         const ColumnLayout& c = table->layout[column];
-        if (c.type != ColumnType::Text && c.type != ColumnType::Memo) {
-            fail("column " + text::toUtf8(table->columns[column].name) + " of table " +
-                 text::toUtf8(table->name) + " is not text but " + columnTypeName(c.type));
+        if (c.type != ColumnType::Text && c.type != ColumnType::Memo) [[unlikely]] {
+            typeFail(column, "text");
         }
     }
 
@@ -260,11 +280,17 @@ struct RowCursor::State {
     std::span<const std::uint8_t> fixedField(std::size_t column) const {
         const std::span<const std::uint8_t> d = field(column);
         const std::size_t need = table->layout[column].typeSize;
-        if (d.size() < need) {
-            rowFail("column " + text::toUtf8(table->columns[column].name) + " holds " +
-                    numberText(d.size()) + " bytes, " + numberText(need) + " needed");
+        if (d.size() < need) [[unlikely]] {
+            shortFail(column, d.size());
         }
         return d;
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void shortFail(std::size_t column,
+                                                          std::size_t size) const {
+        rowFail("column " + text::toUtf8(table->columns[column].name) + " holds " +
+                numberText(size) + " bytes, " + numberText(table->layout[column].typeSize) +
+                " needed");
     }
 
     static std::int64_t integerOf(ColumnType type, std::span<const std::uint8_t> d) {
@@ -278,17 +304,27 @@ struct RowCursor::State {
         }
     }
 
-    std::optional<std::int64_t> integer(std::size_t column) const {
+    // The number into value; false, value untouched, when null.
+    bool integer(std::size_t column, std::int64_t& value) const {
         checkColumn(column);
         const ColumnLayout& c = table->layout[column];
-        if (!isIntegerType(c.type)) {
-            fail("column " + text::toUtf8(table->columns[column].name) + " of table " +
-                 text::toUtf8(table->name) + " is not an integer but " + columnTypeName(c.type));
+        if (!isIntegerType(c.type)) [[unlikely]] {
+            typeFail(column, "an integer");
         }
         if (isNull(column)) {
-            return std::nullopt;
+            return false;
         }
-        return integerOf(c.type, fixedField(column));
+        value = integerOf(c.type, fixedField(column));
+        return true;
+    }
+
+    bool boolean(std::size_t column) const {
+        checkColumn(column);
+        const ColumnLayout& c = table->layout[column];
+        if (c.type != ColumnType::Boolean) [[unlikely]] {
+            typeFail(column, "Yes/No");
+        }
+        return bit(c.number);
     }
 
     Value value(std::size_t column) const {
@@ -376,6 +412,9 @@ struct RowCursor::State {
             rowPage = pageNumber;
             rowSlot = index;
             row = db->slot(page, pageNumber, index, slotCount);
+            if (index + 1 < slotCount) {
+                db->prefetchSlot(page, index + 1);
+            }
             if (flags & kSlotPointer) {
                 follow();
             }
@@ -444,7 +483,16 @@ Value RowCursor::value(std::size_t column) const {
     return m_state->db->intact([&] { return m_state->value(column); });
 }
 std::optional<std::int64_t> RowCursor::integer(std::size_t column) const {
-    return m_state->db->intact([&] { return m_state->integer(column); });
+    // The optional made here, in registers: made in the read, it went through memory a byte
+    // and a word at a time, and its load waited for the byte's store.
+    std::int64_t value = 0;
+    if (m_state->db->intact([&] { return m_state->integer(column, value); })) {
+        return value;
+    }
+    return std::nullopt;
+}
+bool RowCursor::boolean(std::size_t column) const {
+    return m_state->db->intact([&] { return m_state->boolean(column); });
 }
 bool RowCursor::isNull(std::size_t column) const {
     m_state->checkColumn(column);

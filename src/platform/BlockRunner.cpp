@@ -20,8 +20,8 @@ constexpr unsigned kMaxWorkers = 8;
 // few blocks' work.
 constexpr std::size_t kBlocksPerWorker = 3;
 
-// The cores this process may run on: fewer than the machine has under a CPU affinity mask or
-// a container's CPU set, which hardware_concurrency() does not see.
+} // namespace
+
 unsigned usableCores() {
 #ifdef __linux__
     cpu_set_t set;
@@ -32,8 +32,6 @@ unsigned usableCores() {
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
-
-} // namespace
 
 unsigned workerCount(std::size_t blockCount, unsigned spareCores) {
     const unsigned cores = usableCores();

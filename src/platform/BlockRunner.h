@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// The cores this process may run on: fewer than the machine has under a CPU affinity mask or
+// a container's CPU set, which std::thread::hardware_concurrency() does not see.
+unsigned usableCores();
+
 // How many workers runBlocks uses for blockCount blocks: one a core this process may use,
 // leaving spareCores of them to other work of the process (yet at least one worker), at most
 // eight, and none more than the blocks give work for.

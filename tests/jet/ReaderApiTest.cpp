@@ -107,6 +107,11 @@ TEST_F(ReaderApi, ReadsEveryKindOfValueAndKeepsNullApartFromEmpty) {
     ASSERT_TRUE(again.next());
     EXPECT_EQ(again.integer(0), std::optional<std::int64_t>(1));
     EXPECT_EQ(again.integer(5), std::nullopt);
+    // So is a Yes/No, which refuses the other types.
+    EXPECT_TRUE(again.boolean(4));
+    EXPECT_THROW(again.boolean(0), jet::Error);
+    ASSERT_TRUE(again.next());
+    EXPECT_FALSE(again.boolean(4));
 }
 
 TEST_F(ReaderApi, ReadTextReusesTheBufferAndRefusesOtherTypes) {

@@ -4,6 +4,7 @@
 #include "JetFixture.h"
 
 #include "jet/Database.h"
+#include "jet/Jet4Text.h"
 #include "text/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,11 @@ const std::vector<std::u16string>& texts() {
     };
     static const std::vector<std::u16string> all = [] {
         std::vector<std::u16string> texts = list;
-        // Text converted eight units at a time: each boundary character (ASCII below 64 and
-        // not, the last of one and two UTF-8 bytes, the first of three) at every place in a
-        // block of eight, among Persian letters and spaces.
+        // Text converted eight and sixteen units at a time: each boundary character (ASCII
+        // below 64 and not, the last of one and two UTF-8 bytes, the first of three) at every
+        // place in a block of sixteen, among Persian letters and spaces.
         const std::u16string mixed = u"یادگیری عمیق, \"نقل\"\n\r\x7F\x80\u07FF\u0800 در 12 زبان\t";
-        for (std::size_t shift = 0; shift < 8; ++shift) {
+        for (std::size_t shift = 0; shift < 16; ++shift) {
             texts.push_back(std::u16string(shift, u'ی') + mixed + mixed);
         }
         return texts;
@@ -106,6 +107,27 @@ TEST(ReaderFastPath, TextReadsAgreeWithValue) {
                 EXPECT_EQ(*view, text);
             }
             EXPECT_EQ(count, spec.rows.size());
+        }
+    }
+}
+
+// Every way of converting UTF-16 (those this processor has) gives the same bytes, whichever
+// one the reader takes here.
+TEST(ReaderFastPath, Utf8ConversionsAgree) {
+    using jet::detail::Utf16Path;
+    for (const auto& text : texts()) {
+        for (const bool compress : {true, false}) {
+            jet::Bytes stored;
+            jet::detail::encodeJet4Text(text, compress, stored);
+            for (const auto path : {Utf16Path::Plain, Utf16Path::Ssse3, Utf16Path::Avx2}) {
+                SCOPED_TRACE(text::toUtf8(text) + ", compressed " + std::to_string(compress) +
+                             ", path " + std::to_string(static_cast<int>(path)));
+                std::string utf8 = "kept";
+                const std::uint64_t seen =
+                    jet::detail::appendJet4TextUtf8(stored.data(), stored.size(), utf8, path);
+                EXPECT_EQ(utf8, "kept" + text::toUtf8(text));
+                EXPECT_EQ(seen, charactersBelow64(text));
+            }
         }
     }
 }

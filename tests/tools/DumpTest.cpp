@@ -4,6 +4,7 @@
 
 #include "JetFixture.h"
 #include "ToolRun.h"
+#include "ValueText.h"
 
 #include "text/Utf8.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,19 @@ TEST(Dump, ManyPagesGiveEveryRowInOrderQuotedAsNeeded) {
         const auto at = static_cast<std::size_t>(diff.first - csv.begin());
         ADD_FAILURE() << "first difference at byte " << at << ": got '" << csv.substr(at, 40)
                       << "', expected '" << expected.substr(at, 40) << "'";
+    }
+}
+
+// Numbers are written as std::to_string writes them, the ends of the range included.
+TEST(Dump, IntegersAsToStringWritesThem) {
+    using Limits = std::numeric_limits<std::int64_t>;
+    const std::int64_t numbers[] = {
+        Limits::min(), Limits::min() + 1, -2147483648,  -10, -9, -1, 0, 1, 9, 10, 99,
+        100,           2147483647,        Limits::max()};
+    for (const std::int64_t n : numbers) {
+        std::string out = "x";
+        cataloguetool::appendInteger(out, n);
+        EXPECT_EQ(out, "x" + std::to_string(n));
     }
 }
 

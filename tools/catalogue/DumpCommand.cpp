@@ -3,9 +3,11 @@
 #include "ValueText.h"
 
 #include "jet/Database.h"
+#include "platform/BlockRunner.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -33,73 +35,70 @@ const char* const kDumpHelp =
 // Rows are formatted in blocks of this many data pages. On a machine with more than one core
 // the blocks are formatted by several threads and written in page order, so the output is the
 // same as one thread's, byte for byte, failures included.
-constexpr std::size_t kBlockPages = 32;
-constexpr unsigned kMaxThreads = 8;
+constexpr std::size_t kBlockPages = 16;
+constexpr unsigned kMaxThreads = 12;
+// A thread costs about as much to start as a block to format: one only for a few blocks' work.
+constexpr std::size_t kBlocksPerThread = 3;
 
 using RowWriter = std::function<void(std::string&, const jet::RowCursor&)>;
 
-void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRow) {
-    const std::size_t pages = table.dataPageCount();
-    const std::size_t blockCount = (pages + kBlockPages - 1) / kBlockPages;
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), kMaxThreads, blockCount}));
-    const auto oneThread = [&] {
-        jet::RowCursor cursor = table.rows();
-        while (cursor.next()) {
-            writeRow(output.buffer(), cursor);
-            output.maybeFlush();
-        }
-    };
-    if (threads <= 1) {
-        oneThread();
-        return;
-    }
+// The blocks of one dump, formatted by the calling thread and the workers. None of them waits
+// for another while there is work: a thread that finishes the block next in order writes it,
+// and the blocks done after it, itself; a thread that finds no block to take (the others
+// ahead by the whole window, as when the one holding the next block to write has lost its
+// core to other programs) formats that block again itself, and the first text done is the
+// one written. A block's text is the same whoever formats it, errors included.
+class BlockDump {
+public:
+    BlockDump(const jet::Table& table, Output& output, const RowWriter& writeRow,
+              std::size_t blockCount, unsigned threads)
+        : m_table(table), m_output(output), m_writeRow(writeRow), m_blocks(blockCount),
+          m_window(2 * std::size_t{threads}) {}
 
-    struct Block {
-        std::string text;
-        std::exception_ptr error;
-        bool done = false;
-    };
-    std::vector<Block> blocks(blockCount);
-    std::mutex mutex;
-    std::condition_variable blockDone;   // the writer waits on it, for the block it writes next
-    std::condition_variable windowMoved; // the workers wait on it, for room in the window
-    std::size_t next = 0;                // the next block to format
-    std::size_t written = 0; // blocks before this one are written; workers stay a window ahead
-    bool stop = false;
-    const std::size_t window = 4 * std::size_t{threads};
-    // The strings of blocks written, their room kept for the blocks to come: fresh memory for
-    // every block would be zeroed page by page by the system as it is first written.
-    std::vector<std::string> spare;
-
-    const auto work = [&] {
+    // Takes part until every block is written or one has failed.
+    void work() {
         // A block's text is about as long as the one before it: room for that and a quarter
         // more saves the copies of a string grown from nothing.
         std::size_t lastSize = 0;
-        std::unique_lock lock(mutex);
-        while (true) {
-            windowMoved.wait(lock,
-                             [&] { return stop || next >= blockCount || next < written + window; });
-            if (stop || next >= blockCount) {
-                return;
+        // Called for every row from a copy of this thread's own: the caller's lies on a line
+        // that the writing and the lock write to, and every row waited for it to come back.
+        const RowWriter writeRow = m_writeRow;
+        std::unique_lock lock(m_mutex);
+        while (m_written < m_blocks.size() && !m_failure) {
+            std::size_t index = 0;
+            bool retaken = false;
+            if (m_next < m_blocks.size() && m_next < m_written + m_window) {
+                index = m_next++;
+            } else if (!m_blocks[m_written].done && !m_blocks[m_written].retaken &&
+                       m_written < m_next) {
+                index = m_written;
+                m_blocks[index].retaken = true;
+                retaken = true;
+            } else if (m_next >= m_blocks.size()) {
+                return; // all taken: those who hold the rest write them
+            } else {
+                ++m_waiting;
+                m_moved.wait(lock);
+                --m_waiting;
+                continue;
             }
-            Block& block = blocks[next];
-            const std::size_t first = next * kBlockPages;
-            ++next;
             // Formatted in a string of this thread's own: blocks lie side by side, and
             // writing into them in place would bounce their cache lines between cores.
             std::string text;
-            if (!spare.empty()) {
-                text = std::move(spare.back());
-                spare.pop_back();
+            if (!m_spare.empty()) {
+                text = std::move(m_spare.back());
+                m_spare.pop_back();
             }
             lock.unlock();
             text.clear();
-            text.reserve(lastSize + lastSize / 4);
             std::exception_ptr error;
             try {
-                jet::RowCursor cursor = table.rows(first, first + kBlockPages);
-                while (cursor.next()) {
+                text.reserve(lastSize + lastSize / 4);
+                const std::size_t first = index * kBlockPages;
+                jet::RowCursor cursor = m_table.rows(first, first + kBlockPages);
+                // A block taken again is given up once the other text of it is done.
+                const std::atomic<bool>& done = m_blocks[index].done;
+                while (!(retaken && done.load(std::memory_order_relaxed)) && cursor.next()) {
                     writeRow(text, cursor);
                 }
             } catch (...) {
@@ -107,63 +106,107 @@ void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRo
             }
             lastSize = text.size();
             lock.lock();
+            Block& block = m_blocks[index];
+            if (block.done) {
+                m_spare.push_back(std::move(text)); // formatted twice: the other one is kept
+                continue;
+            }
             block.text = std::move(text);
             block.error = error;
             block.done = true;
-            blockDone.notify_one();
+            if (index == m_written && !m_writing) {
+                writeDone(lock);
+            }
         }
+    }
+
+    // The first failure met in order, once work() has returned on every thread.
+    std::exception_ptr failure() const { return m_failure; }
+
+private:
+    struct Block {
+        std::string text;
+        std::exception_ptr error;
+        std::atomic<bool> done{false}; // looked at without the lock by a thread that retook it
+        bool retaken = false;          // taken again by a thread that found no other block to take
     };
+
+    // Writes the blocks done from the next one in order on, the lock held but while writing.
+    void writeDone(std::unique_lock<std::mutex>& lock) {
+        m_writing = true;
+        while (m_written < m_blocks.size() && m_blocks[m_written].done && !m_failure) {
+            Block& block = m_blocks[m_written];
+            std::string text = std::move(block.text);
+            const std::exception_ptr error = block.error;
+            lock.unlock();
+            // The block's text becomes the output buffer: written, not copied. The buffer
+            // written before it is kept for another block.
+            m_output.flush();
+            m_output.buffer().swap(text);
+            if (!error) {
+                m_output.maybeFlush();
+            }
+            lock.lock();
+            m_spare.push_back(std::move(text));
+            if (error) {
+                m_failure = error; // the rows before it are in the output buffer
+            } else {
+                ++m_written;
+            }
+        }
+        m_writing = false;
+        if (m_waiting > 0) {
+            m_moved.notify_all();
+        }
+    }
+
+    const jet::Table& m_table;
+    Output& m_output;
+    const RowWriter& m_writeRow;
+    std::mutex m_mutex;
+    std::condition_variable m_moved; // the window moved, or the dump is over
+    std::vector<Block> m_blocks;
+    // Few blocks ahead of the writing: each holds a string, and each string more is fresh
+    // memory that the system zeroes page by page as it is first written.
+    const std::size_t m_window;
+    std::vector<std::string> m_spare; // the strings of blocks written, their room kept
+    std::size_t m_next = 0;           // the next block to take
+    std::size_t m_written = 0;        // the blocks before it are written
+    bool m_writing = false;
+    unsigned m_waiting = 0;
+    std::exception_ptr m_failure;
+};
+
+void writeRows(const jet::Table& table, Output& output, const RowWriter& writeRow) {
+    const std::size_t pages = table.dataPageCount();
+    const std::size_t blockCount = (pages + kBlockPages - 1) / kBlockPages;
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+        {platform::usableCores(), kMaxThreads, blockCount / kBlocksPerThread}));
+    if (threads <= 1) {
+        jet::RowCursor cursor = table.rows();
+        while (cursor.next()) {
+            writeRow(output.buffer(), cursor);
+            output.maybeFlush();
+        }
+        return;
+    }
+    BlockDump dump(table, output, writeRow, blockCount, threads);
     std::vector<std::thread> workers;
-    const auto finish = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        windowMoved.notify_all();
-        for (auto& worker : workers) {
-            worker.join();
-        }
-        workers.clear();
-    };
-    workers.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
+    workers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
         try {
-            workers.emplace_back(work);
+            workers.emplace_back([&dump] { dump.work(); });
         } catch (const std::system_error&) {
             break; // the system gives no more threads: those started do the work
         }
     }
-    if (workers.empty()) {
-        oneThread();
-        return;
+    dump.work();
+    for (auto& worker : workers) {
+        worker.join();
     }
-    try {
-        for (std::size_t b = 0; b < blockCount; ++b) {
-            Block& block = blocks[b];
-            {
-                std::unique_lock lock(mutex);
-                blockDone.wait(lock, [&] { return block.done; });
-            }
-            // The block's text becomes the output buffer: written, not copied. The buffer
-            // written before it is kept for another block.
-            output.flush();
-            output.buffer().swap(block.text);
-            if (block.error) {
-                std::rethrow_exception(block.error);
-            }
-            output.maybeFlush();
-            {
-                std::lock_guard lock(mutex);
-                spare.push_back(std::move(block.text));
-                written = b + 1;
-            }
-            windowMoved.notify_one();
-        }
-    } catch (...) {
-        finish();
-        throw;
+    if (dump.failure()) {
+        std::rethrow_exception(dump.failure());
     }
-    finish();
 }
 
 } // namespace
@@ -258,6 +301,8 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                     if (const auto number = cursor.integer(i)) {
                         appendInteger(out, *number); // null stays an empty field
                     }
+                } else if (type == jet::ColumnType::Boolean) {
+                    out += cursor.boolean(i) ? "true" : "false";
                 } else {
                     appendCsvValue(out, columns[i], cursor.value(i));
                 }
@@ -279,6 +324,8 @@ int dumpCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
                     } else {
                         out += "null";
                     }
+                } else if (columns[i].type == jet::ColumnType::Boolean) {
+                    out += cursor.boolean(i) ? "true" : "false";
                 } else {
                     appendJsonValue(out, columns[i], cursor.value(i));
                 }

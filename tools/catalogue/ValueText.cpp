@@ -99,7 +99,21 @@ void appendValue(std::string& out, const jet::Column& column, const jet::Value& 
 } // namespace
 
 void appendInteger(std::string& out, std::int64_t value) {
-    appendNumber(out, value);
+    // Digits from the last, as std::to_chars makes them; appended with their count, which
+    // std::string copies in place (a range of pointers goes the long way of replace()).
+    char buffer[20];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--p = '-';
+    }
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 void appendCsvValue(std::string& out, const jet::Column& column, const jet::Value& value) {
@@ -143,6 +157,15 @@ void quoteCsvField(std::string& out, std::size_t from) {
         special = c == ',' || c == '"' || c == '\n' || c == '\r';
     }
     if (!special) {
+        return;
+    }
+    if (std::memchr(data + from, '"', size - from) == nullptr) {
+        // No quote to double: the field moves up by one at once, framed in quotes.
+        out.resize(size + 2);
+        char* p = out.data();
+        std::memmove(p + from + 1, p + from, size - from);
+        p[from] = '"';
+        p[size + 1] = '"';
         return;
     }
     std::size_t quotes = 0;
