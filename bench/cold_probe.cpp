@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -74,9 +75,14 @@ protected:
 
 } // namespace
 
-// As the program does.
+// As the program does; but for PAPERDESK_COLD_NO_READ_AHEAD=1, with which the medium serves
+// only the pages the start-up touches (bench/cold.py counts them; scripts/startup-order.py
+// places them together).
 [[gnu::constructor(101)]] static void readProgramFirst() {
-    app::readProgramAhead();
+    const char* off = std::getenv("PAPERDESK_COLD_NO_READ_AHEAD");
+    if (off == nullptr || std::string_view(off) != "1") {
+        app::readProgramAhead();
+    }
 }
 
 int main(int argc, char* argv[]) {
