@@ -25,11 +25,12 @@ set(XCB_IMAGE_LIBRARY ${xcb_image} CACHE FILEPATH "" FORCE)
 # Only what the program calls is kept a dependency of it.
 add_link_options(LINKER:--as-needed)
 
-# The program is linked with what its start-up touches placed together, at the start of the
-# code and of the read-only data, so that it reads those pages from a disc in one run or two
-# (app/ProgramFile.cpp) rather than the whole file or a seek for each. lld places the sections
-# of the symbols the order file names first, in its order; names it no longer finds (after a
-# change of the code) are passed over. scripts/startup-order.py records the file.
+# The program is linked for a start from a disc: its read-only data, then its code with what the
+# start-up touches first, from the file's beginning, so that it reads those pages in one run
+# (app/ProgramFile.cpp) rather than the whole file or a seek for each. lld places the sections of
+# the functions the order file names first, in its order; names it no longer finds (after a
+# change of the code) are passed over. scripts/startup-order.py records the file;
+# portable-layout.ld moves what the start-up hardly reads behind the code.
 add_compile_options(-ffunction-sections -fdata-sections)
 set(PAPERDESK_STARTUP_ORDER ${PROJECT_SOURCE_DIR}/data/portable/startup-order.txt)
 add_link_options(-fuse-ld=lld LINKER:--symbol-ordering-file=${PAPERDESK_STARTUP_ORDER}

@@ -104,6 +104,27 @@ def hot_names(binary, pages):
     return [name for _, name in names]
 
 
+def read_ahead_names():
+    """The functions that read the program ahead, which run before anything is read: first, so
+    that the page they fault in holds them all and lies where the reading goes on from."""
+    objects = {os.path.join("src", "app", "CMakeFiles", "paperdesk_app.dir", "ProgramFile.cpp.o"):
+               "", os.path.join("src", "app", "CMakeFiles", "paperdesk.dir", "main.cpp.o"):
+               "readProgramFirst", os.path.join("bench", "CMakeFiles", "cold_probe.dir",
+                                                "cold_probe.cpp.o"): "readProgramFirst",
+               os.path.join("bench", "CMakeFiles", "first_paint.dir", "first_paint.cpp.o"):
+               "readProgramFirst"}
+    names = []
+    for path, part in objects.items():
+        path = os.path.join(portable, path)
+        if not os.path.exists(path):
+            continue
+        out = subprocess.run(["nm", "--defined-only", "--no-demangle", path], capture_output=True,
+                             text=True, check=True).stdout
+        names += [f[2] for f in (line.split() for line in out.splitlines())
+                  if len(f) == 3 and f[1] in "tTwW" and part in f[2] and f[2] not in LAST]
+    return names
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[1])
     parser.add_argument("--rounds", type=int, default=3)
@@ -129,12 +150,13 @@ def main():
             runs = touched(starts + firsts)
             start = set().union(*runs[:len(starts)])
             later = set().union(*runs[len(starts):]) - start
-            marks = set(FIRST) | set(LAST)
+            ahead = [n for n in dict.fromkeys(read_ahead_names()) if n not in FIRST]
+            marks = set(FIRST) | set(LAST) | set(ahead)
             first = [n for n in hot_names(probe, start) if n not in marks]
             seen = set(first) | marks
             then = [n for n in hot_names(probe, later) if n not in seen]
             with open(order_file, "w") as f:
-                f.write("\n".join(FIRST + first + then + LAST) + "\n")
+                f.write("\n".join(FIRST + ahead + first + then + LAST) + "\n")
             print(f"round {round_ + 1}: start-up {len(start)} pages, first actions "
                   f"{len(later)} more; {len(first)} + {len(then)} symbols", flush=True)
         subprocess.run(["cmake", "--build", portable, "--target", "cold_probe"], check=True,

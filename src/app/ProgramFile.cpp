@@ -57,10 +57,9 @@ void readFileAhead(const char*) {}
 #else
 
 #ifdef PAPERDESK_STARTUP_ORDERED
-// The marks the link places first and last among the start-up's code, and last among its
-// read-only data, which begin with the file (data/portable/startup-order.txt begins and ends with
-// them; cmake/portable-layout.ld puts the merged strings first). C names, which the order file
-// can give.
+// The marks the link places first and last among the start-up's code (the order file,
+// data/portable/startup-order.txt, begins and ends with them), and at the end of the read-only
+// data, which begins with the file (cmake/portable-layout.ld). C names, which those can give.
 extern "C" {
 [[gnu::noinline]] void paperdesk_startup_code_begin() {
     asm volatile("");
@@ -75,34 +74,50 @@ const unsigned char paperdesk_startup_data_end[8] = {1};
 
 namespace {
 
-// Whether the system holds at least nine in ten of the file's pages in the runs (a start from
-// the local disk, or a second start): then reading them again would only cost time.
-bool mostlyHeld(int fd, std::uint64_t size, const std::vector<ByteRange>& runs) {
+// The parts of the runs whose pages the system does not hold, in file order; none when it holds
+// at least nine in ten of their pages (a start from the local disk, or a second start): then
+// reading the rest would only cost time.
+std::vector<ByteRange> notHeld(int fd, std::uint64_t size, const std::vector<ByteRange>& runs) {
     void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (view == MAP_FAILED) {
-        return false;
+        return runs;
     }
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     std::uint64_t pages = 0;
     std::uint64_t held = 0;
+    std::vector<ByteRange> missing;
     std::vector<unsigned char> state;
     for (const ByteRange& run : runs) {
         const std::uint64_t first = run.begin / page;
         const std::uint64_t count = (run.end + page - 1) / page - first;
         state.assign(count, 0);
         pages += count;
-        if (mincore(static_cast<char*>(view) + first * page, count * page, state.data()) == 0) {
-            for (const unsigned char h : state) {
-                held += h & 1;
+        if (mincore(static_cast<char*>(view) + first * page, count * page, state.data()) != 0) {
+            missing.push_back(run);
+            continue;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (state[i] & 1) {
+                ++held;
+                continue;
+            }
+            const std::uint64_t begin = std::max(run.begin, (first + i) * page);
+            const std::uint64_t end = std::min(run.end, (first + i + 1) * page);
+            if (!missing.empty() && missing.back().end == begin) {
+                missing.back().end = end;
+            } else {
+                missing.push_back({begin, end});
             }
         }
     }
     munmap(view, size);
-    return held * 10 >= pages * 9;
+    return held * 10 >= pages * 9 ? std::vector<ByteRange>{} : missing;
 }
 
-// Large reads in order: the kernel asks the medium for them as they come, and no more than
-// them where it can (its own read-ahead would run on past a run's end).
+// Large reads in order, of the pages not held alone: the kernel asks the medium for them as
+// they come, and for nothing more. (Its own read-ahead would run on past a run's end, or jump
+// ahead of the reads, set off by a page that an earlier read around a touched page left
+// marked.)
 void readRuns(int fd, const std::vector<ByteRange>& runs) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     constexpr std::uint64_t kBlock = std::uint64_t{1} << 20;
@@ -170,9 +185,7 @@ template <typename Placed> void readAhead(const char* path, Placed placed) {
         if (runs.empty()) {
             runs = {{0, size}};
         }
-        if (!mostlyHeld(fd, size, runs)) {
-            readRuns(fd, runs);
-        }
+        readRuns(fd, notHeld(fd, size, runs));
     }
     close(fd);
 }
