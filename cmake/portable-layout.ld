@@ -1,10 +1,30 @@
-/* The portable program's file, laid out for a start from a disc (cmake/PortableLinux.cmake):
-   its headers, dynamic symbols and read-only data, then its code, the start-up's first (lld
-   places it by the order file), form one run from the file's beginning, which the program reads
-   ahead (app/ProgramFile.cpp) to the end of the code's placed part. What the start-up reads
-   little of or the loader alone goes after the code: Qt's translations (one language's file at
-   most), the unwinding tables, and the relocations, right before the writable data the loader
-   relocates, so that it reads the two together. */
+/* The portable program's file, laid out for a start from a disc (cmake/PortableLinux.cmake).
+   From its beginning: the headers, the dynamic symbols and the relocations, the writable data
+   they relocate, the read-only data, then the code, the start-up's first (lld places it by the
+   order file): what the loader reads and then what the program reads ahead
+   (app/ProgramFile.cpp), to the end of the code's placed part, in one sweep. What the start-up
+   reads little of goes behind the code: Qt's translations (one language's file at most) and
+   the unwinding tables. */
+SECTIONS {
+  .tdata : { *(.tdata .tdata.*) }
+  .tbss : { *(.tbss .tbss.*) *(.tcommon) }
+  .preinit_array : { KEEP(*(.preinit_array)) }
+  .init_array : {
+    KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*) SORT_BY_INIT_PRIORITY(.ctors.*)))
+    KEEP(*(.init_array .ctors))
+  }
+  .fini_array : {
+    KEEP(*(SORT_BY_INIT_PRIORITY(.fini_array.*) SORT_BY_INIT_PRIORITY(.dtors.*)))
+    KEEP(*(.fini_array .dtors))
+  }
+  .data.rel.ro : { *(.data.rel.ro.local* .data.rel.ro .data.rel.ro.*) }
+  .dynamic : { *(.dynamic) }
+  .got : { *(.got) *(.igot) }
+  .got.plt : { *(.got.plt) *(.igot.plt) }
+  .data : { *(.data .data.*) }
+  .tm_clone_table : { *(.tm_clone_table) }
+  .bss : { *(.dynbss) *(.bss .bss.*) *(COMMON) }
+} INSERT BEFORE .rodata;
 SECTIONS {
   .rodata.end : { *(.rodata.paperdesk_startup_data_end) }
 } INSERT AFTER .rodata;
@@ -21,6 +41,4 @@ SECTIONS {
   .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) }
   .eh_frame_hdr : { *(.eh_frame_hdr) }
   .eh_frame : { KEEP(*(.eh_frame)) }
-  .rela.dyn : { *(.rela.dyn) }
-  .rela.plt : { *(.rela.plt) }
 } INSERT AFTER .text;

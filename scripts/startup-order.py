@@ -122,6 +122,7 @@ def read_ahead_names():
                              text=True, check=True).stdout
         names += [f[2] for f in (line.split() for line in out.splitlines())
                   if len(f) == 3 and f[1] in "tTwW" and part in f[2] and f[2] not in LAST]
+
     return names
 
 

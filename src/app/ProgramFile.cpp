@@ -140,7 +140,6 @@ void readRuns(int fd, const std::vector<ByteRange>& runs) {
 std::vector<ByteRange> placedRunsOfThisProgram(std::uint64_t fileSize) {
     struct Loaded {
         std::uint64_t bias = 0;
-        std::uint64_t first = ~std::uint64_t{0}; // the linked address of the file's first byte
         std::vector<ProgramSegment> segments;
     } loaded;
     // The first object reported is the program itself.
@@ -152,9 +151,6 @@ std::vector<ByteRange> placedRunsOfThisProgram(std::uint64_t fileSize) {
                 const ElfW(Phdr)& header = info->dlpi_phdr[i];
                 if (header.p_type == PT_LOAD) {
                     self.segments.push_back({header.p_vaddr, header.p_offset, header.p_filesz});
-                    if (header.p_offset == 0) {
-                        self.first = std::min<std::uint64_t>(self.first, header.p_vaddr);
-                    }
                 }
             }
             return 1;
@@ -163,10 +159,18 @@ std::vector<ByteRange> placedRunsOfThisProgram(std::uint64_t fileSize) {
     const auto linked = [&](const void* at) {
         return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(at)) - loaded.bias;
     };
+    // The read-only data: from the start of the segment that ends with its mark.
+    const std::uint64_t dataEnd = linked(paperdesk_startup_data_end);
+    std::uint64_t dataBegin = dataEnd;
+    for (const ProgramSegment& segment : loaded.segments) {
+        if (segment.address <= dataEnd && dataEnd - segment.address < segment.fileSize) {
+            dataBegin = segment.address;
+        }
+    }
     return placedRuns(loaded.segments,
                       {{linked(reinterpret_cast<const void*>(&paperdesk_startup_code_begin)),
                         linked(reinterpret_cast<const void*>(&paperdesk_startup_code_end))},
-                       {loaded.first, linked(paperdesk_startup_data_end)}},
+                       {dataBegin, dataEnd}},
                       fileSize);
 }
 #endif
