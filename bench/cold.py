@@ -33,9 +33,11 @@ if os.environ.get("PAPERDESK_COLD_TEXTS") == "all":
 # A first search with the paper-text box within this on each medium (seconds).
 text_budget = {"dvd": 1.0, "usb2": 0.3}
 KERNEL_REQUEST = 128 << 10  # the kernel's read-ahead: what it asks at once for a read in order
-# A medium that serves single pages at once, the kernel reading nothing ahead (1 GB/s, no seek,
-# no time a request, 4 KiB chunks, no read-ahead of the kernel's): for counting pages touched.
-PAGES = "1000,0,0,4,0"
+# A medium that serves single pages, the kernel reading nothing ahead (4 KiB chunks, no
+# read-ahead of the kernel's), for counting the pages a run touches; no seek, but as slow as a
+# disc otherwise (4 MB/s, 1 ms a request), so that what runs only when a start or a search is
+# slow (an animation, a timer) runs.
+PAGES = "4,0,1,4,0"
 STARTS = {"folder-1000": 1000, "folder-100000": 100000}
 
 
