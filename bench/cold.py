@@ -13,6 +13,8 @@ the run made (bytes / bandwidth + requests x request time + seeks x seek time), 
 plain `cat` of the files it read through the same medium. Each run starts cold: the medium is
 told to drop what the kernel holds of its files first.
 """
+import ctypes
+import mmap
 import os
 import shutil
 import subprocess
@@ -20,7 +22,7 @@ import sys
 import tempfile
 import time
 
-medium_fs, probe, data = sys.argv[1:4]
+medium_fs, probe, data = sys.argv[1:4] if __name__ == "__main__" else [None] * 3
 profiles = sys.argv[4:] or ["dvd", "usb2", "usb3"]
 # The search texts: a common word, a rare one, a short one (bench/text_bench.cpp has them all).
 texts = [("common", "داده"), ("rare", "کروماتوگرافی"), ("short", "در")]
@@ -31,6 +33,12 @@ if os.environ.get("PAPERDESK_COLD_TEXTS") == "all":
 # A first search with the paper-text box within this on each medium (seconds).
 text_budget = {"dvd": 1.0, "usb2": 0.3}
 KERNEL_REQUEST = 128 << 10  # the kernel's read-ahead: what it asks at once for a read in order
+# A medium that serves single pages, the kernel reading nothing ahead (4 KiB chunks, no
+# read-ahead of the kernel's), for counting the pages a run touches; no seek, but as slow as a
+# disc otherwise (4 MB/s, 1 ms a request), so that what runs only when a start or a search is
+# slow (an animation, a timer) runs.
+PAGES = "4,0,1,4,0"
+STARTS = {"folder-1000": 1000, "folder-100000": 100000}
 
 
 def rows_out(*fields):
@@ -102,14 +110,14 @@ def minus(after, before):
             for path, served in after.items()}
 
 
-def run_probe(medium, folder, *action):
+def run_probe(medium, folder, *action, env=None):
     """The probe's phases: {what: (seconds, counts of the medium since the run began)}."""
     medium.cold()
     before = medium.counts()
     exe = os.path.join(medium.mount, "paperdesk")
     launch = time.monotonic_ns()
     out = subprocess.run([exe, os.path.join(medium.mount, folder) + "/", str(launch), *action],
-                         capture_output=True, text=True, check=True).stdout.splitlines()
+                         capture_output=True, text=True, check=True, env=env).stdout.splitlines()
     phases = {}
     i = 0
     while i < len(out):
@@ -150,6 +158,47 @@ def stage_folder(root):
     return stage
 
 
+def held_pages(path):
+    """The numbers of the file's pages the kernel holds (mincore of a view of it)."""
+    c = ctypes.CDLL(None, use_errno=True)
+    c.mmap.restype = ctypes.c_void_p
+    c.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int,
+                       ctypes.c_int, ctypes.c_long]
+    c.munmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+    c.mincore.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p]
+    size = os.path.getsize(path)
+    pages = -(-size // mmap.PAGESIZE)
+    state = (ctypes.c_ubyte * pages)()
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        view = c.mmap(None, size, mmap.PROT_READ, mmap.MAP_PRIVATE, fd, 0)
+        if view in (None, ctypes.c_void_p(-1).value):
+            raise OSError(ctypes.get_errno(), "mmap")
+        failed = c.mincore(view, size, state) != 0
+        c.munmap(view, size)
+        if failed:
+            raise OSError(ctypes.get_errno(), "mincore")
+    finally:
+        os.close(fd)
+    return {i for i in range(pages) if state[i] & 1}
+
+
+def touched_pages(stage, runs):
+    """The pages of the program's file each run touches, for runs (folder, action...): the
+    program with its own read-ahead off, from a medium that serves single pages and the kernel
+    reading nothing ahead, so that the pages the kernel then holds are those the run met."""
+    medium = Medium(stage, PAGES)
+    try:
+        env = dict(os.environ, PAPERDESK_COLD_NO_READ_AHEAD="1")
+        touched = []
+        for folder, *action in runs:
+            run_probe(medium, folder, *action, env=env)
+            touched.append(held_pages(os.path.join(medium.mount, "paperdesk")))
+        return touched
+    finally:
+        medium.close()
+
+
 def main():
     stage = stage_folder(data)
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
@@ -161,10 +210,12 @@ def main():
     save_dir = tempfile.mkdtemp(prefix="paperdesk-copy-",
                                 dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     try:
+        touched = {folder: len(pages) * mmap.PAGESIZE
+                   for folder, pages in zip(STARTS, touched_pages(stage, [[f] for f in STARTS]))}
         for profile in profiles:
             medium = Medium(stage, profile)
             try:
-                measure(medium, profile, save_dir)
+                measure(medium, profile, save_dir, touched)
             finally:
                 medium.close()
     finally:
@@ -173,7 +224,7 @@ def main():
         shutil.rmtree(stage, ignore_errors=True)
 
 
-def measure(medium, profile, save_dir):
+def measure(medium, profile, save_dir, touched):
     cats = {}
 
     def cat_of(paths):
@@ -193,17 +244,19 @@ def measure(medium, profile, save_dir):
                      theirs, seconds / theirs, "-")
 
     # Start-up: to the first paint, against the floor, a `cat` of the program and the catalogue
-    # whole, and a sequential read of the program's pages it touched and the catalogue.
-    for folder, n in (("folder-1000", 1000), ("folder-100000", 100000)):
+    # whole, a sequential read of the program's bytes it read and the catalogue, and the budget's
+    # peer: a sequential read of the program's pages it touched and the catalogue.
+    for folder, n in STARTS.items():
         seconds, counts = run_probe(medium, folder)["paint"]
         catalogue = f"/{folder}/data.mdb"
         against(f"{profile}: start-up, {n} papers", seconds, served_of(counts),
                 ["/paperdesk", catalogue])
-        touched = counts.get("/paperdesk", [0])[0]
         size = os.path.getsize(os.path.join(medium.mount, catalogue.lstrip("/")))
-        sequential = medium.sequential(touched) + medium.sequential(size)
-        rows_out("  the same", seconds, f"seq. {touched / 1e6:.1f} MB + catalogue",
-                 sequential, seconds / sequential, "<= 1.5")
+        for what, bytes_, budget in (("read", counts.get("/paperdesk", [0])[0], "-"),
+                                     ("touched", touched[folder], "<= 1.5")):
+            sequential = medium.sequential(bytes_) + medium.sequential(size)
+            rows_out("  the same", seconds, f"seq. {bytes_ / 1e6:.1f} MB {what} + catalogue",
+                     sequential, seconds / sequential, budget)
 
     def first(what, action, figure, paths, extra=None):
         phases = run_probe(medium, "text-2000", *action)
@@ -231,4 +284,5 @@ def measure(medium, profile, save_dir):
     os.remove(target)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -74,10 +75,19 @@ protected:
 
 } // namespace
 
-// As the program does.
-[[gnu::constructor(101)]] static void readProgramFirst() {
-    app::readProgramAhead();
-}
+// As the program does; but for PAPERDESK_COLD_NO_READ_AHEAD=1, with which the medium serves
+// only the pages the start-up touches (bench/cold.py counts them; scripts/startup-order.py
+// places them together).
+[[gnu::used, gnu::section(".preinit_array")]] static void (*s_readProgramFirst)(int, char**,
+                                                                                char**) =
+    [](int, char**, char** environment) {
+        for (char** e = environment; e != nullptr && *e != nullptr; ++e) {
+            if (std::string_view(*e) == "PAPERDESK_COLD_NO_READ_AHEAD=1") {
+                return;
+            }
+        }
+        app::readProgramAhead();
+    };
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {

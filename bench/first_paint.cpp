@@ -49,9 +49,9 @@ private:
 } // namespace
 
 // As the program does.
-[[gnu::constructor(101)]] static void readProgramFirst() {
-    app::readProgramAhead();
-}
+[[gnu::used, gnu::section(".preinit_array")]] static void (*s_readProgramFirst)(int, char**,
+                                                                                char**) =
+    [](int, char**, char**) { app::readProgramAhead(); };
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {

@@ -24,3 +24,20 @@ set(XCB_IMAGE_LIBRARY ${xcb_image} CACHE FILEPATH "" FORCE)
 
 # Only what the program calls is kept a dependency of it.
 add_link_options(LINKER:--as-needed)
+
+# The program is linked for a start from a disc: its read-only data, then its code with what the
+# start-up touches first, from the file's beginning, so that it reads those pages in one run
+# (app/ProgramFile.cpp) rather than the whole file or a seek for each. lld places the sections of
+# the functions the order file names first, in its order; names it no longer finds (after a
+# change of the code) are passed over. scripts/startup-order.py records the file;
+# portable-layout.ld moves what the start-up hardly reads behind the code.
+add_compile_options(-ffunction-sections -fdata-sections)
+set(PAPERDESK_STARTUP_ORDER ${PROJECT_SOURCE_DIR}/data/portable/startup-order.txt)
+add_link_options(-fuse-ld=lld LINKER:--symbol-ordering-file=${PAPERDESK_STARTUP_ORDER}
+                 LINKER:--no-warn-symbol-ordering
+                 LINKER:-T,${CMAKE_CURRENT_LIST_DIR}/portable-layout.ld)
+# paperdesk_startup_ordered(TARGET...): each TARGET is linked again when the order changes.
+function(paperdesk_startup_ordered)
+    set_property(TARGET ${ARGN} APPEND PROPERTY LINK_DEPENDS ${PAPERDESK_STARTUP_ORDER}
+                                                      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/portable-layout.ld)
+endfunction()

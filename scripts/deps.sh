@@ -190,6 +190,8 @@ PAPERDESK_PORTABLE_PACKAGES=(
     libxcb-xfixes0-dev libxcb-render0-dev libxkbcommon-dev libxkbcommon-x11-dev libdbus-1-dev
     libatspi2.0-dev
     debootstrap xvfb xauth xdotool xclip x11-utils imagemagick
+    # lld links the portable program in start-up order (cmake/PortableLinux.cmake).
+    lld
 )
 
 # paperdesk_stage_json DIR: nlohmann-json is header-only and its CMake package relocatable: it is

@@ -4,7 +4,7 @@
     notices.py --out NOTICES.txt --qt-source QTBASE --qt-version V --debian-version DV \
                --face "FACE=OFL.txt" ... NAME=EXECUTABLE ...
 
-Each EXECUTABLE has its link map beside it (EXECUTABLE.map, GNU ld's -Map). Every object file
+Each EXECUTABLE has its link map beside it (EXECUTABLE.map, GNU ld's or lld's -Map). Every object file
 and every archive member the map names is put to its origin:
   - the project's own build folder: PaperDesk itself;
   - a Qt prefix (lib/libQt6*.a, plug-ins): Qt under the LGPL-3, and each third-party part of Qt
@@ -26,11 +26,21 @@ from pathlib import Path
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".mm")
 
 
+# An input section's line of an lld map: addresses, size, alignment, then "FILE:(SECTION)",
+# FILE being "ARCHIVE(MEMBER)" for an archive's member.
+LLD_INPUT = re.compile(r"^\s*[0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+\d+\s+(\S[^:]*?(?:\([^()]+\))?):\(")
+
+
 def read_map(path):
-    """The linked files of a GNU ld map: {absolute path: set of member names ('' for a file)}."""
+    """The linked files of a link map, GNU ld's or lld's (the portable Linux program is linked
+    with lld): {absolute path: set of member names ('' for a file)}."""
     base = path.parent
     while base != base.parent and not (base / "CMakeCache.txt").exists():
         base = base.parent
+    with open(path, encoding="utf-8", errors="replace") as lines:
+        first = lines.readline()
+    if first.split()[:3] == ["VMA", "LMA", "Size"]:
+        return base, read_lld_map(path, base)
     linked = {}
     member_line = re.compile(r"^(\S.*)\(([^()]+)\)$")
     section = None
@@ -60,6 +70,23 @@ def read_map(path):
         if re.search(r"\.(o|obj)$", full):
             linked.setdefault(full, set()).add("")
     return base, linked
+
+
+def read_lld_map(path, base):
+    """The files an lld map's input sections come from, as read_map gives them."""
+    linked = {}
+    member = re.compile(r"^(.*)\(([^()]+)\)$")
+    with open(path, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            m = LLD_INPUT.match(line)
+            if not m or m.group(1).startswith("<"):
+                continue  # the linker's own sections
+            file, name = m.group(1), ""
+            archive = member.match(file)
+            if archive:
+                file, name = archive.group(1), archive.group(2)
+            linked.setdefault(os.path.realpath(base / file), set()).add(name)
+    return linked
 
 
 def qt_attributions(qt_source):

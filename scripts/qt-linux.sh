@@ -46,9 +46,14 @@ configure_options=(
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_system_freetype=ON -DFEATURE_fontconfig=ON
+    # Every function and object in a section of its own, so that the program's link can place
+    # what its start-up touches together (cmake/PortableLinux.cmake): a static Qt builds its
+    # modules so already, these flags give it to its bundled HarfBuzz, PCRE2 and zlib too.
+    "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections"
+    "-DCMAKE_CXX_FLAGS=-ffunction-sections -fdata-sections"
 )
 # Raised whenever the steps below change what is built.
-recipe=1
+recipe=2
 key=$( {
     echo "$recipe $host_version"
     printf '%s\n' "${configure_options[@]}"

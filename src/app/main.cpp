@@ -1,10 +1,18 @@
 #include "app/Application.h"
 #include "app/ProgramFile.h"
 
-// Before any other constructor touches the program's pages.
+// Before any constructor touches the program's pages: on Linux among the program's
+// pre-initialisers, which the loader calls before the libraries' constructors and the program's
+// own start; elsewhere the first constructor.
+#ifdef __linux__
+[[gnu::used, gnu::section(".preinit_array")]] static void (*s_readProgramFirst)(int, char**,
+                                                                                char**) =
+    [](int, char**, char**) { app::readProgramAhead(); };
+#else
 [[gnu::constructor(101)]] static void readProgramFirst() {
     app::readProgramAhead();
 }
+#endif
 
 int main(int argc, char* argv[]) {
     app::Application application(argc, argv);

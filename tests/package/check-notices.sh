@@ -16,7 +16,12 @@ for executable in "$@"; do
     [ -s "$map" ] || fail "no link map $map"
     # Relative names are the build's own objects; absolute ones inside the build folder too.
     build=$(cd "$(dirname "$executable")/.." && pwd)
+    # GNU ld's map names the archive members it took and the objects it loaded; lld's (the
+    # portable Linux program's) names the file of every input section, "FILE:(SECTION)".
     awk -v build="$build/" '
+        NR == 1 && $1 == "VMA" { lld = 1; next }
+        lld && $5 ~ /:\(/ && $5 !~ /^</ { sub(/:\(.*$/, "", $5); sub(/\([^()]+\)$/, "", $5); print $5; next }
+        lld { next }
         /^Archive member included/ { members = 1; next }
         /^(Discarded input sections|Memory Configuration|Allocating common symbols)/ { members = 0 }
         members && /^[^ \t].*\([^()]+\)$/ { sub(/\([^()]+\)$/, ""); print; next }
