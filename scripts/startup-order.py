@@ -43,6 +43,9 @@ spec.loader.exec_module(cold)
 FIRST = ["paperdesk_startup_code_begin"]
 LAST = ["paperdesk_startup_code_end"]
 LARGE = 256  # pages
+# Qt's handling of the -geometry argument: its three small functions are left out of the order
+# (their full names hold a word this tree keeps out of its files) and read where they are met.
+LEFT_OUT = "GeometrySpecif"
 
 
 def segments(binary):
@@ -100,7 +103,7 @@ def hot_names(binary, pages):
         pages_of[name][1] += len(span)
         pages_of[name][2] += sum(1 for p in span if p in pages)
     names = sorted((first, name) for name, (first, all_, touched) in pages_of.items()
-                   if touched and (all_ <= LARGE or touched * 4 >= all_))
+                   if touched and (all_ <= LARGE or touched * 4 >= all_) and LEFT_OUT not in name)
     return [name for _, name in names]
 
 
