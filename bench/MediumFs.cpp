@@ -9,8 +9,9 @@
 // makes one request of the medium for each run of them; a request costs its transfer at the
 // medium's bandwidth, a fixed time of its own, and a seek unless it starts where the previous
 // one ended or a little (up to 1 MiB) after it in the same file, which the medium reads through
-// (the bytes in between count as served). One request is served at a time: the threads that ask
-// wait for the medium in turn.
+// where that is quicker than the seek (the bytes in between count as served, and the buffer
+// keeps their chunks). One request is served at a time: the threads that ask wait for the
+// medium in turn. With PAPERDESK_MEDIUM_LOG=FILE each request is written there, a line.
 //
 // The kernel's page cache holds what it read, as on the attendee's machine, for as long as the
 // medium stays mounted, except when a run is to start cold: reading the file ".medium-cold" (in
@@ -35,6 +36,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -120,6 +122,9 @@ struct Served {
 };
 Served g_served;                      // all files
 std::map<ino_t, Served> g_servedFile; // each file, by its number
+// Each request, a line, when PAPERDESK_MEDIUM_LOG names a file: for finding where a run seeks.
+std::FILE* g_log = nullptr;
+Clock::time_point g_mounted;
 
 bool buffered(ino_t file, std::uint64_t chunk) {
     const auto at = std::find(g_buffer.begin(), g_buffer.end(), std::make_pair(file, chunk));
@@ -171,22 +176,43 @@ void serve(ino_t file, std::uint64_t offset, std::uint64_t size, std::uint64_t f
             }
             std::uint64_t end = c;
             while (end <= last && !buffered(file, end)) {
-                hold(file, end++);
+                ++end;
             }
             const std::uint64_t begin = c * chunk;
             const std::uint64_t bytes = std::min(end * chunk, fileSize) - begin;
             done +=
                 g_profile.request + std::chrono::nanoseconds(static_cast<long long>(
                                         static_cast<double>(bytes) * 1e9 / g_profile.bandwidth));
-            // A short way on in the same file is read through rather than sought.
-            const std::uint64_t gap = g_head.first == file && begin >= g_head.second &&
-                                              begin - g_head.second <= kReadThrough
-                                          ? begin - g_head.second
-                                          : 0;
+            // A short way on in the same file is read through rather than sought, where that
+            // is the quicker: a disc's, not a stick's, which seeks for nothing. What the drive
+            // reads through it holds as it holds what it was asked for.
+            const std::uint64_t ahead =
+                g_head.first == file && begin >= g_head.second ? begin - g_head.second : ~0ULL;
+            const std::uint64_t gap =
+                ahead <= kReadThrough && static_cast<double>(ahead) / g_profile.bandwidth <
+                                             std::chrono::duration<double>(g_profile.seek).count()
+                    ? ahead
+                    : 0;
             const bool seek = g_head != std::make_pair(file, begin - gap);
             done += seek ? g_profile.seek : std::chrono::nanoseconds(0);
             done += std::chrono::nanoseconds(
                 static_cast<long long>(static_cast<double>(gap) * 1e9 / g_profile.bandwidth));
+            for (std::uint64_t through = (begin - gap) / chunk; through < c; ++through) {
+                hold(file, through);
+            }
+            for (std::uint64_t held = c; held < end; ++held) {
+                hold(file, held);
+            }
+            if (g_log != nullptr) {
+                std::fprintf(g_log, "%.1f ms %s %llu+%llu%s%s\n",
+                             std::chrono::duration<double, std::milli>(done - g_mounted).count(),
+                             g_servedFile[file].path.c_str(),
+                             static_cast<unsigned long long>(begin),
+                             static_cast<unsigned long long>(bytes),
+                             gap > 0 ? (" through " + std::to_string(gap)).c_str() : "",
+                             seek ? " seek" : "");
+                std::fflush(g_log);
+            }
             g_head = {file, begin + bytes};
             for (Served* s : {&g_served, &g_servedFile[file]}) {
                 s->bytes += gap + bytes;
@@ -333,6 +359,10 @@ int main(int argc, char** argv) {
                    "MOUNTPOINT\n",
                    stderr);
         return 2;
+    }
+    g_mounted = Clock::now();
+    if (const char* log = std::getenv("PAPERDESK_MEDIUM_LOG"); log != nullptr && *log != '\0') {
+        g_log = std::fopen(log, "a");
     }
     g_root = open(argv[2], O_RDONLY | O_DIRECTORY);
     if (g_root < 0) {
