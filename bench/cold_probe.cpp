@@ -78,16 +78,21 @@ protected:
 // As the program does; but for PAPERDESK_COLD_NO_READ_AHEAD=1, with which the medium serves
 // only the pages the start-up touches (bench/cold.py counts them; scripts/startup-order.py
 // places them together).
-[[gnu::used, gnu::section(".preinit_array")]] static void (*s_readProgramFirst)(int, char**,
-                                                                                char**) =
-    [](int, char**, char** environment) {
-        for (char** e = environment; e != nullptr && *e != nullptr; ++e) {
-            if (std::string_view(*e) == "PAPERDESK_COLD_NO_READ_AHEAD=1") {
-                return;
-            }
+// Both in sections the portable layout puts where the loader's reads end, as the program's.
+[[gnu::section(".rodata.paperdesk_ahead")]] static const char kNoReadAhead[] =
+    "PAPERDESK_COLD_NO_READ_AHEAD=1";
+[[gnu::section(".text.paperdesk_ahead")]] static void readProgramFirst(int, char**,
+                                                                       char** environment) {
+    for (char** e = environment; e != nullptr && *e != nullptr; ++e) {
+        if (std::string_view(*e) == kNoReadAhead) {
+            return;
         }
-        app::readProgramAhead();
-    };
+    }
+    app::readProgramAhead();
+}
+[[gnu::used,
+  gnu::section(".preinit_array")]] static void (*s_readProgramFirst)(int, char**,
+                                                                     char**) = readProgramFirst;
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {

@@ -49,9 +49,12 @@ private:
 } // namespace
 
 // As the program does.
-[[gnu::used, gnu::section(".preinit_array")]] static void (*s_readProgramFirst)(int, char**,
-                                                                                char**) =
-    [](int, char**, char**) { app::readProgramAhead(); };
+[[gnu::section(".text.paperdesk_ahead")]] static void readProgramFirst(int, char**, char**) {
+    app::readProgramAhead();
+}
+[[gnu::used,
+  gnu::section(".preinit_array")]] static void (*s_readProgramFirst)(int, char**,
+                                                                     char**) = readProgramFirst;
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {

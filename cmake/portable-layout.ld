@@ -1,10 +1,14 @@
 /* The portable program's file, laid out for a start from a disc (cmake/PortableLinux.cmake).
-   From its beginning: the headers, the dynamic symbols and the relocations, the writable data
-   they relocate, the read-only data, then the code, the start-up's first (lld places it by the
-   order file): what the loader reads and then what the program reads ahead
-   (app/ProgramFile.cpp), to the end of the code's placed part, in one sweep. What the start-up
-   reads little of goes behind the code: Qt's translations (one language's file at most) and
-   the unwinding tables. */
+   From its beginning, in the order the start reads them: the headers and the dynamic symbols,
+   the writable data, the relocations the loader reads while it writes that data (the data
+   first: going back to it, the medium finds it in its buffer, where going back to the
+   relocations behind the data it writes would be a seek each time), then the code that reads
+   the program ahead from its pre-initialiser with what it reads and calls (the link's table of
+   calls to the C library, new and delete), and from there, in one sweep, what it reads ahead
+   (app/ProgramFile.cpp): the read-only data and the code, the start-up's first (lld places it
+   by the order file), to the end of the code's placed part. What the start-up reads little of
+   goes behind the code: Qt's translations (one language's file at most) and the unwinding
+   tables. */
 SECTIONS {
   .tdata : { *(.tdata .tdata.*) }
   .tbss : { *(.tbss .tbss.*) *(.tcommon) }
@@ -29,9 +33,23 @@ SECTIONS {
   .rodata.end : { *(.rodata.paperdesk_startup_data_end) }
 } INSERT AFTER .rodata;
 SECTIONS {
+  .rela.dyn : { *(.rela.dyn) }
+  .rela.plt : { *(.rela.plt) }
+  .plt : { *(.plt) *(.iplt) }
+  .text.ahead : {
+    *(.text.paperdesk_ahead)
+    *libpaperdesk_app.a:ProgramFile.cpp.o(.text .text.*)
+    *libstdc++.a:new_op*.o(.text .text.*)
+    *libstdc++.a:del_op*.o(.text .text.*)
+  }
+  .rodata.ahead : {
+    *(.rodata.paperdesk_ahead)
+    *libpaperdesk_app.a:ProgramFile.cpp.o(.rodata .rodata.*)
+  }
+} INSERT BEFORE .rodata;
+SECTIONS {
   .init : { KEEP(*(SORT_NONE(.init))) }
   .fini : { KEEP(*(SORT_NONE(.fini))) }
-  .plt : { *(.plt) *(.iplt) }
 } INSERT BEFORE .text;
 SECTIONS {
   .rodata.late : {

@@ -11,8 +11,10 @@ that the kernel reads nothing ahead of (bench/medium_fs), with its own read-ahea
 each folder and then for the first search, so that the pages of its file the kernel then holds
 are the pages the start-up touched. The functions that lie in them are written out: first
 those of the start-up, then those the first searches add (so that those do not wait for the
-medium either), each group in the order of the file, between the marks app/ProgramFile.cpp reads
-ahead from and to; lld places their sections first in .text. A page holds the touched function
+medium either), each group in the order of the file, between the marks app/ProgramMarks.cpp
+defines, which app/ProgramFile.cpp reads ahead from and to; lld places their sections first in
+.text. (The read-ahead's own code is placed by cmake/portable-layout.ld, before the read-only
+data.) A page holds the touched function
 and its neighbours, so the probe is linked again with the new order and measured again, N rounds
 (default 3): each keeps only what lies in pages touched.
 
@@ -39,7 +41,7 @@ data = os.path.join(bench, "data")
 spec = importlib.util.spec_from_file_location("cold", os.path.join(root, "bench", "cold.py"))
 cold = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(cold)
-# The mark functions and objects of app/ProgramFile.cpp: first and last of what is read ahead.
+# The mark functions of app/ProgramMarks.cpp: first and last of what is read ahead.
 FIRST = ["paperdesk_startup_code_begin"]
 LAST = ["paperdesk_startup_code_end"]
 LARGE = 256  # pages
@@ -107,28 +109,6 @@ def hot_names(binary, pages):
     return [name for _, name in names]
 
 
-def read_ahead_names():
-    """The functions that read the program ahead, which run before anything is read: first, so
-    that the page they fault in holds them all and lies where the reading goes on from."""
-    objects = {os.path.join("src", "app", "CMakeFiles", "paperdesk_app.dir", "ProgramFile.cpp.o"):
-               "", os.path.join("src", "app", "CMakeFiles", "paperdesk.dir", "main.cpp.o"):
-               "readProgramFirst", os.path.join("bench", "CMakeFiles", "cold_probe.dir",
-                                                "cold_probe.cpp.o"): "readProgramFirst",
-               os.path.join("bench", "CMakeFiles", "first_paint.dir", "first_paint.cpp.o"):
-               "readProgramFirst"}
-    names = []
-    for path, part in objects.items():
-        path = os.path.join(portable, path)
-        if not os.path.exists(path):
-            continue
-        out = subprocess.run(["nm", "--defined-only", "--no-demangle", path], capture_output=True,
-                             text=True, check=True).stdout
-        names += [f[2] for f in (line.split() for line in out.splitlines())
-                  if len(f) == 3 and f[1] in "tTwW" and part in f[2] and f[2] not in LAST]
-
-    return names
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[1])
     parser.add_argument("--rounds", type=int, default=3)
@@ -154,13 +134,12 @@ def main():
             runs = touched(starts + firsts)
             start = set().union(*runs[:len(starts)])
             later = set().union(*runs[len(starts):]) - start
-            ahead = [n for n in dict.fromkeys(read_ahead_names()) if n not in FIRST]
-            marks = set(FIRST) | set(LAST) | set(ahead)
+            marks = set(FIRST) | set(LAST)
             first = [n for n in hot_names(probe, start) if n not in marks]
             seen = set(first) | marks
             then = [n for n in hot_names(probe, later) if n not in seen]
             with open(order_file, "w") as f:
-                f.write("\n".join(FIRST + ahead + first + then + LAST) + "\n")
+                f.write("\n".join(FIRST + first + then + LAST) + "\n")
             print(f"round {round_ + 1}: start-up {len(start)} pages, first actions "
                   f"{len(later)} more; {len(first)} + {len(then)} symbols", flush=True)
         subprocess.run(["cmake", "--build", portable, "--target", "cold_probe"], check=True,

@@ -57,18 +57,11 @@ void readFileAhead(const char*) {}
 #else
 
 #ifdef PAPERDESK_STARTUP_ORDERED
-// The marks the link places first and last among the start-up's code (the order file,
-// data/portable/startup-order.txt, begins and ends with them), and at the end of the read-only
-// data, which begins with the file (cmake/portable-layout.ld). C names, which those can give.
+// The marks of the placed parts (ProgramMarks.cpp).
 extern "C" {
-[[gnu::noinline]] void paperdesk_startup_code_begin() {
-    asm volatile("");
-}
-[[gnu::noinline]] void paperdesk_startup_code_end() {
-    asm volatile("");
-}
+void paperdesk_startup_code_begin();
+void paperdesk_startup_code_end();
 extern const unsigned char paperdesk_startup_data_end[8];
-const unsigned char paperdesk_startup_data_end[8] = {1};
 }
 #endif
 

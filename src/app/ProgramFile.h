@@ -8,9 +8,9 @@ namespace app {
 // Reads the program's own file ahead in file order, unless the system holds most of what it would
 // read already. Run from a disc, the pages the start-up touches would otherwise be read each
 // with its neighbours as they are met: some hundred and seventy seeks, 19 s on a DVD. The
-// portable program is linked with its read-only data and the start-up's code together from the
-// file's beginning, to a mark (cmake/PortableLinux.cmake), and reads that run alone; another
-// build reads the whole file. Called first thing, before the libraries' and the program's
+// portable program is linked with its read-only data and the start-up's code together, after
+// what the loader reads, to a mark (cmake/PortableLinux.cmake), and reads that run alone;
+// another build reads the whole file. Called first thing, before the libraries' and the program's
 // constructors (main.cpp); it writes nothing.
 void readProgramAhead();
 
