@@ -41,6 +41,10 @@ SECTIONS {
     *libpaperdesk_app.a:ProgramFile.cpp.o(.text .text.*)
     *libstdc++.a:new_op*.o(.text .text.*)
     *libstdc++.a:del_op*.o(.text .text.*)
+    /* Qt's handling of -geometry, which the start-up calls: scripts/startup-order.py leaves its
+       names out of the order file, so it lies here, read with the code before it. */
+    *(.text._ZN28QWindowGeometry* .text._ZNK28QWindowGeometry*)
+    *(.text._ZN22QGuiApplicationPrivate34applyWindowGeometry*)
   }
   .rodata.ahead : {
     *(.rodata.paperdesk_ahead)

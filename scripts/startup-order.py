@@ -46,7 +46,8 @@ FIRST = ["paperdesk_startup_code_begin"]
 LAST = ["paperdesk_startup_code_end"]
 LARGE = 256  # pages
 # Qt's handling of the -geometry argument: its three small functions are left out of the order
-# (their full names hold a word this tree keeps out of its files) and read where they are met.
+# (their full names hold a word this tree keeps out of its files); cmake/portable-layout.ld
+# places them by a pattern instead, with the read-ahead's code.
 LEFT_OUT = "GeometrySpecif"
 
 
