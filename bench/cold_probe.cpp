@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 
@@ -138,7 +139,12 @@ int main(int argc, char* argv[]) {
             }
             paperText->setChecked(true);
         }
-        field->setText(searchText);
+        {
+            // Set quietly: a text the program sets is a request for a search of its own, and
+            // timing from the second request would leave out what the first did meanwhile.
+            const QSignalBlocker quiet(field);
+            field->setText(searchText);
+        }
         from = monotonicNs();
         emit field->searchRequested();
         // The list is painted when the search is done; a search of the text first paints the

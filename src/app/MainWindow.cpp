@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -410,23 +411,32 @@ void MainWindow::showSearching(bool searching) {
 }
 
 void MainWindow::runSearch() {
-    // Emptied first: a failed query leaves an empty list, and no entry stays selected. A search
-    // of the papers' text under way is no longer wanted.
+    // A search of the papers' text under way is no longer wanted.
     if (m_textWorker) {
         m_textWorker->cancel();
     }
+    m_pendingSearch.reset();
+    // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
+    const QString text = m_searchField->text();
+    const bool inPaperText = m_paperTextBox->isChecked() && m_paperText->available();
+    if (inPaperText) {
+        // Started before anything else: the index's reads, most of such a search's time on a
+        // slow medium, then go on while the window does all that follows.
+        m_textSearchText = text;
+        m_textWorker->start(text.toStdU16String());
+    }
+    // Emptied first: a failed query leaves an empty list, and no entry stays selected.
     m_articles->clear();
     m_articles->setPassages({});
     m_paperTextMatches.clear();
-    // Taken exactly as the field holds it; it reaches the catalogue only as data to compare.
-    const QString text = m_searchField->text();
+    if (inPaperText) {
+        showSearching(true);
+        // Meanwhile, what needs no matches: the rows read, their fields matched, entries
+        // built; only choosing among them is left for when the matches come.
+        m_pendingSearch = m_catalogue->beginSearch(textView(text), chosenFields());
+        return;
+    }
     if (m_paperTextBox->isChecked()) {
-        if (m_paperText->available()) {
-            m_textSearchText = text;
-            showSearching(true);
-            m_textWorker->start(text.toStdU16String());
-            return;
-        }
         dropPaperTextSearch();
     }
     showSearching(false);
@@ -435,18 +445,25 @@ void MainWindow::runSearch() {
 
 void MainWindow::paperTextSearched(
     std::optional<std::vector<catalogue::PaperTextMatch>> textMatches) {
+    std::optional<catalogue::Catalogue::PendingSearch> pending = std::exchange(m_pendingSearch, {});
     showSearching(false);
     if (!textMatches) {
+        // It may check the title box: the pending search then runs as a search of that.
         dropPaperTextSearch();
     }
-    listMatches(m_textSearchText, std::move(textMatches));
+    listMatches(m_textSearchText, std::move(textMatches), std::move(pending));
+}
+
+catalogue::SearchFields MainWindow::chosenFields() const {
+    return {m_titleBox->isChecked(), m_authorsBox->isChecked()};
 }
 
 void MainWindow::listMatches(const QString& text,
-                             std::optional<std::vector<catalogue::PaperTextMatch>> textMatches) {
+                             std::optional<std::vector<catalogue::PaperTextMatch>> textMatches,
+                             std::optional<catalogue::Catalogue::PendingSearch> pending) {
     m_paperTextMatches =
         textMatches ? std::move(*textMatches) : std::vector<catalogue::PaperTextMatch>();
-    catalogue::SearchFields fields{m_titleBox->isChecked(), m_authorsBox->isChecked()};
+    catalogue::SearchFields fields = chosenFields();
     if (textMatches) {
         fields.paperText = &m_paperTextMatches;
         m_articles->setPassages(
@@ -461,7 +478,11 @@ void MainWindow::listMatches(const QString& text,
         m_articles->setEntries(std::move(entries));
         showListed(completed && m_articles->rowCount() == 0);
     });
-    m_catalogue->search(textView(text), fields, entries);
+    if (pending) {
+        pending->finish(fields, entries);
+    } else {
+        m_catalogue->search(textView(text), fields, entries);
+    }
     completed = true;
 }
 
@@ -573,6 +594,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_textWorker) {
         m_textWorker->cancel();
     }
+    m_pendingSearch.reset();
     QWidget::closeEvent(event);
 }
 

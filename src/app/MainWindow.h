@@ -76,9 +76,12 @@ private:
     // (the window then goes on without it).
     void paperTextSearched(std::optional<std::vector<catalogue::PaperTextMatch>> textMatches);
     // Fills the list with the articles whose fields match the text, or whose paper is one of
-    // textMatches when given.
+    // textMatches when given; through pending, the search begun for them, when there is one.
     void listMatches(const QString& text,
-                     std::optional<std::vector<catalogue::PaperTextMatch>> textMatches);
+                     std::optional<std::vector<catalogue::PaperTextMatch>> textMatches,
+                     std::optional<catalogue::Catalogue::PendingSearch> pending = std::nullopt);
+    // The fields the search boxes choose, the papers' text aside.
+    catalogue::SearchFields chosenFields() const;
     // Shows, or no longer shows, that a search of the papers' text is under way.
     void showSearching(bool searching);
     // The passage of the entry's paper where the search text matched, when its paper is one of
@@ -119,6 +122,9 @@ private:
     QString m_textSearchText;
     // The papers of the listed entries whose text the last search matched, ascending by id.
     std::vector<catalogue::PaperTextMatch> m_paperTextMatches;
+    // The catalogue's part of the search of the papers' text under way, done while the worker
+    // searches the index.
+    std::optional<catalogue::Catalogue::PendingSearch> m_pendingSearch;
     ChildAligner m_aligner;
     bool m_centringPending = false;
     // An index problem found at start-up, to report once the window is first drawn.

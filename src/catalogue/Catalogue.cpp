@@ -8,9 +8,11 @@
 #include "text/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -512,47 +514,41 @@ void searchBlock(const Connection& conn, const jet::Table& table, const SearchCo
 
 } // namespace
 
-void Catalogue::search(std::u16string_view text, SearchFields fields,
-                       std::vector<ArticleEntry>& out) {
-    Connection& conn = connection();
-    const jet::Database database = conn.database();
-    const jet::Table table = articlesTable(conn, database);
+namespace {
+
+// The columns a search compares; a chosen field's missing column fails it before any row is read.
+SearchColumns searchColumns(const Connection& conn, const jet::Table& table,
+                            char16_t decimalSeparator, SearchFields fields) {
     SearchColumns columns;
-    {
-        const ArticleRow row(table, m_decimalSeparator);
-        if (fields.title) {
-            columns.title = row.index(ArticleColumn::Title);
-            if (!columns.title) {
-                missingColumn(conn, ArticleColumn::Title);
-            }
+    const ArticleRow row(table, decimalSeparator);
+    if (fields.title) {
+        columns.title = row.index(ArticleColumn::Title);
+        if (!columns.title) {
+            missingColumn(conn, ArticleColumn::Title);
         }
-        if (fields.authors) {
-            columns.authors = row.index(ArticleColumn::Aut);
-            if (!columns.authors) {
-                missingColumn(conn, ArticleColumn::Aut);
-            }
+    }
+    if (fields.authors) {
+        columns.authors = row.index(ArticleColumn::Aut);
+        if (!columns.authors) {
+            missingColumn(conn, ArticleColumn::Aut);
         }
     }
     columns.paperText = fields.paperText;
-    if (!columns.title && !columns.authors && !columns.paperText) {
-        return;
-    }
+    return columns;
+}
 
+// The pattern a search compares the fields with: "%" + text + "%".
+std::u16string likeText(std::u16string_view text) {
     std::u16string patternText;
     patternText.reserve(text.size() + 2);
     patternText.push_back(u'%');
     patternText.append(text);
     patternText.push_back(u'%');
-    std::vector<SearchBlock> blocks(blockCount(table));
-    // A pattern matches on one thread at a time: each worker has its own.
-    // Counted once: the affinity mask may change while the search runs.
-    const unsigned workers = platform::workerCount(blocks.size());
-    const std::vector<search::LikePattern> patterns(workers, search::LikePattern(patternText));
-    platform::runBlocks(blocks.size(), workers, [&](std::size_t index, unsigned worker) {
-        searchBlock(conn, table, columns, patterns[worker], m_decimalSeparator, index,
-                    blocks[index]);
-    });
-    // The blocks' entries in storage order, up to the first failure: as one walk would give.
+    return patternText;
+}
+
+// The blocks' entries in storage order, up to the first failure: as one walk would give.
+void appendBlocks(std::vector<SearchBlock>& blocks, std::vector<ArticleEntry>& out) {
     std::size_t total = 0;
     for (const SearchBlock& block : blocks) {
         total += block.entries.size();
@@ -564,7 +560,273 @@ void Catalogue::search(std::u16string_view text, SearchFields fields,
             std::rethrow_exception(block.stop);
         }
     }
+}
+
+} // namespace
+
+void Catalogue::search(std::u16string_view text, SearchFields fields,
+                       std::vector<ArticleEntry>& out) {
+    Connection& conn = connection();
+    const jet::Database database = conn.database();
+    const jet::Table table = articlesTable(conn, database);
+    const SearchColumns columns = searchColumns(conn, table, m_decimalSeparator, fields);
+    if (!columns.title && !columns.authors && !columns.paperText) {
+        return;
+    }
+
+    std::vector<SearchBlock> blocks(blockCount(table));
+    // A pattern matches on one thread at a time: each worker has its own.
+    // Counted once: the affinity mask may change while the search runs.
+    const unsigned workers = platform::workerCount(blocks.size());
+    const std::vector<search::LikePattern> patterns(workers, search::LikePattern(likeText(text)));
+    platform::runBlocks(blocks.size(), workers, [&](std::size_t index, unsigned worker) {
+        searchBlock(conn, table, columns, patterns[worker], m_decimalSeparator, index,
+                    blocks[index]);
+    });
+    appendBlocks(blocks, out);
     verifyRead(conn, database);
+}
+
+namespace {
+
+// What a pending search may build ahead, in characters of text (an entry counts kAheadEntryCost
+// more for itself): about 2 MB, the entries of a few thousand papers.
+constexpr std::ptrdiff_t kAheadCharacters = std::ptrdiff_t{1} << 20;
+constexpr std::ptrdiff_t kAheadEntryCost = 32;
+
+// Each entry of a pending block is listed by its row's place among the block's rows; the top
+// bit marks one built ahead, listed only if its paper is among the matches.
+constexpr std::uint32_t kAhead = std::uint32_t{1} << 31;
+
+// What a pending search made of one block of rows.
+struct PendingBlock {
+    std::vector<ArticleEntry> entries;
+    std::vector<std::uint32_t> rows; // by entry: its row, kAhead for one built ahead
+    // The rows neither matched by their fields nor built ahead, which the matches may still
+    // name: the range of their ids, and whether one's id could not be read as the matches'
+    // check reads it (which would then fail the search as its read fails).
+    std::int32_t lowestId = std::numeric_limits<std::int32_t>::max();
+    std::int32_t highestId = std::numeric_limits<std::int32_t>::min();
+    bool unreadId = false;
+    std::exception_ptr stop; // at row stopRow (the entry built last being its own, if any)
+    std::uint32_t stopRow = 0;
+
+    // Whether a match may name a row that was not built ahead.
+    bool mayNameUnbuilt(const std::vector<PaperTextMatch>& matches) const {
+        if (matches.empty()) {
+            return false;
+        }
+        if (unreadId) {
+            return true;
+        }
+        const auto first = std::lower_bound(
+            matches.begin(), matches.end(), lowestId,
+            [](const PaperTextMatch& match, std::int32_t value) { return match.id < value; });
+        return first != matches.end() && first->id <= highestId;
+    }
+};
+
+// Whether an entry built ahead names the paper of one of the matches: as paperTextMatches()
+// decides for its row, whose reads all succeeded when the entry was built.
+bool aheadEntryMatches(const std::vector<PaperTextMatch>& matches, const ArticleEntry& entry) {
+    const PaperTextMatch* match = findPaperTextMatch(matches, entry.id());
+    if (match == nullptr) {
+        return false;
+    }
+    const EntryTextPieces key = entry.pieces(EntryText::PaperKey);
+    const std::u16string_view matched = match->paperKey;
+    return matched.size() == key.size() && matched.starts_with(key.before) &&
+           matched.substr(key.before.size()) == key.body;
+}
+
+// The characters a store took since mark, with the entry's own cost.
+std::ptrdiff_t aheadCost(const EntryStore& store, std::size_t mark) {
+    return static_cast<std::ptrdiff_t>(store.mark() - mark) + kAheadEntryCost;
+}
+
+void prepareBlock(const Connection& conn, const jet::Table& table, const SearchColumns& columns,
+                  const search::LikePattern& pattern, char16_t decimalSeparator, std::size_t index,
+                  std::atomic<std::ptrdiff_t>& aheadLeft, PendingBlock& block) {
+    std::uint32_t rowIndex = 0;
+    try {
+        ArticleRow row(table, decimalSeparator);
+        EntryStore store;
+        // Most of a block's rows are built ahead while the bound allows: made at about their
+        // final size rather than grown (and copied) step by step.
+        const BlockRoom room = listingRoom(table, index);
+        const bool ahead = aheadLeft.load(std::memory_order_relaxed) > 0;
+        EntryStore aheadStore(ahead ? room.characters : 0);
+        if (ahead) {
+            block.entries.reserve(room.rows);
+            block.rows.reserve(room.rows);
+        }
+        const EntryBuild build{conn, row, store};
+        const EntryBuild buildAhead{conn, row, aheadStore};
+        std::u16string scratch;
+        jet::RowCursor cursor = blockRows(table, index);
+        row.setCursor(&cursor);
+        for (; cursor.next(); ++rowIndex) {
+            const bool matches =
+                (columns.title && fieldMatches(pattern, table, cursor, *columns.title, scratch)) ||
+                (columns.authors &&
+                 fieldMatches(pattern, table, cursor, *columns.authors, scratch));
+            if (matches) {
+                if (store.full()) {
+                    store = EntryStore();
+                }
+                block.rows.push_back(rowIndex);
+                buildSearchEntry(build, block.entries.emplace_back());
+                continue;
+            }
+            if (aheadLeft.load(std::memory_order_relaxed) > 0 && !aheadStore.full()) {
+                const std::size_t mark = aheadStore.mark();
+                try {
+                    buildSearchEntry(buildAhead, block.entries.emplace_back());
+                    block.rows.push_back(rowIndex | kAhead);
+                    aheadLeft.fetch_sub(aheadCost(aheadStore, mark), std::memory_order_relaxed);
+                    continue;
+                } catch (...) {
+                    // Left to the matches' check, which fails as the search fails when the
+                    // row is one of them.
+                    block.entries.pop_back();
+                }
+            }
+            try {
+                const std::int32_t id = row.asInteger(ArticleColumn::Id);
+                block.lowestId = std::min(block.lowestId, id);
+                block.highestId = std::max(block.highestId, id);
+            } catch (const Error&) {
+                // The check passes over a row whose id cannot be read.
+            } catch (...) {
+                block.unreadId = true;
+            }
+        }
+    } catch (const jet::Error& e) {
+        block.stop = std::make_exception_ptr(damagedError(conn, e));
+    } catch (...) {
+        block.stop = std::current_exception();
+    }
+    block.stopRow = rowIndex;
+}
+
+// The entries of a pending block that the matches keep, with the rows they name that were not
+// built ahead built now, in storage order up to the block's failure.
+void finishBlock(const Connection& conn, const jet::Table& table,
+                 const std::vector<PaperTextMatch>* matches, char16_t decimalSeparator,
+                 std::size_t index, PendingBlock& pending, SearchBlock& block) {
+    const auto keep = [&](ArticleEntry& entry, std::uint32_t row) {
+        if ((row & kAhead) == 0 || (matches != nullptr && aheadEntryMatches(*matches, entry))) {
+            block.entries.push_back(std::move(entry));
+        }
+    };
+    std::size_t next = 0; // into pending.entries
+    try {
+        if (matches != nullptr && pending.mayNameUnbuilt(*matches)) {
+            ArticleRow row(table, decimalSeparator);
+            EntryStore store;
+            const EntryBuild build{conn, row, store};
+            jet::RowCursor cursor = blockRows(table, index);
+            row.setCursor(&cursor);
+            const std::uint32_t end =
+                pending.stop ? pending.stopRow : std::numeric_limits<std::uint32_t>::max();
+            for (std::uint32_t rowIndex = 0; rowIndex < end && cursor.next(); ++rowIndex) {
+                if (next < pending.rows.size() && (pending.rows[next] & ~kAhead) == rowIndex) {
+                    keep(pending.entries[next], pending.rows[next]);
+                    ++next;
+                } else if (paperTextMatches(*matches, row)) {
+                    if (store.full()) {
+                        store = EntryStore();
+                    }
+                    buildSearchEntry(build, block.entries.emplace_back());
+                }
+            }
+        }
+        for (; next < pending.entries.size(); ++next) {
+            keep(pending.entries[next], pending.rows[next]);
+        }
+        block.stop = pending.stop;
+    } catch (const jet::Error& e) {
+        block.stop = std::make_exception_ptr(damagedError(conn, e));
+    } catch (...) {
+        block.stop = std::current_exception();
+    }
+    std::vector<ArticleEntry>().swap(pending.entries);
+}
+
+} // namespace
+
+struct Catalogue::PendingSearch::State {
+    Catalogue& catalogue;
+    std::u16string text;
+    SearchFields fields;
+    std::exception_ptr failure; // before any row was read
+    std::optional<jet::Database> database;
+    std::optional<jet::Table> table;
+    std::vector<PendingBlock> blocks;
+};
+
+Catalogue::PendingSearch::PendingSearch(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+Catalogue::PendingSearch::PendingSearch(PendingSearch&&) noexcept = default;
+Catalogue::PendingSearch& Catalogue::PendingSearch::operator=(PendingSearch&&) noexcept = default;
+Catalogue::PendingSearch::~PendingSearch() = default;
+
+Catalogue::PendingSearch Catalogue::beginSearch(std::u16string_view text, SearchFields fields) {
+    fields.paperText = nullptr;
+    auto state = std::make_unique<PendingSearch::State>(
+        PendingSearch::State{*this, std::u16string(text), fields, nullptr, {}, {}, {}});
+    try {
+        Connection& conn = connection();
+        state->database.emplace(conn.database());
+        state->table.emplace(articlesTable(conn, *state->database));
+        const jet::Table& table = *state->table;
+        const SearchColumns columns = searchColumns(conn, table, m_decimalSeparator, fields);
+        state->blocks.resize(blockCount(table));
+        const unsigned workers = platform::workerCount(state->blocks.size());
+        const std::vector<search::LikePattern> patterns(workers,
+                                                        search::LikePattern(likeText(text)));
+        std::atomic<std::ptrdiff_t> aheadLeft = kAheadCharacters;
+        platform::runBlocks(state->blocks.size(), workers, [&](std::size_t index, unsigned worker) {
+            prepareBlock(conn, table, columns, patterns[worker], m_decimalSeparator, index,
+                         aheadLeft, state->blocks[index]);
+        });
+    } catch (...) {
+        state->failure = std::current_exception();
+        state->blocks.clear();
+    }
+    return PendingSearch(std::move(state));
+}
+
+void Catalogue::PendingSearch::finish(SearchFields fields, std::vector<ArticleEntry>& out) {
+    const std::unique_ptr<State> state = std::move(m_state);
+    if (fields.title != state->fields.title || fields.authors != state->fields.authors) {
+        state->blocks.clear();
+        state->catalogue.search(state->text, fields, out);
+        return;
+    }
+    if (state->failure) {
+        std::rethrow_exception(state->failure);
+    }
+    if (!fields.title && !fields.authors && fields.paperText == nullptr) {
+        return;
+    }
+    Connection& conn = state->catalogue.connection();
+    const jet::Table& table = *state->table;
+    std::vector<SearchBlock> blocks(state->blocks.size());
+    const char16_t decimalSeparator = state->catalogue.m_decimalSeparator;
+    // Threads only for the blocks whose rows are walked again: the others only choose.
+    std::size_t walked = 0;
+    if (fields.paperText != nullptr) {
+        for (const PendingBlock& block : state->blocks) {
+            walked += block.mayNameUnbuilt(*fields.paperText) ? 1 : 0;
+        }
+    }
+    platform::runBlocks(blocks.size(), platform::workerCount(walked),
+                        [&](std::size_t index, unsigned) {
+                            finishBlock(conn, table, fields.paperText, decimalSeparator, index,
+                                        state->blocks[index], blocks[index]);
+                        });
+    appendBlocks(blocks, out);
+    verifyRead(conn, *state->database);
 }
 
 } // namespace catalogue

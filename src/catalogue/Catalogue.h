@@ -91,6 +91,16 @@ public:
     // field chosen nothing matches.
     void search(std::u16string_view text, SearchFields fields, std::vector<ArticleEntry>& out);
 
+    class PendingSearch;
+    // A search whose papers' text matches are still to come (the index being searched on
+    // another thread): reads the rows now, matches the chosen fields and builds their entries,
+    // and builds ahead, within a bound, the entries of rows that only the matches may add, so
+    // that what is left once they come is mostly choosing among entries already built. Nothing
+    // is thrown here; every failure comes from PendingSearch::finish, as search() gives it.
+    // fields.paperText is not looked at: the matches come with finish(). The search holds no
+    // more than about 2 MB of entries built ahead, however large the catalogue.
+    PendingSearch beginSearch(std::u16string_view text, SearchFields fields);
+
 private:
     Connection& connection();
 
@@ -98,6 +108,26 @@ private:
     char16_t m_decimalSeparator = u'.';
     platform::BlockRunHelp m_loadingHelp;
     std::unique_ptr<Connection> m_connection;
+};
+
+// A search begun by Catalogue::beginSearch; its catalogue outlives it.
+class Catalogue::PendingSearch {
+public:
+    PendingSearch(PendingSearch&&) noexcept;
+    PendingSearch& operator=(PendingSearch&&) noexcept;
+    ~PendingSearch();
+
+    // Appends and throws what catalogue.search(text, fields, out) would, for the text this
+    // search began with: at once from what was prepared when fields chooses the fields it began
+    // with, by that search otherwise. Once only.
+    void finish(SearchFields fields, std::vector<ArticleEntry>& out);
+
+    struct State;
+
+private:
+    friend class Catalogue;
+    explicit PendingSearch(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace catalogue

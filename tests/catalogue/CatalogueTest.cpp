@@ -370,6 +370,126 @@ TEST(Fills, ManyDataPagesGiveWhatOneWalkGives) {
     EXPECT_EQ(entryIds(entries), expected);
 }
 
+// What a fill gave: each entry's id, parts and texts, then the message of its failure.
+std::vector<std::u16string>
+fillOutcome(const std::function<void(std::vector<catalogue::ArticleEntry>&)>& fill) {
+    std::vector<catalogue::ArticleEntry> entries;
+    const std::string error = fillError([&] { fill(entries); });
+    std::vector<std::u16string> out;
+    for (const auto& e : entries) {
+        const std::string head = std::to_string(e.id()) + " " + std::to_string(e.parts) + " ";
+        out.push_back(std::u16string(head.begin(), head.end()) + e.title() + u"|" +
+                      e.authorsLine() + u"|" + e.detailsLine() + u"|" + e.paperKey());
+    }
+    out.emplace_back(error.begin(), error.end());
+    return out;
+}
+
+// A search begun before the papers' text matches come gives, once they come, what the search
+// given them at once gives: the same entries, order and failure, whether a row they name was
+// built ahead, left to be read again (a catalogue of more than what is built ahead), or failed
+// to build; and with other fields chosen at the end, the search of those.
+TEST(Search, APendingSearchGivesWhatTheSearchGivesAtOnce) {
+    using catalogue::PaperTextMatch;
+    struct Fixture {
+        const char* label;
+        jet::TableSpec table;
+        std::vector<std::u16string> texts;
+        std::vector<PaperTextMatch> matches;
+    };
+    std::vector<Fixture> fixtures;
+    fixtures.push_back(
+        {"a few rows",
+         testsupport::articlesTable({
+             {std::int64_t{5}, u"Deep networks"_u, u"Noor"_u, std::int64_t{3}, true, u"a"_u},
+             {std::int64_t{2}, u"Other"_u, u"Smith"_u, std::int64_t{4}, false, u"b"_u},
+             {std::int64_t{1}, u"Networks again"_u, u"Noor"_u, std::int64_t{1}, false, u"c"_u},
+             {std::int64_t{9}, u"Moved paper"_u, u"Roe"_u, std::int64_t{1}, false, u"d"_u},
+         }),
+         {u"again"_u, u"networks"_u, u"Noor"_u},
+         {{1, u"poster\\c"_u},
+          {2, u"poster\\b"_u},
+          {5, u"poster\\a"_u},
+          {9, u"poster\\old"_u},
+          {12, u"poster\\gone"_u}}});
+
+    // Far more text than is built ahead; two rows' ids are no numbers: the one whose title
+    // holds "7" fails a search of it, the other is passed over by the matches' check.
+    constexpr int kRows = 12000;
+    jet::TableSpec many = testsupport::articlesTable({});
+    many.columns[0].type = jet::ColumnType::Text;
+    std::vector<PaperTextMatch> manyMatches;
+    for (int i = 0; i < kRows; ++i) {
+        const int n = (i * 2797) % kRows + 1;
+        std::string id = std::to_string(n);
+        std::string title = "Paper " + std::to_string(n) + " on reading the rows of a catalogue";
+        if (i == 40) {
+            id += "x";
+            title = "Paper x on nothing";
+        } else if (i == 9001) {
+            id += "x";
+            title += " 7";
+        }
+        title.resize(200, '.');
+        const bool oral = n % 2 == 0;
+        const std::u16string file = u"f" + std::u16string(id.begin(), id.end());
+        many.rows.push_back({std::u16string(id.begin(), id.end()),
+                             std::u16string(title.begin(), title.end()), std::u16string(100, u'ن'),
+                             std::int64_t{n % 30}, oral, file});
+        if (n % 7 == 0 || i == 40) {
+            // Some keys name the other folder or another file: those rows are not matches.
+            manyMatches.push_back({n, (oral == (n % 3 != 0) ? u"oral\\"_u : u"poster\\"_u) +
+                                          (n % 5 == 0 ? u"other"_u : file)});
+        }
+    }
+    manyMatches.push_back({kRows + 5, u"poster\\gone"_u});
+    std::sort(manyMatches.begin(), manyMatches.end(),
+              [](const PaperTextMatch& a, const PaperTextMatch& b) { return a.id < b.id; });
+    fixtures.push_back({"many rows", many, {u"7"_u, u"Paper 1234 "_u}, manyMatches});
+
+    // No 'pages': an entry that a match adds fails after its authors, as search() fails.
+    jet::TableSpec noPages = testsupport::articlesTable(
+        {{std::int64_t{3}, u"Gamma"_u, u"C"_u, std::int64_t{1}, false, u"g"_u},
+         {std::int64_t{4}, u"Delta"_u, u"D"_u, std::int64_t{1}, true, u"h"_u}});
+    noPages.columns.erase(noPages.columns.begin() + 3);
+    for (auto& row : noPages.rows) {
+        row.erase(row.begin() + 3);
+    }
+    fixtures.push_back({"no pages", noPages, {u"Nothing"_u}, {{4, u"oral\\h"_u}}});
+
+    const std::vector<PaperTextMatch> none;
+    const std::vector<catalogue::SearchFields> choices = {
+        {true, true}, {true, false}, {false, false}};
+    for (const Fixture& f : fixtures) {
+        ProgramFolder folder;
+        folder.writeCatalogue({f.table});
+        catalogue::Catalogue cat(folder.path());
+        for (std::size_t t = 0; t < f.texts.size(); ++t) {
+            for (std::size_t b = 0; b < choices.size(); ++b) {
+                for (const std::vector<PaperTextMatch>* matches :
+                     {static_cast<const std::vector<PaperTextMatch>*>(nullptr), &none,
+                      &f.matches}) {
+                    // The window chooses the title when the index fails with it unchosen.
+                    for (catalogue::SearchFields ended :
+                         {choices[b], catalogue::SearchFields{true, choices[b].authors}}) {
+                        ended.paperText = matches;
+                        SCOPED_TRACE(std::string(f.label) + ", text " + std::to_string(t) +
+                                     ", fields " + std::to_string(b) + " ended as " +
+                                     std::to_string(ended.title) + std::to_string(ended.authors) +
+                                     ", matches " + std::to_string(matches ? matches->size() : 0));
+                        catalogue::Catalogue::PendingSearch pending =
+                            cat.beginSearch(f.texts[t], choices[b]);
+                        const auto expected =
+                            fillOutcome([&](auto& out) { cat.search(f.texts[t], ended, out); });
+                        EXPECT_EQ(fillOutcome([&](auto& out) { pending.finish(ended, out); }),
+                                  expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct OpenFailure {
     const char* label;
     std::function<void(const ProgramFolder&)> prepare;
