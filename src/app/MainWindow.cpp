@@ -341,6 +341,9 @@ void MainWindow::showListed(bool matchedNothing) {
 // --- Search. ---
 
 void MainWindow::searchFieldsChanged() {
+    if (m_paperTextBox->isChecked()) {
+        prepareBusyCursor();
+    }
     // Setting the title box below raises its change at once, which runs this handler again,
     // nested; that run does the search, so this one must not.
     bool canContinue = true;
@@ -388,6 +391,19 @@ void MainWindow::dropPaperTextSearch() {
     m_searchBar->realign();
     fitMinimumSize();
     fitPaperCount();
+}
+
+void MainWindow::prepareBusyCursor() {
+    // The first time the system shows a cursor of a shape it loads it (from the cursor theme
+    // on X11): 1.5 to 2 ms that would fall within the first search of the papers' text, which
+    // starts as the medium is read. Made when the box that leads to that wait is ticked.
+    QWindow* window = windowHandle();
+    if (m_busyCursorPrepared || window == nullptr || isSearching()) {
+        return;
+    }
+    m_busyCursorPrepared = true;
+    window->setCursor(Qt::BusyCursor);
+    window->unsetCursor();
 }
 
 bool MainWindow::isSearching() const {

@@ -84,6 +84,8 @@ private:
     catalogue::SearchFields chosenFields() const;
     // Shows, or no longer shows, that a search of the papers' text is under way.
     void showSearching(bool searching);
+    // Has the system make the busy cursor once, ahead of the first search that shows it.
+    void prepareBusyCursor();
     // The passage of the entry's paper where the search text matched, when its paper is one of
     // those whose text the last search matched.
     QString passageOf(const catalogue::ArticleEntry& entry, const QString& text);
@@ -129,6 +131,7 @@ private:
     bool m_centringPending = false;
     // An index problem found at start-up, to report once the window is first drawn.
     bool m_problemPending = false;
+    bool m_busyCursorPrepared = false;
     qreal m_pictureRatio = 0;
     // Where the save dialog starts: the folder of the last copy asked for in this run.
     QString m_lastCopyFolder;
