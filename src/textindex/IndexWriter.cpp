@@ -454,6 +454,10 @@ PreparedText IndexWriter::prepare(std::u16string_view text) {
             prepared.m_grams.push_back({gram, 0, 0});
         }
     }
+    // A prepared text may wait a while to be added, beside others: without the room left by
+    // their growth its vectors hold a quarter less.
+    prepared.m_grams.shrink_to_fit();
+    prepared.m_places.shrink_to_fit();
     return prepared;
 }
 

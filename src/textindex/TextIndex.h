@@ -57,6 +57,10 @@ class PreparedText {
 public:
     // Whether the paper holds no text.
     bool empty() const { return m_length == 0; }
+    // The bytes it holds on the heap, for a caller that bounds how many wait to be added.
+    std::size_t heapBytes() const {
+        return m_packed.capacity() + m_grams.capacity() * sizeof(Gram) + m_places.capacity();
+    }
 
 private:
     friend class IndexWriter;

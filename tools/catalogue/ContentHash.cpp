@@ -120,6 +120,13 @@ std::uint64_t ContentHash::digest() const {
 }
 
 textindex::FileStamp fileStamp(const std::filesystem::path& file) {
+    // One buffer a thread, kept: a fresh one a file would cost more in page faults than the
+    // hashing of a paper.
+    thread_local std::vector<char> chunk(kReadSize);
+    return fileStamp(file, chunk);
+}
+
+textindex::FileStamp fileStamp(const std::filesystem::path& file, std::span<char> chunk) {
     const auto fail = [&](int error) {
         return std::runtime_error(std::generic_category().message(error));
     };
@@ -134,9 +141,6 @@ textindex::FileStamp fileStamp(const std::filesystem::path& file) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(stream, std::fclose);
     // Read unbuffered: the chunks below are the buffer.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    // One buffer a thread, kept: a fresh one a file would cost more in page faults than the
-    // hashing of a paper.
-    thread_local std::vector<char> chunk(kReadSize);
     ContentHash hash;
     for (;;) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace cataloguetool {
@@ -30,8 +31,10 @@ private:
     void stripe(const unsigned char* bytes);
 };
 
-// A file's size and hash, read through once in pieces. Throws std::runtime_error, naming the
-// reason, when it cannot be read.
+// A file's size and hash, read through once in pieces of 1 MiB, into a buffer that each thread
+// keeps. Throws std::runtime_error, naming the reason, when it cannot be read.
 textindex::FileStamp fileStamp(const std::filesystem::path& file);
+// The same, read in pieces of the caller's buffer (not empty).
+textindex::FileStamp fileStamp(const std::filesystem::path& file, std::span<char> buffer);
 
 } // namespace cataloguetool

@@ -6,6 +6,7 @@
 #include "PaperRows.h"
 #include "PaperText.h"
 #include "ProgressLine.h"
+#include "ReadAhead.h"
 #include "ReportLines.h"
 
 #include "catalogue/ArticleRow.h"
@@ -19,16 +20,18 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace cataloguetool {
 
@@ -44,7 +47,8 @@ const char* const kIndexHelp =
     "paper could be read. Reports on stderr, with the row's id and paper key, each paper that\n"
     "is missing or cannot be read (damaged or encrypted), which the index leaves out, and each\n"
     "paper that holds no text (scanned pages), which it records without text. --jobs N runs N\n"
-    "threads: one writes the index, the others read papers (the default: one per processor).\n"
+    "threads: one writes the index, the others (64 at most) read papers (the default: one per\n"
+    "processor).\n"
     "\n"
     "Each paper is read in a process of its own, within limits that a real paper stays far\n"
     "below; a paper that passes one is reported and left out, and the others are indexed:\n"
@@ -74,31 +78,42 @@ struct ReadPaper {
     std::string problem;       // set when the text cannot go into an index
 };
 
+// The reading threads at most: the one writing thread keeps up with about fifteen readers of
+// the bench's papers (it adds one in 5 ms, a reader takes 67 ms), four times as many keep it
+// busy with papers that take longer to read, and each thread more holds about 0.5 MB of its own
+// (its stack, its allocator's arena, the paper it works on) and a reading process.
+constexpr unsigned kMaxReaders = 64;
+
+// What the papers read and not yet written may hold, those being read reckoned at the mean so
+// far: a bench paper of ten pages holds 0.25 MB once prepared, so that this is some sixty of
+// them, more than enough to keep the writer busy while one paper takes long.
+constexpr std::size_t kReadAheadBytes = std::size_t{16} << 20;
+
 // Reads the papers on worker threads, each through a reading process of its own, a bounded
 // window ahead of the one thread that writes them into the index in catalogue order. The
 // workers also fold, compress and cut each text into its trigrams, which would otherwise keep
-// the writing thread busy for as long as the reading takes.
+// the writing thread busy for as long as the reading takes. The window holds at most four papers
+// a thread and kReadAheadBytes, so that what waits does not grow with the threads: with more of
+// them than the writing keeps up with, it is always full.
 class Extraction {
 public:
     Extraction(const std::vector<Job>& jobs, unsigned threads, const ReadLimits& limits)
-        : m_jobs(jobs), m_window(std::max<std::size_t>(4 * threads, 8)), m_results(m_window) {
-        threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
+        : m_jobs(jobs), m_window(jobs.size(), std::max<std::size_t>(4 * readers(threads, jobs), 8),
+                                 kReadAheadBytes) {
+        threads = readers(threads, jobs);
         // Started while this is the process's one thread: a process forked then copies no
         // lock that another thread holds.
         for (unsigned i = 0; i < threads; ++i) {
             m_readers.push_back(std::make_unique<PaperReader>(limits));
             m_readers.back()->start();
         }
+        mapLargeBlocksApart();
         for (unsigned i = 0; i < threads; ++i) {
             m_threads.emplace_back([this, i] { work(*m_readers[i]); });
         }
     }
     ~Extraction() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_room.notify_all();
+        m_window.close();
         for (auto& thread : m_threads) {
             thread.join();
         }
@@ -108,41 +123,38 @@ public:
 
     // The text of job i, taken in order: 0, 1, 2, ...; nullopt once the run is interrupted.
     std::optional<ReadPaper> take(std::size_t i) {
-        std::unique_lock lock(m_mutex);
-        std::optional<ReadPaper>& slot = m_results[i % m_window];
-        while (!slot.has_value()) {
-            if (PaperReader::interrupted()) {
-                return std::nullopt;
-            }
-            m_ready.wait_for(lock, std::chrono::milliseconds(100));
-        }
-        ReadPaper text = std::move(*slot);
-        slot.reset();
-        m_taken = i + 1;
-        lock.unlock();
-        m_room.notify_all();
-        return text;
+        return m_window.take(i, [] { return PaperReader::interrupted(); });
     }
 
 private:
+    static unsigned readers(unsigned threads, const std::vector<Job>& jobs) {
+        return static_cast<unsigned>(std::min<std::size_t>({threads, jobs.size(), kMaxReaders}));
+    }
+
+    // glibc gives each thread an arena of its own, and by default maps a block apart only when
+    // it is larger than the largest such block freed so far (the writer's sort buffer, tens of
+    // MiB): the blocks of a paper's text then stayed in the reading threads' arenas, scattered
+    // among the texts that wait, and the run's peak grew by some 3 MB a reading thread and,
+    // as they scattered, with the papers. Mapped apart, they go back to the system when freed.
+    // The reading processes, started before, keep the default.
+    static void mapLargeBlocksApart() {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 16 << 10);
+#endif
+    }
+
     void work(PaperReader& reader) {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] {
-                    return m_stop || m_next >= m_jobs.size() || m_next < m_taken + m_window;
-                });
-                if (m_stop || m_next >= m_jobs.size()) {
-                    return;
-                }
-                i = m_next++;
-            }
+        // The papers are hashed in pieces of 64 KiB rather than fileStamp's own 1 MiB a thread,
+        // which made the run's peak grow by 1 MiB a reading thread; from a folder on a disk the
+        // smaller pieces read as fast.
+        std::vector<char> chunk(64 << 10);
+        while (const std::optional<std::size_t> i = m_window.claim()) {
+            const Job& job = m_jobs[*i];
             ReadPaper text;
             try {
                 // Stamped first: a file changed while it is read then shows as changed.
-                text.file = fileStamp(m_jobs[i].file);
-                const LimitedText paper = reader.read(m_jobs[i].file);
+                text.file = fileStamp(job.file, chunk);
+                const LimitedText paper = reader.read(job.file);
                 text.status = paper.paper.status;
                 text.problem = paper.problem;
                 if (paper.problem.empty() && paper.paper.status == PaperText::Status::Read) {
@@ -153,25 +165,13 @@ private:
             } catch (const std::exception&) {
                 text.status = PaperText::Status::Unreadable;
             }
-            {
-                const std::lock_guard lock(m_mutex);
-                m_results[i % m_window] = std::move(text);
-            }
-            m_ready.notify_all();
+            const std::size_t bytes = text.text.heapBytes() + text.problem.capacity();
+            m_window.put(*i, std::move(text), bytes);
         }
     }
 
     const std::vector<Job>& m_jobs;
-    const std::size_t m_window;
-    // Job i's result, in slot i % m_window: a job is taken up only once the one before it in
-    // its slot was taken, so that what waits here is bounded whatever the number of papers.
-    std::vector<std::optional<ReadPaper>> m_results;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::size_t m_next = 0;
-    std::size_t m_taken = 0;
-    bool m_stop = false;
+    ReadAhead<ReadPaper> m_window;
     std::vector<std::unique_ptr<PaperReader>> m_readers;
     std::vector<std::thread> m_threads;
 };
