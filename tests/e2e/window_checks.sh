@@ -19,8 +19,11 @@ start_virtual_display() {
     export DISPLAY=:$display
 }
 
+# The first window of that name, or nothing when none came in time: a status of its own would end
+# a caller under set -e before it says what did not come.
 wait_for_window() { # NAME-PATTERN [SECONDS]
-    timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+    { timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } |
+        head -n 1
 }
 
 # Pixels of a box of a window's picture whose colour is the entries' title gold (#F1BF00).
